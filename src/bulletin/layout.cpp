@@ -1,0 +1,86 @@
+#include "bulletin/layout.h"
+
+#include <algorithm>
+
+namespace kovran {
+
+std::string kovran_header() {
+  constexpr std::string_view kPreDesign = " -=- ";
+  constexpr std::string_view kMidDesign = " =-= ";
+  std::string header(kPreDesign);
+  header += kVersionInfo;
+  header += kMidDesign;
+  header += kPreDesign;
+  return header;
+}
+
+std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<std::string>* extra) {
+  std::string block;
+  if (clear_scrn) block += kind == Kind::ascii ? "\x0C\n" : "\x1b[2J\n";
+  block += kovran_header();
+  block += "\n\n";
+  if (extra != nullptr) {
+    for (const std::string& chunk : *extra) block += chunk;
+    block += "\n";
+  }
+  block += "\n";
+  return block;
+}
+
+std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
+                             std::string_view headline, std::string_view date,
+                             std::string_view time) {
+  const bool ansi = kind == Kind::ansi;
+  const std::size_t headline_length = std::min(headline.size(), kMaxHeadline);
+  const std::size_t fill_count = kMaxHeadline - headline_length + 1;
+  std::string line;
+  if (ansi) line += colors.bar_colors;
+  line += bar.bar_1;
+  if (ansi) line += colors.headline_colors;
+  line += headline.substr(0, headline_length);
+  if (ansi) line += colors.bar_colors;
+  line += bar.bar_2;
+  line += bar.bar_3.substr(0, fill_count);
+  line += bar.bar_4;
+  if (ansi) line += colors.datetime_colors;
+  line += kMarker;
+  line += " ";
+  line += date;
+  line += " at ";
+  line += time;
+  if (ansi) line += colors.bar_colors;
+  line += bar.bar_5;
+  return line;
+}
+
+std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequences& colors) {
+  const bool ansi = kind == Kind::ansi;
+  const std::string_view fill = bar.bar_3.substr(0, 15);
+  std::string block;
+  if (ansi) block += colors.bar_colors;
+  block += fill;
+  block += bar.bar_4;
+  if (ansi) block += colors.article_colors;
+  block += "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!";
+  if (ansi) block += colors.bar_colors;
+  block += bar.bar_2;
+  block += fill;
+  block += "\n\n";
+  return block;
+}
+
+std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors) {
+  std::string line = kind == Kind::ansi ? colors.article_colors : std::string();
+  line += kMorePromptCode;
+  line += "\n";
+  return line;
+}
+
+void write_header_block(RunState& run) {
+  const std::vector<std::string>* extra = run.extra_lines ? &run.extra_info : nullptr;
+  for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+    bulletin->temp->write(compose_header_block(bulletin->kind, run.clear_scrn, extra));
+  }
+}
+
+}  // namespace kovran

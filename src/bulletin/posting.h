@@ -1,0 +1,14 @@
+// A posting run's new article, on top of both new bulletins.
+#pragma once
+
+#include "run/run_state.h"
+
+namespace kovran {
+
+// Reads the article file (first line headline, the rest body) and writes
+// its bar line and body into both new bulletins. A headline keeps every
+// character but its line end; one of more than 79 characters goes on as
+// the first body line. A read failure spoils both new bulletins.
+Status post_article(RunState& run);
+
+}  // namespace kovran

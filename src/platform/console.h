@@ -1,0 +1,26 @@
+// Standard output as the run sees it.
+#pragma once
+
+#include <string_view>
+
+namespace kovran {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void clear_screen() = 0;
+  // Writes the bytes as they are.
+  virtual void write(std::string_view text) = 0;
+  // Writes the block character that opens progress messages.
+  virtual void write_block() = 0;
+};
+
+// " ■ text": the form of every progress message.
+inline void progress(Console& console, std::string_view text) {
+  console.write(" ");
+  console.write_block();
+  console.write(" ");
+  console.write(text);
+}
+
+}  // namespace kovran

@@ -1,0 +1,90 @@
+// The file operations a run makes, behind an interface so that tests can
+// replace the disk with a memory file system that fails on demand.
+//
+// Every call is one operation that can fail on its own; none of them
+// prints anything. Paths are used as given: a path without a directory
+// names a file in the working directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace kovran {
+
+struct FileInfo {
+  bool is_regular = false;
+  bool is_directory = false;
+  std::uint32_t mode = 0;  // permission bits, 07777
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+// A file opened for reading; closed when destroyed.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Reads up to `size` bytes into `buffer`; 0 means end of file.
+  virtual Result<std::size_t> read(char* buffer, std::size_t size) = 0;
+};
+
+// A file opened for writing. Destroying it without close() closes it and
+// ignores any error, which is right only on a path that already failed.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  // Writes all of `data`, or fails having written some prefix of it.
+  virtual Status append(std::string_view data) = 0;
+  // Flushes what was written to the disk itself.
+  virtual Status sync() = 0;
+  virtual Status close() = 0;
+  virtual Status set_mode(std::uint32_t mode) = 0;
+  // Succeeds without a change where the process may not give the file away.
+  virtual Status set_owner(std::uint32_t owner, std::uint32_t group) = 0;
+};
+
+// A kernel lock on a file; released when destroyed, also when the process dies.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+enum class CreateMode {
+  truncate,   // create, or empty a file that exists (following links)
+  exclusive,  // create a new file; fails if anything, a link included, has the name
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Fails with not_found when nothing has that name, with an error when
+  // something does but cannot be read as a file (a folder, say).
+  virtual Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) = 0;
+  // New files get mode 0666 less the process's umask.
+  virtual Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
+                                                                   CreateMode how) = 0;
+  // Atomically replaces `to`, which must be in the same folder as `from`.
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Fails with not_found when there was nothing to remove.
+  virtual Status remove(const std::string& path) = 0;
+  // Follows links; not_found when nothing is there.
+  virtual Result<FileInfo> stat(const std::string& path) = 0;
+  // The target text of a symbolic link, or nothing when `path` is no link.
+  virtual Result<std::optional<std::string>> read_link(const std::string& path) = 0;
+  // Makes renames within the folder durable; succeeds where the file
+  // system offers no such flush.
+  virtual Status sync_directory(const std::string& path) = 0;
+  // Takes an exclusive lock on `path`, creating the file if needed. When
+  // `wait` is false and another process holds it, gives a null lock.
+  virtual Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) = 0;
+};
+
+}  // namespace kovran

@@ -1,0 +1,106 @@
+// An in-memory platform for tests: a file system that can fail any one
+// operation or lose power, a fixed clock, and a console that records.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace kovran {
+
+// Files live in folders; "" is the working directory and always exists.
+// Every call of the FileSystem interface, and every call on a file it hands
+// out, is one numbered operation, counted from 1.
+//
+// Durability follows a careful disk: what was written reaches the disk only
+// through WritableFile::sync(), and a name created, renamed or removed only
+// through sync_directory() on its folder. power_cut() drops the rest.
+class MemoryFileSystem : public FileSystem {
+ public:
+  struct Node;
+
+  MemoryFileSystem();
+  ~MemoryFileSystem() override;
+
+  // Setting up and looking; none of these counts as an operation, and what
+  // they make is already on the disk.
+  void add_directory(const std::string& path);
+  void add_file(const std::string& path, std::string content, std::uint32_t mode = 0644);
+  std::optional<std::string> content(const std::string& path) const;
+  std::optional<FileInfo> info(const std::string& path) const;
+  std::vector<std::string> file_names() const;  // every file, sorted
+
+  // Operation `k` fails; with `persistent`, every operation from `k` on. A
+  // failing append writes the first half of its bytes first.
+  void fail_from(long k, bool persistent);
+  long operation_count() const { return operations_; }
+  // The failure, if any, has happened.
+  bool failed() const { return failed_; }
+
+  // The machine stops: all that was not made durable is lost, and every
+  // file handed out before stops working.
+  void power_cut();
+
+  // Operations.
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
+                                                           CreateMode how) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status remove(const std::string& path) override;
+  Result<FileInfo> stat(const std::string& path) override;
+  Result<std::optional<std::string>> read_link(const std::string& path) override;
+  Status sync_directory(const std::string& path) override;
+  Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
+
+  // For the files handed out: counts one operation and says whether it fails.
+  bool operation_fails();
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  using Names = std::map<std::string, std::shared_ptr<Node>>;
+
+  bool directory_exists(const std::string& path) const;
+
+  Names names_;
+  Names durable_names_;
+  std::set<std::string> directories_;
+  std::set<std::string> locks_;
+  std::uint64_t next_inode_ = 1;
+  std::uint64_t generation_ = 0;  // raised by power_cut()
+  long operations_ = 0;
+  long fail_at_ = 0;
+  bool persistent_ = false;
+  bool failed_ = false;
+
+  friend class MemoryLock;
+};
+
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(LocalTime time) : time_(time) {}
+  LocalTime now() override { return time_; }
+  void set(LocalTime time) { time_ = time; }
+
+ private:
+  LocalTime time_;
+};
+
+// Records what was written; the block character is recorded as byte FE.
+class RecordingConsole : public Console {
+ public:
+  void clear_screen() override { ++clears; }
+  void write(std::string_view text) override { output += text; }
+  void write_block() override { output += '\xFE'; }
+
+  std::string output;
+  int clears = 0;
+};
+
+}  // namespace kovran

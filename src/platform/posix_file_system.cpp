@@ -1,0 +1,193 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace kovran {
+namespace {
+
+Status errno_status(std::string_view what, const std::string& path) {
+  std::string message = std::string(what) + " " + path + ": " + std::strerror(errno);
+  return errno == ENOENT ? Status::not_found(message) : Status::error(message);
+}
+
+// Owns a descriptor and closes it once.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+class PosixReadableFile : public ReadableFile {
+ public:
+  PosixReadableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  Result<std::size_t> read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_.get(), buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return errno_status("read", path_);
+    }
+  }
+
+ private:
+  Descriptor fd_;
+  std::string path_;
+};
+
+class PosixWritableFile : public WritableFile {
+ public:
+  PosixWritableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  Status append(std::string_view data) override {
+    while (!data.empty()) {
+      const ssize_t put = ::write(fd_.get(), data.data(), data.size());
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno_status("write", path_);
+      }
+      data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return Status();
+  }
+
+  Status sync() override {
+    if (::fsync(fd_.get()) != 0) return errno_status("fsync", path_);
+    return Status();
+  }
+
+  Status close() override {
+    // close() reports delayed write errors (NFS, quotas); the descriptor is
+    // gone either way, so it must not be closed again.
+    if (::close(fd_.release()) != 0) return errno_status("close", path_);
+    return Status();
+  }
+
+  Status set_mode(std::uint32_t mode) override {
+    if (::fchmod(fd_.get(), static_cast<mode_t>(mode)) != 0) return errno_status("chmod", path_);
+    return Status();
+  }
+
+  Status set_owner(std::uint32_t owner, std::uint32_t group) override {
+    if (::fchown(fd_.get(), owner, group) != 0 && errno != EPERM) {
+      return errno_status("chown", path_);
+    }
+    return Status();
+  }
+
+ private:
+  Descriptor fd_;
+  std::string path_;
+};
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+
+ private:
+  Descriptor fd_;  // closing the descriptor releases the lock
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const std::string& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno_status("open", path);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return errno_status("open", path);
+  }
+  return std::unique_ptr<ReadableFile>(std::make_unique<PosixReadableFile>(fd.release(), path));
+}
+
+Result<std::unique_ptr<WritableFile>> PosixFileSystem::create_for_writing(const std::string& path,
+                                                                          CreateMode how) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  flags |= how == CreateMode::exclusive ? O_EXCL : O_TRUNC;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return errno_status("create", path);
+  return std::unique_ptr<WritableFile>(std::make_unique<PosixWritableFile>(fd, path));
+}
+
+Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno_status("rename", from);
+  return Status();
+}
+
+Status PosixFileSystem::remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return errno_status("remove", path);
+  return Status();
+}
+
+Result<FileInfo> PosixFileSystem::stat(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return errno_status("stat", path);
+  FileInfo result;
+  result.is_regular = S_ISREG(info.st_mode);
+  result.is_directory = S_ISDIR(info.st_mode);
+  result.mode = info.st_mode & 07777;
+  result.owner = info.st_uid;
+  result.group = info.st_gid;
+  result.device = info.st_dev;
+  result.inode = info.st_ino;
+  return result;
+}
+
+Result<std::optional<std::string>> PosixFileSystem::read_link(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return errno_status("stat", path);
+  }
+  if (!S_ISLNK(info.st_mode)) return std::optional<std::string>();
+  std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+  for (;;) {
+    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    if (got < 0) return errno_status("readlink", path);
+    if (static_cast<std::size_t>(got) < target.size()) {
+      return std::optional<std::string>(std::string(target.data(), static_cast<std::size_t>(got)));
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+Status PosixFileSystem::sync_directory(const std::string& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return errno_status("open", path);
+  if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+    return errno_status("fsync", path);
+  }
+  return Status();
+}
+
+Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& path, bool wait) {
+  Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return errno_status("create", path);
+  for (;;) {
+    if (::flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK && !wait) return std::unique_ptr<FileLock>();
+    return errno_status("lock", path);
+  }
+  return std::unique_ptr<FileLock>(std::make_unique<PosixFileLock>(fd.release()));
+}
+
+}  // namespace kovran

@@ -1,0 +1,21 @@
+// The real file system, through POSIX calls.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace kovran {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
+                                                           CreateMode how) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status remove(const std::string& path) override;
+  Result<FileInfo> stat(const std::string& path) override;
+  Result<std::optional<std::string>> read_link(const std::string& path) override;
+  Status sync_directory(const std::string& path) override;
+  Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
+};
+
+}  // namespace kovran

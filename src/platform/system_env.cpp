@@ -1,0 +1,52 @@
+#include "platform/system_env.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <ctime>
+
+namespace kovran {
+
+LocalTime SystemClock::now() {
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  LocalTime result;
+  result.year = local.tm_year + 1900;
+  result.month = local.tm_mon + 1;
+  result.day = local.tm_mday;
+  result.hour = local.tm_hour;
+  result.minute = local.tm_min;
+  result.second = local.tm_sec;
+  return result;
+}
+
+std::string_view block_glyph(std::string_view codeset) {
+  if (codeset == "UTF-8" || codeset == "utf-8" || codeset == "utf8" || codeset == "UTF8") {
+    return "\xE2\x96\xA0";
+  }
+  return "\xFE";
+}
+
+StdoutConsole::StdoutConsole() {
+  // Only the character type matters; the rest of the program stays in the
+  // "C" locale, so nothing else depends on the machine's settings.
+  const char* previous = std::setlocale(LC_CTYPE, "");
+  block_ = block_glyph(previous != nullptr ? nl_langinfo(CODESET) : "");
+  std::setlocale(LC_CTYPE, "C");
+}
+
+void StdoutConsole::clear_screen() {
+  if (isatty(STDOUT_FILENO) != 0) write("\x1b[2J\x1b[H");
+}
+
+void StdoutConsole::write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void StdoutConsole::write_block() { write(block_); }
+
+}  // namespace kovran

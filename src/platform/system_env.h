@@ -1,0 +1,35 @@
+// The real clock and the real console.
+#pragma once
+
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+
+namespace kovran {
+
+class SystemClock : public Clock {
+ public:
+  LocalTime now() override;
+};
+
+// Standard output. The screen is cleared only on a terminal, so that output
+// sent to a file or a pipe holds no escape codes.
+class StdoutConsole : public Console {
+ public:
+  // Reads the locale once, to know how the block character is written.
+  StdoutConsole();
+  void clear_screen() override;
+  void write(std::string_view text) override;
+  void write_block() override;
+
+ private:
+  std::string_view block_;
+};
+
+// How the block character is written under a locale whose character set
+// nl_langinfo(CODESET) names: U+25A0 in UTF-8 where that is the set,
+// otherwise its code page 437 byte FE.
+std::string_view block_glyph(std::string_view codeset);
+
+}  // namespace kovran

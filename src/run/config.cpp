@@ -1,0 +1,71 @@
+#include "run/config.h"
+
+#include <array>
+#include <limits>
+#include <string>
+
+#include "style/color.h"
+
+namespace kovran {
+
+std::int16_t read_number(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr long kMax = std::numeric_limits<std::int16_t>::max();
+  constexpr long kMin = std::numeric_limits<std::int16_t>::min();
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > -kMin) value = -kMin;  // saturated; further digits change nothing
+  }
+  if (negative) value = -value;
+  if (value > kMax) value = kMax;
+  if (value < kMin) value = kMin;
+  return static_cast<std::int16_t>(value);
+}
+
+bool read_flag(std::string_view text) { return !text.empty() && (text[0] == 'Y' || text[0] == 'y'); }
+
+Status load_configuration(RunState& run) {
+  const std::string name(kConfigName);
+  const Status open_failed = Status::error("File Error: Error occured trying to open " + name + "!\n");
+  Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
+  if (!file.ok()) return open_failed;
+
+  Configuration& c = run.config;
+  c = Configuration();
+  const std::array<std::string*, 15> fields = {
+      &c.ascii_pathname,      &c.ansi_pathname,       &c.extra_info,
+      &c.clear_screen,        &c.more_prompt,         &c.keeping_days,
+      &c.bar_foreground,      &c.bar_background,      &c.headline_foreground,
+      &c.headline_background, &c.datetime_foreground, &c.datetime_background,
+      &c.article_foreground,  &c.article_background,  &c.bar_t,
+  };
+  ChunkReader reader(*file.value());
+  for (std::string* field : fields) {
+    if (!reader.next(std::numeric_limits<std::size_t>::max(), *field).ok()) {
+      return Status::error("File Error: Error occured trying to read " + name + "!\n");
+    }
+    if (!field->empty() && field->back() == '\n') field->pop_back();
+  }
+
+  run.keepdays = read_number(c.keeping_days);
+  run.bar_type = read_number(c.bar_t);
+  run.extra_lines = read_flag(c.extra_info);
+  run.clear_scrn = read_flag(c.clear_screen);
+  run.more_prmpt = read_flag(c.more_prompt);
+  run.colors.bar_colors = convert_color(read_number(c.bar_foreground), read_number(c.bar_background));
+  run.colors.headline_colors =
+      convert_color(read_number(c.headline_foreground), read_number(c.headline_background));
+  run.colors.datetime_colors =
+      convert_color(read_number(c.datetime_foreground), read_number(c.datetime_background));
+  run.colors.article_colors =
+      convert_color(read_number(c.article_foreground), read_number(c.article_background));
+  run.ascii.pathname = c.ascii_pathname;
+  run.ansi.pathname = c.ansi_pathname;
+  return Status();
+}
+
+}  // namespace kovran

@@ -1,0 +1,24 @@
+// One run of the program, from the banner to the completion message.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace kovran {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs with `args`, the command line without the program name: none for a
+// maintenance run, the article file for a posting run. Every path ends with
+// the completion message. Returns the exit status: 0 when both bulletins
+// were published and nothing failed, 2 for a wrong command line, else 1.
+int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& clock,
+               Console& console);
+
+}  // namespace kovran
