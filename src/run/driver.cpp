@@ -7,6 +7,7 @@
 #include "bulletin/posting.h"
 #include "bulletin/publishing.h"
 #include "run/config.h"
+#include "run/file_guard.h"
 #include "run/run_state.h"
 
 namespace kovran {
@@ -108,6 +109,7 @@ int run_steps(RunState& run, const std::vector<std::string>& args, Clock& clock)
                     "\n\n");
 
   if (Status status = load_configuration(run); !status.ok()) return stop(status);
+  if (Status status = check_bulletin_paths(run); !status.ok()) return stop(status);
   if (Status status = lock_directory(run); !status.ok()) return stop(status);
 
   note(open_previous(run, run.ascii));
