@@ -9,6 +9,5 @@ int main(int argc, char** argv) {
   kovran::PosixFileSystem files;
   kovran::SystemClock clock;
   kovran::StdoutConsole console;
-  return kovran::run_driver(std::vector<std::string>(argv + 1, argv + argc), files, clock,
-                            console);
+  return kovran::run_driver(std::vector<std::string>(argv + 1, argv + argc), files, clock, console);
 }

@@ -14,8 +14,7 @@ Status carry_over(RunState& run, Bulletin& bulletin) {
   for (;;) {
     if (!reader.next(kTextChunk, textline).ok()) {
       bulletin.publishable = false;
-      return Status::error("File Error: Error occured trying to read " + bulletin.pathname +
-                           "!\n");
+      return Status::error("File Error: Error occured trying to read " + bulletin.pathname + "!\n");
     }
     if (textline.empty()) return Status();
     if (const std::optional<int> posted_days = article_age(textline, run.today)) {

@@ -14,7 +14,8 @@ std::string kovran_header() {
   return header;
 }
 
-std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<std::string>* extra) {
+std::string compose_header_block(Kind kind, bool clear_scrn,
+                                 const std::vector<std::string>* extra) {
   std::string block;
   if (clear_scrn) block += kind == Kind::ascii ? "\x0C\n" : "\x1b[2J\n";
   block += kovran_header();

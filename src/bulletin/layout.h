@@ -14,11 +14,11 @@ namespace kovran {
 
 inline constexpr std::string_view kMarker = "POSTED:";
 inline constexpr std::string_view kMorePromptCode = "\x05\x10";
-inline constexpr std::size_t kMaxHeadline = 45;   // headline characters a bar line shows
+inline constexpr std::size_t kMaxHeadline = 45;  // headline characters a bar line shows
 inline constexpr std::size_t kExtraInfoChunk = 78;
 inline constexpr std::size_t kExtraInfoChunks = 4;
 inline constexpr std::size_t kHeadlineChunk = 79;
-inline constexpr std::size_t kTextChunk = 159;     // chunk of an article body or an old bulletin
+inline constexpr std::size_t kTextChunk = 159;  // chunk of an article body or an old bulletin
 
 // " -=- Kovran Version 1.10 =-=  -=- ".
 std::string kovran_header();

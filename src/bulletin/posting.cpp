@@ -6,8 +6,6 @@ namespace kovran {
 
 Status post_article(RunState& run) {
   progress(run.console, "Posting NEW article to ASCII and ANSI files.\n");
-  const Status read_failed =
-      Status::error("File Error: Error occured trying to read " + run.filename + "!\n");
   ChunkReader article(*run.newarticle);
   std::string headline;
   std::string textline;
@@ -32,7 +30,7 @@ Status post_article(RunState& run) {
   // Half an article is worse than none: keep both old bulletins.
   run.ascii.publishable = false;
   run.ansi.publishable = false;
-  return read_failed;
+  return Status::error("File Error: Error occured trying to read " + run.filename + "!\n");
 }
 
 }  // namespace kovran

@@ -33,7 +33,7 @@ Result<std::string> resolve_links(FileSystem& files, std::string path) {
 }
 
 Status copy_into(ReadableFile& source, WritableFile& out) {
-  std::string buffer(64 * 1024, '\0');
+  std::string buffer(std::size_t{64} * 1024, '\0');
   for (;;) {
     Result<std::size_t> got = source.read(buffer.data(), buffer.size());
     if (!got.ok()) return got.status();
@@ -67,7 +67,7 @@ Status write_replacement(FileSystem& files, const std::string& target, const std
   return status;
 }
 
-void publish(RunState& run, Bulletin& bulletin, Status& status) {
+void publish(RunState& run, const Bulletin& bulletin, Status& status) {
   const Status failed =
       Status::error("File Error: Error occured trying to write " + bulletin.pathname + "!\n");
   if (!bulletin.publishable) {
@@ -111,9 +111,9 @@ Status copy_and_delete(RunState& run) {
   for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
     if (Status closed = bulletin->temp->close(); !closed.ok()) {
       bulletin->publishable = false;
-      status = combine(std::move(status),
-                       Status::error("File Error: Error occured trying to write " +
-                                     bulletin->temp_name + "!\n"));
+      status =
+          combine(std::move(status), Status::error("File Error: Error occured trying to write " +
+                                                   bulletin->temp_name + "!\n"));
     }
     bulletin->temp.reset();
   }
@@ -121,9 +121,9 @@ Status copy_and_delete(RunState& run) {
   publish(run, run.ansi, status);
   for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
     if (Status gone = run.files.remove(bulletin->temp_name); !gone.ok() && !gone.is_not_found()) {
-      status = combine(std::move(status),
-                       Status::error("File Error: Error occured trying to delete " +
-                                     bulletin->temp_name + "!\n"));
+      status =
+          combine(std::move(status), Status::error("File Error: Error occured trying to delete " +
+                                                   bulletin->temp_name + "!\n"));
     }
   }
   return status;

@@ -4,7 +4,7 @@
 namespace kovran {
 
 struct LocalTime {
-  int year = 0;  // full year, e.g. 2026
+  int year = 0;   // full year, e.g. 2026
   int month = 0;  // 1..12
   int day = 0;    // 1..31
   int hour = 0;

@@ -5,7 +5,7 @@
 namespace kovran {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr char kCtrlZ = '\x1a';
 
 }  // namespace
@@ -34,7 +34,8 @@ Status ChunkReader::next(std::size_t limit, std::string& chunk) {
     // Copy a run of plain bytes at once; stop at anything special.
     const std::size_t room = limit - chunk.size();
     const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(position_);
-    const auto end = begin + static_cast<std::ptrdiff_t>(std::min(room, buffer_.size() - position_));
+    const auto end =
+        begin + static_cast<std::ptrdiff_t>(std::min(room, buffer_.size() - position_));
     const auto special =
         std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r' || c == kCtrlZ; });
     chunk.append(begin, special);

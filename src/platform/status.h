@@ -40,7 +40,9 @@ inline Status combine(Status first, const Status& second) {
 template <typename T>
 class [[nodiscard]] Result {
  public:
+  // cppcheck-suppress noExplicitConstructor
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
   Result(Status status) : status_(std::move(status)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return value_.has_value(); }

@@ -26,13 +26,14 @@ std::int16_t read_number(std::string_view text) {
   return static_cast<std::int16_t>(value);
 }
 
-bool read_flag(std::string_view text) { return !text.empty() && (text[0] == 'Y' || text[0] == 'y'); }
+bool read_flag(std::string_view text) {
+  return !text.empty() && (text[0] == 'Y' || text[0] == 'y');
+}
 
 Status load_configuration(RunState& run) {
   const std::string name(kConfigName);
-  const Status open_failed = Status::error("File Error: Error occured trying to open " + name + "!\n");
   Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
-  if (!file.ok()) return open_failed;
+  if (!file.ok()) return Status::error("File Error: Error occured trying to open " + name + "!\n");
 
   Configuration& c = run.config;
   c = Configuration();
@@ -56,7 +57,8 @@ Status load_configuration(RunState& run) {
   run.extra_lines = read_flag(c.extra_info);
   run.clear_scrn = read_flag(c.clear_screen);
   run.more_prmpt = read_flag(c.more_prompt);
-  run.colors.bar_colors = convert_color(read_number(c.bar_foreground), read_number(c.bar_background));
+  run.colors.bar_colors =
+      convert_color(read_number(c.bar_foreground), read_number(c.bar_background));
   run.colors.headline_colors =
       convert_color(read_number(c.headline_foreground), read_number(c.headline_background));
   run.colors.datetime_colors =

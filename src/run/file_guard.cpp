@@ -32,7 +32,8 @@ Status check_bulletin_paths(RunState& run) {
   const std::string ascii_id = ascii.empty() ? "" : identity(run.files, ascii);
   const std::string ansi_id = ansi.empty() ? "" : identity(run.files, ansi);
   const auto refuse = [](const std::string& path) {
-    return Status::error("File Error: bulletin path " + path + " names another file of this run!\n");
+    return Status::error("File Error: bulletin path " + path +
+                         " names another file of this run!\n");
   };
   if (!ascii_id.empty() && ascii_id == ansi_id) return refuse(ansi);
   for (const std::string& other : others) {

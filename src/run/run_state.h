@@ -53,12 +53,12 @@ struct Bulletin {
   explicit Bulletin(Kind k) : kind(k) {}
 
   Kind kind;
-  std::string pathname;                    // from the configuration
-  std::string temp_name;                   // NEWSTEMP.ASC or NEWSTEMP.ANS
-  std::unique_ptr<ReadableFile> old;       // the previous bulletin, when there is one
-  std::unique_ptr<DosTextWriter> temp;     // the new bulletin being written
-  int number_copied = 0;                   // articles carried over
-  bool publishable = true;                 // false once its new version is known to be wrong
+  std::string pathname;                 // from the configuration
+  std::string temp_name;                // NEWSTEMP.ASC or NEWSTEMP.ANS
+  std::unique_ptr<ReadableFile> old;    // the previous bulletin, when there is one
+  std::unique_ptr<DosTextWriter> temp;  // the new bulletin being written
+  int number_copied = 0;                // articles carried over
+  bool publishable = true;              // false once its new version is known to be wrong
 };
 
 struct RunState {
@@ -68,7 +68,7 @@ struct RunState {
   Console& console;
 
   // Command line.
-  bool adding = false;  // a posting run
+  bool adding = false;   // a posting run
   std::string filename;  // the article file
 
   // The posting stamp; `today` is the same moment with its full year.

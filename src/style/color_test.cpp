@@ -13,8 +13,8 @@ struct ColorCase {
 
 TEST(ConvertColor, MapsNumbersToSgrSequences) {
   const ColorCase cases[] = {
-      {7, 1, "\x1b[0;37;41m"},   {14, 7, "\x1b[1;36;47m"},  {15, 8, "\x1b[1;37;40m"},
-      {0, 0, "\x1b[1;37;40m"},   {1, 4, "\x1b[0;31;44m"},   {8, 0, "\x1b[1;30;40m"},
+      {7, 1, "\x1b[0;37;41m"},   {14, 7, "\x1b[1;36;47m"},         {15, 8, "\x1b[1;37;40m"},
+      {0, 0, "\x1b[1;37;40m"},   {1, 4, "\x1b[0;31;44m"},          {8, 0, "\x1b[1;30;40m"},
       {-1, -1, "\x1b[1;37;40m"}, {-32768, 32767, "\x1b[1;37;40m"},
   };
   for (const ColorCase& c : cases) {
