@@ -1,0 +1,80 @@
+// The console as a sysop's terminal shows it: the block that opens each
+// progress line follows the locale's character set, and nothing else does.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "program_expectations.h"
+#include "program_runner.h"
+
+namespace kovran::testing {
+namespace {
+
+const std::string kWhen = RunOptions().when;
+
+struct LocaleCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+  std::string_view block;
+};
+
+class ConsoleLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ConsoleLocale, WritesTheBlockInTheLocalesCharacterSet) {
+  const LocaleCase& c = GetParam();
+  ScratchDir dir;
+  const BoardSetup setup = all_on();
+  write_setup(dir, setup);
+  const Article article{"Board news", {"The file areas moved."}, stamp_of(kWhen)};
+  dir.write("ARTICLE.TXT", article.file());
+
+  const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"}, {kWhen, c.environment});
+
+  EXPECT_EQ(result.output,
+            progress_transcript(kWhen,
+                                {"Posting NEW article to ASCII and ANSI files.\n",
+                                 "Copying complete newspaper and Deleting temporary files\n"},
+                                c.block));
+  EXPECT_EQ(result.exit_status, 0);
+  // Standard output is a file here, so the screen is not cleared.
+  EXPECT_EQ(result.output.find("\x1b["), std::string::npos);
+  // The bulletins stay code page 437 whatever the console is.
+  EXPECT_EQ(dir.read("NEWS.ASC"), expected_bulletin(Flavour::ascii, setup, {article}, false));
+  EXPECT_EQ(dir.read("NEWS.ANS"), expected_bulletin(Flavour::ansi, setup, {article}, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ConsoleLocale,
+    ::testing::Values(LocaleCase{"C", {{"LC_ALL", "C"}}, kBlockFE},
+                      LocaleCase{"NoLocaleVariables", {}, kBlockFE},
+                      LocaleCase{"AllUtf8", {{"LC_ALL", "C.UTF-8"}}, kBlockUtf8},
+                      LocaleCase{"LangUtf8", {{"LANG", "C.UTF-8"}}, kBlockUtf8},
+                      LocaleCase{"CtypeUtf8", {{"LC_CTYPE", "C.UTF-8"}}, kBlockUtf8},
+                      // LC_ALL outranks LANG.
+                      LocaleCase{
+                          "AllCOverLangUtf8", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, kBlockFE},
+                      // A locale the machine does not have falls back to "C".
+                      LocaleCase{"UnknownLocale", {{"LC_ALL", "xx_XX.UTF-8"}}, kBlockFE}),
+    [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
+
+// Only the block is translated: a byte FE that the sysop typed stays one
+// byte, even on a UTF-8 console.
+TEST(Console, LeavesOtherBytesAloneOnAUtf8Console) {
+  ScratchDir dir;
+  write_setup(dir, all_on());
+  const std::string article =
+      "\xFE"
+      "news.txt";
+
+  const ProgramResult result = run_kovran(dir.path(), {article}, {kWhen, {{"LC_ALL", "C.UTF-8"}}});
+
+  EXPECT_EQ(
+      result.output,
+      transcript(kWhen, "File Error: Error occured trying to open \xFEnews.txt!\n", kBlockUtf8));
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+}  // namespace
+}  // namespace kovran::testing

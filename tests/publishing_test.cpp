@@ -1,0 +1,229 @@
+// Publishing on the real file system: each bulletin is replaced whole, by
+// rename, keeping its mode and any symbolic link in front of it, and a
+// bulletin that cannot be written does not stop the other.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "program_expectations.h"
+#include "program_runner.h"
+
+namespace kovran::testing {
+namespace fs = std::filesystem;
+namespace {
+
+const std::string kWhen = RunOptions().when;
+
+Article board_news() {
+  return {"Board news", {"The file areas moved.", "Uploads are checked daily."}, stamp_of(kWhen)};
+}
+
+std::string posting_transcript(const std::vector<std::string>& after_copying = {}) {
+  std::string middle = progress_line("Posting NEW article to ASCII and ANSI files.\n") +
+                       progress_line("Copying complete newspaper and Deleting temporary files\n");
+  for (const std::string& line : after_copying) middle += line;
+  return transcript(kWhen, middle);
+}
+
+// Previous bulletins without an article: a maintenance run replaces them
+// with the notice.
+std::string notice_transcript() {
+  return progress_transcript(kWhen, {"Nothing copied: Placing NO NEWS notice.\n",
+                                     "Copying complete newspaper and Deleting temporary files\n"});
+}
+
+struct MissingFolderCase {
+  const char* name;
+  std::string ascii_path;
+  std::string ansi_path;
+};
+
+class PublishingIntoMissingFolder : public ::testing::TestWithParam<MissingFolderCase> {};
+
+TEST_P(PublishingIntoMissingFolder, WritesTheOtherBulletinAndReportsThisOne) {
+  const MissingFolderCase& c = GetParam();
+  ScratchDir dir;
+  BoardSetup setup = all_on();
+  setup.ascii_path = c.ascii_path;
+  setup.ansi_path = c.ansi_path;
+  write_setup(dir, setup);
+  dir.write("ARTICLE.TXT", board_news().file());
+
+  const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
+
+  const bool ascii_lost = c.ascii_path.find('/') != std::string::npos;
+  const std::string& lost = ascii_lost ? c.ascii_path : c.ansi_path;
+  const std::string& written = ascii_lost ? c.ansi_path : c.ascii_path;
+  EXPECT_EQ(result.output,
+            posting_transcript({"File Error: Error occured trying to write " + lost + "!\n"}));
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(dir.read(written), expected_bulletin(ascii_lost ? Flavour::ansi : Flavour::ascii, setup,
+                                                 {board_news()}, false));
+  // No folder made for it, no temporary left in the working directory.
+  std::map<std::string, std::string> entries = snapshot(dir.path());
+  entries.erase(written);
+  EXPECT_EQ(entries, (std::map<std::string, std::string>{
+                         {"ARTICLE.TXT", board_news().file()},
+                         {"KOVRAN.CFG", setup.config_file()},
+                         {"KOVRAN.LCK", ""},
+                         {"XTRAINFO.TXT", dir.read("XTRAINFO.TXT").value()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Publishing, PublishingIntoMissingFolder,
+                         ::testing::Values(MissingFolderCase{"Ascii", "gone/NEWS.ASC", "NEWS.ANS"},
+                                           MissingFolderCase{"Ansi", "NEWS.ASC", "gone/NEWS.ANS"}),
+                         [](const ::testing::TestParamInfo<MissingFolderCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(Publishing, KeepsTheModeOfTheBulletinItReplaces) {
+  ScratchDir dir;
+  const BoardSetup setup;
+  write_setup(dir, setup);
+  dir.write("NEWS.ASC", "old\r\n");
+  dir.write("NEWS.ANS", "old\r\n");
+  ASSERT_EQ(chmod(dir.file("NEWS.ASC").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.file("NEWS.ANS").c_str(), 0640), 0);
+
+  const ProgramResult result = run_kovran(dir.path(), {});
+
+  EXPECT_EQ(result.output, notice_transcript());
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(dir.read("NEWS.ASC"), expected_bulletin(Flavour::ascii, setup, {}, true));
+  EXPECT_EQ(dir.read("NEWS.ANS"), expected_bulletin(Flavour::ansi, setup, {}, true));
+  EXPECT_EQ(mode_of(dir.file("NEWS.ASC")), 0444);
+  EXPECT_EQ(mode_of(dir.file("NEWS.ANS")), 0640);
+}
+
+TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {
+  ScratchDir dir;
+  const BoardSetup setup;
+  write_setup(dir, setup);
+  fs::create_directory(dir.file("store"));
+  dir.write("store/real.asc", "old\r\n");
+  dir.write("store/real.ans", "old\r\n");
+  // One link relative to the working directory, one absolute.
+  fs::create_symlink("store/real.asc", dir.file("NEWS.ASC"));
+  fs::create_symlink(dir.file("store/real.ans"), dir.file("NEWS.ANS"));
+
+  const ProgramResult result = run_kovran(dir.path(), {});
+
+  EXPECT_EQ(result.output, notice_transcript());
+  EXPECT_EQ(result.exit_status, 0);
+  ASSERT_TRUE(fs::is_symlink(dir.file("NEWS.ASC")));
+  ASSERT_TRUE(fs::is_symlink(dir.file("NEWS.ANS")));
+  EXPECT_EQ(fs::read_symlink(dir.file("NEWS.ASC")), "store/real.asc");
+  EXPECT_EQ(fs::read_symlink(dir.file("NEWS.ANS")), dir.file("store/real.ans"));
+  EXPECT_EQ(snapshot(dir.file("store")),
+            (std::map<std::string, std::string>{
+                {"real.ans", expected_bulletin(Flavour::ansi, setup, {}, true)},
+                {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)}}));
+}
+
+// Reads everything from an open descriptor, from its start.
+std::string read_descriptor(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (off_t offset = 0;;) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
+    if (got <= 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    offset += got;
+  }
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A caller who has a bulletin open while the run publishes keeps reading
+// the whole old one: the new bulletin is a new file renamed into place.
+TEST(Publishing, ReplacesEachBulletinByRename) {
+  ScratchDir dir;
+  const BoardSetup setup = all_on();
+  write_setup(dir, setup);
+  Article earlier = board_news();
+  earlier.headline = "Earlier news";
+  earlier.posted = {"12/20/26", "08:15"};
+  dir.write("ARTICLE.TXT", earlier.file());
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}, {"2026-12-20 08:15:00"}).exit_status, 0);
+
+  std::map<std::string, std::string> old_bytes;
+  std::map<std::string, int> readers;
+  std::map<std::string, ino_t> old_inodes;
+  for (const std::string name : {"NEWS.ASC", "NEWS.ANS"}) {
+    old_bytes[name] = dir.read(name).value();
+    readers[name] = open(dir.file(name).c_str(), O_RDONLY);
+    ASSERT_GE(readers[name], 0);
+    old_inodes[name] = inode_of(dir.file(name));
+  }
+  dir.write("ARTICLE.TXT", board_news().file());
+
+  const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
+
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_EQ(dir.read("NEWS.ASC"),
+            expected_bulletin(Flavour::ascii, setup, {board_news(), earlier}, false));
+  EXPECT_EQ(dir.read("NEWS.ANS"),
+            expected_bulletin(Flavour::ansi, setup, {board_news(), earlier}, false));
+  for (const std::string name : {"NEWS.ASC", "NEWS.ANS"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(inode_of(dir.file(name)), old_inodes[name]);
+    EXPECT_EQ(read_descriptor(readers[name]), old_bytes[name]);
+    close(readers[name]);
+  }
+}
+
+struct LeftoverCase {
+  const char* name;
+  std::map<std::string, std::string> leftovers;  // from a run that was killed
+};
+
+class CompletedRun : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(CompletedRun, LeavesNoTemporaryFileBehind) {
+  ScratchDir dir;
+  BoardSetup setup = all_on();
+  setup.ascii_path = "board/NEWS.ASC";
+  setup.ansi_path = "board/NEWS.ANS";
+  write_setup(dir, setup);
+  fs::create_directory(dir.file("board"));
+  dir.write("ARTICLE.TXT", board_news().file());
+  for (const auto& [name, bytes] : GetParam().leftovers) dir.write(name, bytes);
+
+  const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
+
+  EXPECT_EQ(result.output, posting_transcript());
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(snapshot(dir.file("board")),
+            (std::map<std::string, std::string>{
+                {"NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
+                {"NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot(dir.path())) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                             "XTRAINFO.TXT", "board"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Publishing, CompletedRun,
+                         ::testing::Values(LeftoverCase{"InACleanDirectory", {}},
+                                           LeftoverCase{
+                                               "AfterAKilledRun",
+                                               {{"NEWSTEMP.ASC", "half a bulletin"},
+                                                {"NEWSTEMP.ANS", "half a bulletin"},
+                                                {"board/NEWS.ASC.kovran-new", "half a bulletin"},
+                                                {"board/NEWS.ANS.kovran-new", "half a bulletin"}}}),
+                         [](const ::testing::TestParamInfo<LeftoverCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace kovran::testing
