@@ -1,0 +1,222 @@
+#include "bulletin/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory_env.h"
+#include "run/driver.h"
+#include "style/bar_style.h"
+
+namespace kovran {
+namespace {
+
+const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
+
+// Distinct sequences, so that each one's place in a line shows.
+ColorSequences sample_colors() {
+  ColorSequences colors;
+  colors.bar_colors = "\x1b[1;36;44m";
+  colors.headline_colors = "\x1b[1;37;44m";
+  colors.datetime_colors = "\x1b[1;33;44m";
+  colors.article_colors = "\x1b[0;37;40m";
+  return colors;
+}
+
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string result;
+  for (std::size_t i = 0; i < times; ++i) result += piece;
+  return result;
+}
+
+TEST(KovranHeader, IsTheThirtyFourCharacterBanner) {
+  EXPECT_EQ(kovran_header(), kHeader);
+  EXPECT_EQ(kovran_header().size(), 34u);
+}
+
+// The header block as the new bulletins hold it on disk.
+class HeaderBlock : public ::testing::Test {
+ protected:
+  void write(bool clear_scrn, bool extra_lines, std::vector<std::string> extra_info) {
+    RecordingConsole console;
+    RunState run(files, console);
+    run.clear_scrn = clear_scrn;
+    run.extra_lines = extra_lines;
+    run.extra_info = std::move(extra_info);
+    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+      Result<std::unique_ptr<WritableFile>> file = files.create_for_writing(
+          bulletin->kind == Kind::ascii ? "NEWSTEMP.ASC" : "NEWSTEMP.ANS", CreateMode::truncate);
+      ASSERT_TRUE(file.ok());
+      bulletin->temp = std::make_unique<DosTextWriter>(std::move(file.value()));
+    }
+    write_header_block(run);
+    ASSERT_TRUE(run.ascii.temp->close().ok());
+    ASSERT_TRUE(run.ansi.temp->close().ok());
+  }
+  std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
+  std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
+
+  MemoryFileSystem files;
+};
+
+TEST_F(HeaderBlock, HoldsEachCombinationOfClearScreenAndExtraInformation) {
+  const std::vector<std::string> extra = {"Call us at night.\n", "Sysop: the operator\n"};
+  const std::string extra_bytes = "Call us at night.\r\nSysop: the operator\r\n";
+  const struct {
+    bool clear_scrn;
+    bool extra_lines;
+    std::string ascii;
+    std::string ansi;
+  } cases[] = {
+      {false, false, kHeader + "\r\n\r\n\r\n", kHeader + "\r\n\r\n\r\n"},
+      {true, false, "\x0C\r\n" + kHeader + "\r\n\r\n\r\n",
+       "\x1b[2J\r\n" + kHeader + "\r\n\r\n\r\n"},
+      {false, true, kHeader + "\r\n\r\n" + extra_bytes + "\r\n\r\n",
+       kHeader + "\r\n\r\n" + extra_bytes + "\r\n\r\n"},
+      {true, true, "\x0C\r\n" + kHeader + "\r\n\r\n" + extra_bytes + "\r\n\r\n",
+       "\x1b[2J\r\n" + kHeader + "\r\n\r\n" + extra_bytes + "\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "clear " << c.clear_scrn << ", extra " << c.extra_lines);
+    write(c.clear_scrn, c.extra_lines, extra);
+    EXPECT_EQ(ascii(), c.ascii);
+    EXPECT_EQ(ansi(), c.ansi);
+  }
+}
+
+TEST_F(HeaderBlock, WritesAChunkWithoutLineEndAsItIs) {
+  write(false, true, {"last line without end"});
+  EXPECT_EQ(ascii(), kHeader + "\r\n\r\nlast line without end\r\n\r\n");
+  EXPECT_EQ(ansi(), ascii());
+}
+
+// How XTRAINFO.TXT reaches the header: the whole run reads it in chunks of
+// at most 78 characters and keeps the first four.
+class ExtraInformation : public ::testing::Test {
+ protected:
+  void run_with(const std::string& xtrainfo) {
+    files.add_file("KOVRAN.CFG",
+                   "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nNo\r\nNo\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n"
+                   "4\r\n7\r\n0\r\n1\r\n");
+    files.add_file("XTRAINFO.TXT", xtrainfo);
+    FixedClock clock(LocalTime{1993, 12, 21, 10, 7, 0});
+    RecordingConsole console;
+    exit_status = run_driver({}, files, clock, console);
+    output = console.output;
+  }
+  // The part of a bulletin after the header line and its blank line.
+  std::string after_header(const std::string& path) const {
+    const std::string bulletin = files.content(path).value_or("<missing>");
+    const std::string start = kHeader + "\r\n\r\n";
+    if (bulletin.rfind(start, 0) != 0) return "<no header>" + bulletin;
+    return bulletin.substr(start.size());
+  }
+
+  MemoryFileSystem files;
+  int exit_status = -1;
+  std::string output;
+};
+
+TEST_F(ExtraInformation, ShowsOnlyTheFirstFourOfSixLines) {
+  run_with("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
+  ASSERT_EQ(exit_status, 0) << output;
+  const std::string shown = "one\r\ntwo\r\nthree\r\nfour\r\n\r\n\r\n";
+  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    SCOPED_TRACE(path);
+    const std::string rest = after_header(path);
+    EXPECT_EQ(rest.substr(0, shown.size()), shown);
+    EXPECT_EQ(rest.find("five"), std::string::npos);
+  }
+}
+
+TEST_F(ExtraInformation, CountsEachPieceOfALongLineAsOneOfTheFour) {
+  const std::string long_line = std::string(78, 'a') + std::string(22, 'b');
+  run_with(long_line + "\r\nsecond\r\nthird\r\nfourth\r\n");
+  ASSERT_EQ(exit_status, 0) << output;
+  const std::string shown =
+      std::string(78, 'a') + std::string(22, 'b') + "\r\nsecond\r\nthird\r\n\r\n\r\n";
+  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    SCOPED_TRACE(path);
+    const std::string rest = after_header(path);
+    EXPECT_EQ(rest.substr(0, shown.size()), shown);
+    EXPECT_EQ(rest.find("fourth"), std::string::npos);
+  }
+}
+
+TEST(ComposeHeaderBlock, WritesTheChunksExactlyAsGiven) {
+  const std::vector<std::string> chunks = {std::string(78, 'a'), std::string(22, 'b') + "\n"};
+  EXPECT_EQ(compose_header_block(Kind::ascii, false, &chunks),
+            kHeader + "\n\n" + std::string(78, 'a') + std::string(22, 'b') + "\n\n\n");
+  EXPECT_EQ(compose_header_block(Kind::ansi, true, nullptr), "\x1b[2J\n" + kHeader + "\n\n\n");
+}
+
+TEST(ComposeBarLine, FramesTheBoardNewsExample) {
+  const std::string line = compose_bar_line(Kind::ascii, select_bar_style(1), sample_colors(),
+                                            "Board news", "12/21/93", "10:07");
+  EXPECT_EQ(line,
+            "\xC4\xC4\xB4"
+            "Board news"
+            "\xC3" +
+                std::string(36, '\xC4') +
+                "\xB4"
+                "POSTED: 12/21/93 at 10:07"
+                "\xC3\xC4\xC4");
+  EXPECT_EQ(line.size(), 79u);
+}
+
+TEST(ComposeBarLine, CutsALongHeadlineAtFortyFive) {
+  const std::string headline = std::string(45, 'h') + "TAIL!";
+  const std::string line = compose_bar_line(Kind::ascii, select_bar_style(0), sample_colors(),
+                                            headline, "01/02/94", "23:59");
+  EXPECT_EQ(line, "\xCD\xCD\xB5" + std::string(45, 'h') +
+                      "\xC6\xCD\xB5"
+                      "POSTED: 01/02/94 at 23:59"
+                      "\xC6\xCD\xCD");
+  EXPECT_EQ(line.size(), 79u);
+}
+
+TEST(ComposeBarLine, FillsTheWholeRunForAnEmptyHeadline) {
+  const std::string line =
+      compose_bar_line(Kind::ascii, select_bar_style(6), sample_colors(), "", "12/21/93", "10:07");
+  EXPECT_EQ(line, "\xB0\xB1\xB2\xB2" + std::string(45, '\xB0') +
+                      "\xB2"
+                      "POSTED: 12/21/93 at 10:07"
+                      "\xB2\xB1\xB0");
+  EXPECT_EQ(line.size(), 78u);
+}
+
+TEST(ComposeBarLine, ColoursEachPartInTheAnsiBulletin) {
+  const ColorSequences colors = sample_colors();
+  const std::string line =
+      compose_bar_line(Kind::ansi, select_bar_style(1), colors, "Board news", "12/21/93", "10:07");
+  EXPECT_EQ(line, colors.bar_colors + "\xC4\xC4\xB4" + colors.headline_colors + "Board news" +
+                      colors.bar_colors + "\xC3" + std::string(36, '\xC4') + "\xB4" +
+                      colors.datetime_colors + "POSTED: 12/21/93 at 10:07" + colors.bar_colors +
+                      "\xC3\xC4\xC4");
+}
+
+TEST(ComposeNoticeBlock, FramesTheNoticeInBothKinds) {
+  const ColorSequences colors = sample_colors();
+  const BarStyle shade = select_bar_style(6);
+  const std::string fill = repeat("\xB0", 15);
+  const std::string text = "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!";
+  const std::string ascii = compose_notice_block(Kind::ascii, shade, colors);
+  EXPECT_EQ(ascii, fill + "\xB2" + text + "\xB2" + fill + "\n\n");
+  EXPECT_EQ(ascii.size(), 79u + 2u);
+  EXPECT_EQ(compose_notice_block(Kind::ansi, shade, colors),
+            colors.bar_colors + fill + "\xB2" + colors.article_colors + text + colors.bar_colors +
+                "\xB2" + fill + "\n\n");
+  // The fill is the style's own, and the tabs face each other.
+  EXPECT_EQ(compose_notice_block(Kind::ascii, select_bar_style(1), colors),
+            repeat("\xC4", 15) + "\xB4" + text + "\xC3" + repeat("\xC4", 15) + "\n\n");
+}
+
+TEST(ComposeMorePromptLine, IsTheHostCodeOnALineOfItsOwn) {
+  const ColorSequences colors = sample_colors();
+  EXPECT_EQ(compose_more_prompt_line(Kind::ascii, colors), "\x05\x10\n");
+  EXPECT_EQ(compose_more_prompt_line(Kind::ansi, colors), colors.article_colors + "\x05\x10\n");
+}
+
+}  // namespace
+}  // namespace kovran

@@ -1,0 +1,238 @@
+#include "platform/dos_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/memory_env.h"
+
+namespace kovran {
+namespace {
+
+using Chunks = std::vector<std::string>;
+
+// A literal's bytes, NULs included.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+// Hands out at most `piece` bytes a read, so that every byte boundary of the
+// content falls between two reads somewhere.
+class DribblingFile : public ReadableFile {
+ public:
+  DribblingFile(std::string content, std::size_t piece)
+      : content_(std::move(content)), piece_(piece) {}
+  Result<std::size_t> read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min({size, piece_, content_.size() - position_});
+    std::memcpy(buffer, content_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::string content_;
+  std::size_t piece_;
+  std::size_t position_ = 0;
+};
+
+// Every chunk up to the first empty one, which is checked to stay empty.
+Chunks read_all(ReadableFile& file, std::size_t limit) {
+  ChunkReader reader(file);
+  Chunks chunks;
+  std::string chunk;
+  for (;;) {
+    const Status status = reader.next(limit, chunk);
+    EXPECT_TRUE(status.ok()) << status.message();
+    if (!status.ok() || chunk.empty()) break;
+    chunks.push_back(chunk);
+  }
+  EXPECT_TRUE(reader.next(limit, chunk).ok());
+  EXPECT_EQ(chunk, "") << "after the end";
+  return chunks;
+}
+
+Chunks read_from_memory(const std::string& content, std::size_t limit) {
+  MemoryFileSystem files;
+  files.add_file("F.TXT", content);
+  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
+  EXPECT_TRUE(file.ok());
+  if (!file.ok()) return {};
+  return read_all(*file.value(), limit);
+}
+
+TEST(ChunkReader, ReadsDosTextChunkByChunk) {
+  const struct {
+    const char* name;
+    std::string content;
+    std::size_t limit;
+    Chunks chunks;
+  } cases[] = {
+      {"lines", "one\r\ntwo\r\n\r\nfour\r\n", 159, {"one\n", "two\n", "\n", "four\n"}},
+      {"LF only", "one\ntwo\n", 159, {"one\n", "two\n"}},
+      {"CR anywhere", "a\rb\r\r\nc\rd\n\r", 159, {"ab\n", "cd\n"}},
+      {"last line without LF", "one\r\ntwo", 159, {"one\n", "two"}},
+      {"empty file", "", 159, {}},
+      {"Ctrl-Z ends the file", "one\r\ntwo\x1Athree\r\nfour\r\n", 159, {"one\n", "two"}},
+      {"Ctrl-Z first", "\x1Aone\r\n", 159, {}},
+      {"NUL and others pass",
+       bytes("a\0b\x1b[0m\xFE\x05\x10\r\n"),
+       159,
+       {bytes("a\0b\x1b[0m\xFE\x05\x10\n")}},
+      {"long line",
+       std::string(200, 'x') + "\r\nnext\r\n",
+       159,
+       {std::string(159, 'x'), std::string(41, 'x') + "\n", "next\n"}},
+      {"line of exactly the limit", "abc\r\nd\r\n", 3, {"abc", "\n", "d\n"}},
+      {"CR is not counted", "ab\r\r\rc\r\n", 3, {"abc", "\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_from_memory(c.content, c.limit), c.chunks);
+    for (std::size_t piece : {1, 2, 3}) {
+      SCOPED_TRACE(::testing::Message() << "reads of " << piece);
+      DribblingFile file(c.content, piece);
+      EXPECT_EQ(read_all(file, c.limit), c.chunks);
+    }
+  }
+}
+
+TEST(ChunkReader, ReadsAFileLargerThanItsBuffer) {
+  // Lines of 100 bytes on disk up to the first 64 KiB boundary, where a CR
+  // is the buffer's last byte and its LF the next one's first; then a long
+  // line across the second boundary.
+  constexpr std::size_t kBoundary = 64 * 1024;
+  std::string content;
+  Chunks expected;
+  while (content.size() + 100 <= kBoundary - 36) {
+    const std::string line(98, static_cast<char>('a' + expected.size() % 26));
+    content += line + "\r\n";
+    expected.push_back(line + "\n");
+  }
+  const std::string split(kBoundary - 1 - content.size(), 'S');
+  content += split + "\r\n";
+  expected.push_back(split + "\n");
+  ASSERT_EQ(content[kBoundary - 1], '\r');
+  ASSERT_EQ(content[kBoundary], '\n');
+  const std::string filler(2 * kBoundary - 100 - content.size(), 'f');
+  content += filler + "\r\n";
+  expected.push_back(std::string(159, 'f'));
+  for (std::size_t at = 159; at < filler.size(); at += 159) {
+    expected.push_back(filler.substr(at, 159));
+  }
+  expected.back() += "\n";
+  const std::string across = std::string(150, 'L') + std::string(50, 'R');
+  content += across + "\r\nend";
+  ASSERT_LT(content.find(across), 2 * kBoundary);
+  ASSERT_GT(content.find(across) + across.size(), 2 * kBoundary);
+  expected.push_back(across.substr(0, 159));
+  expected.push_back(across.substr(159) + "\n");
+  expected.push_back("end");
+
+  EXPECT_EQ(read_from_memory(content, 159), expected);
+}
+
+TEST(ChunkReader, ReportsAReadFailure) {
+  MemoryFileSystem files;
+  files.add_file("F.TXT", "one\r\ntwo\r\n");
+  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
+  ASSERT_TRUE(file.ok());
+  files.fail_from(files.operation_count() + 1, false);
+  ChunkReader reader(*file.value());
+  std::string chunk;
+  EXPECT_FALSE(reader.next(159, chunk).ok());
+  EXPECT_TRUE(files.failed());
+}
+
+TEST(ChunkReader, ReportsAReadFailureAfterTheFirstBuffer) {
+  MemoryFileSystem files;
+  std::string content;
+  while (content.size() < 100 * 1024) content += std::string(78, 'x') + "\r\n";
+  files.add_file("F.TXT", content);
+  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
+  ASSERT_TRUE(file.ok());
+  files.fail_from(files.operation_count() + 2, false);  // the second read
+  ChunkReader reader(*file.value());
+  std::string chunk;
+  std::size_t chunks = 0;
+  Status status;
+  while ((status = reader.next(159, chunk)).ok() && !chunk.empty()) ++chunks;
+  EXPECT_FALSE(status.ok()) << "a failed read must not look like the end of the file";
+  EXPECT_GT(chunks, 0u);
+  EXPECT_LT(chunks, content.size() / 80);
+}
+
+// What the writer leaves on disk.
+class DosTextWriterTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<DosTextWriter> create() {
+    Result<std::unique_ptr<WritableFile>> file =
+        files.create_for_writing("OUT.TXT", CreateMode::truncate);
+    EXPECT_TRUE(file.ok());
+    return std::make_unique<DosTextWriter>(std::move(file.value()));
+  }
+  std::string on_disk() const { return files.content("OUT.TXT").value_or("<missing>"); }
+
+  MemoryFileSystem files;
+};
+
+TEST_F(DosTextWriterTest, WritesEachLineEndAsCrLfAndEveryOtherByteUnchanged) {
+  std::unique_ptr<DosTextWriter> writer = create();
+  writer->write("one\ntwo");
+  writer->write("\n\n");
+  writer->write(bytes("\0\x1b[1;37;40m\xFE\x05\x10\n"));
+  writer->write("no line end");
+  ASSERT_TRUE(writer->close().ok());
+  EXPECT_EQ(on_disk(), bytes("one\r\ntwo\r\n\r\n\0\x1b[1;37;40m\xFE\x05\x10\r\nno line end"));
+}
+
+TEST_F(DosTextWriterTest, WritesMoreThanItsBufferHolds) {
+  std::unique_ptr<DosTextWriter> writer = create();
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = std::to_string(i) + std::string(60, '-');
+    writer->write(line + "\n");
+    expected += line + "\r\n";
+  }
+  ASSERT_TRUE(writer->close().ok());
+  EXPECT_EQ(on_disk(), expected);
+}
+
+TEST_F(DosTextWriterTest, KeepsTheFirstWriteFailureAndReportsItAtClose) {
+  std::unique_ptr<DosTextWriter> writer = create();
+  files.fail_from(files.operation_count() + 1, false);  // only the first append fails
+  const std::string big(100 * 1024, 'a');
+  writer->write(big);
+  writer->write("after the failure\n");
+  writer->write(std::string(100 * 1024, 'b'));
+  const Status status = writer->close();
+  EXPECT_TRUE(files.failed());
+  EXPECT_FALSE(status.ok());
+  const std::string written = on_disk();
+  EXPECT_LT(written.size(), big.size());
+  EXPECT_EQ(written.find_first_not_of('a'), std::string::npos) << "nothing after the failure";
+}
+
+TEST_F(DosTextWriterTest, ReportsAFailureOfTheLastFlush) {
+  std::unique_ptr<DosTextWriter> writer = create();
+  writer->write("short\n");
+  files.fail_from(files.operation_count() + 1, false);  // the append at close
+  EXPECT_FALSE(writer->close().ok());
+  EXPECT_TRUE(files.failed());
+  EXPECT_NE(on_disk(), "short\r\n");
+}
+
+TEST_F(DosTextWriterTest, ReportsAFailureOfClosingAfterAllWasWritten) {
+  std::unique_ptr<DosTextWriter> writer = create();
+  writer->write("short\n");
+  files.fail_from(files.operation_count() + 2, false);  // the close after the append
+  EXPECT_FALSE(writer->close().ok());
+  EXPECT_TRUE(files.failed());
+  EXPECT_EQ(on_disk(), "short\r\n");
+}
+
+}  // namespace
+}  // namespace kovran

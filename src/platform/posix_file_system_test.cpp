@@ -1,0 +1,230 @@
+#include "platform/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace kovran {
+namespace {
+
+// A fresh folder under the system's temporary directory, removed afterwards.
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kovran-fs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void put(const std::string& name, const std::string& content) const {
+    std::ofstream(path(name), std::ios::binary) << content;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool exists(const std::string& name) const {
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path(name), ignored).type() !=
+           std::filesystem::file_type::not_found;
+  }
+  std::string read_whole(ReadableFile& file) const {
+    std::string content;
+    char buffer[7];
+    for (;;) {
+      Result<std::size_t> got = file.read(buffer, sizeof buffer);
+      EXPECT_TRUE(got.ok());
+      if (!got.ok() || got.value() == 0) return content;
+      content.append(buffer, got.value());
+    }
+  }
+  void write_file(const std::string& name, CreateMode how, const std::string& content) {
+    Result<std::unique_ptr<WritableFile>> file = fs.create_for_writing(path(name), how);
+    ASSERT_TRUE(file.ok()) << file.status().message();
+    ASSERT_TRUE(file.value()->append(content).ok());
+    ASSERT_TRUE(file.value()->sync().ok());
+    ASSERT_TRUE(file.value()->close().ok());
+  }
+
+  PosixFileSystem fs;
+  std::string dir_;
+};
+
+TEST_F(PosixFileSystemTest, OpensAFileForReadingAndTellsMissingFromUnreadable) {
+  put("NEWS.ASC", std::string("line\r\n\0\xFE", 8));
+  Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(path("NEWS.ASC"));
+  ASSERT_TRUE(file.ok()) << file.status().message();
+  EXPECT_EQ(read_whole(*file.value()), std::string("line\r\n\0\xFE", 8));
+
+  Result<std::unique_ptr<ReadableFile>> missing = fs.open_for_reading(path("NONE.ASC"));
+  EXPECT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.status().is_not_found());
+
+  std::filesystem::create_directory(path("folder"));
+  Result<std::unique_ptr<ReadableFile>> folder = fs.open_for_reading(path("folder"));
+  EXPECT_FALSE(folder.ok());
+  EXPECT_FALSE(folder.status().is_not_found()) << folder.status().message();
+}
+
+TEST_F(PosixFileSystemTest, TruncatingCreateEmptiesAFileAndFollowsLinks) {
+  put("target", "old content that is longer");
+  std::filesystem::create_symlink("target", path("link"));
+  write_file("link", CreateMode::truncate, "new");
+  EXPECT_EQ(get("target"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+
+  write_file("fresh", CreateMode::truncate, "made");
+  EXPECT_EQ(get("fresh"), "made");
+}
+
+TEST_F(PosixFileSystemTest, ExclusiveCreateRefusesAnythingThatHasTheName) {
+  put("existing", "keep me");
+  std::filesystem::create_symlink("existing", path("link"));
+  std::filesystem::create_symlink("nowhere", path("dangling"));
+  for (const char* name : {"existing", "link", "dangling"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fs.create_for_writing(path(name), CreateMode::exclusive).ok());
+  }
+  EXPECT_EQ(get("existing"), "keep me");
+  EXPECT_FALSE(exists("nowhere"));
+
+  write_file("new", CreateMode::exclusive, "first");
+  EXPECT_EQ(get("new"), "first");
+}
+
+TEST_F(PosixFileSystemTest, CreatingInAMissingFolderIsNotFound) {
+  Result<std::unique_ptr<WritableFile>> file =
+      fs.create_for_writing(path("no/such/file"), CreateMode::truncate);
+  EXPECT_FALSE(file.ok());
+  EXPECT_TRUE(file.status().is_not_found());
+}
+
+TEST_F(PosixFileSystemTest, NewFilesTakeTheUmaskAndModesCanBeSet) {
+  const mode_t previous = ::umask(027);
+  Result<std::unique_ptr<WritableFile>> file =
+      fs.create_for_writing(path("masked"), CreateMode::exclusive);
+  ::umask(previous);
+  ASSERT_TRUE(file.ok());
+  Result<FileInfo> info = fs.stat(path("masked"));
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(info.value().mode, 0640u);
+
+  ASSERT_TRUE(file.value()->set_mode(0604).ok());
+  ASSERT_TRUE(file.value()->set_owner(::getuid(), ::getgid()).ok());
+  ASSERT_TRUE(file.value()->close().ok());
+  info = fs.stat(path("masked"));
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(info.value().mode, 0604u);
+  EXPECT_EQ(info.value().owner, ::getuid());
+}
+
+TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
+  put("NEWS.ASC", "old");
+  put("NEWS.ASC.kovran-new", "new");
+  ASSERT_TRUE(fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC")).ok());
+  EXPECT_EQ(get("NEWS.ASC"), "new");
+  EXPECT_FALSE(exists("NEWS.ASC.kovran-new"));
+
+  EXPECT_TRUE(fs.rename(path("gone"), path("NEWS.ASC")).is_not_found());
+  EXPECT_EQ(get("NEWS.ASC"), "new");
+}
+
+TEST_F(PosixFileSystemTest, RemoveReportsAMissingFileAsNotFound) {
+  put("NEWSTEMP.ASC", "x");
+  EXPECT_TRUE(fs.remove(path("NEWSTEMP.ASC")).ok());
+  EXPECT_FALSE(exists("NEWSTEMP.ASC"));
+  const Status again = fs.remove(path("NEWSTEMP.ASC"));
+  EXPECT_FALSE(again.ok());
+  EXPECT_TRUE(again.is_not_found());
+}
+
+TEST_F(PosixFileSystemTest, StatFollowsLinks) {
+  put("target", "12345");
+  ::chmod(path("target").c_str(), 0600);
+  std::filesystem::create_symlink("target", path("link"));
+  Result<FileInfo> target = fs.stat(path("target"));
+  Result<FileInfo> link = fs.stat(path("link"));
+  ASSERT_TRUE(target.ok());
+  ASSERT_TRUE(link.ok());
+  EXPECT_TRUE(link.value().is_regular);
+  EXPECT_FALSE(link.value().is_directory);
+  EXPECT_EQ(link.value().mode, 0600u);
+  EXPECT_EQ(link.value().inode, target.value().inode);
+  EXPECT_EQ(link.value().device, target.value().device);
+  EXPECT_EQ(link.value().owner, ::getuid());
+
+  Result<FileInfo> folder = fs.stat(dir_);
+  ASSERT_TRUE(folder.ok());
+  EXPECT_TRUE(folder.value().is_directory);
+  EXPECT_FALSE(folder.value().is_regular);
+
+  EXPECT_TRUE(fs.stat(path("missing")).status().is_not_found());
+  std::filesystem::create_symlink("missing", path("dangling"));
+  EXPECT_TRUE(fs.stat(path("dangling")).status().is_not_found());
+}
+
+TEST_F(PosixFileSystemTest, ReadLinkGivesTheTargetTextOfLinksOnly) {
+  put("file", "x");
+  const std::string long_target = "sub/" + std::string(300, 't') + "/NEWS.ANS";
+  std::filesystem::create_symlink("../elsewhere/NEWS.ASC", path("link"));
+  std::filesystem::create_symlink(long_target, path("long"));
+
+  const struct {
+    const char* name;
+    std::optional<std::string> target;
+  } cases[] = {
+      {"link", "../elsewhere/NEWS.ASC"},
+      {"long", long_target},
+      {"file", std::nullopt},
+      {"missing", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<std::optional<std::string>> got = fs.read_link(path(c.name));
+    ASSERT_TRUE(got.ok()) << got.status().message();
+    EXPECT_EQ(got.value(), c.target);
+  }
+}
+
+TEST_F(PosixFileSystemTest, LockIsExclusiveUntilReleased) {
+  const std::string lock_path = path("KOVRAN.LCK");
+  Result<std::unique_ptr<FileLock>> first = fs.lock(lock_path, false);
+  ASSERT_TRUE(first.ok()) << first.status().message();
+  ASSERT_NE(first.value(), nullptr);
+  EXPECT_TRUE(exists("KOVRAN.LCK"));
+
+  // flock locks belong to the open file description, so a second opening
+  // conflicts even within this process, as another run's would.
+  PosixFileSystem other;
+  Result<std::unique_ptr<FileLock>> second = other.lock(lock_path, false);
+  ASSERT_TRUE(second.ok()) << second.status().message();
+  EXPECT_EQ(second.value(), nullptr);
+
+  first.value().reset();
+  Result<std::unique_ptr<FileLock>> third = other.lock(lock_path, false);
+  ASSERT_TRUE(third.ok());
+  EXPECT_NE(third.value(), nullptr);
+}
+
+TEST_F(PosixFileSystemTest, LockInAMissingFolderFails) {
+  EXPECT_FALSE(fs.lock(path("no/KOVRAN.LCK"), false).ok());
+}
+
+TEST_F(PosixFileSystemTest, SyncsAFolder) {
+  EXPECT_TRUE(fs.sync_directory(dir_).ok());
+  EXPECT_FALSE(fs.sync_directory(path("missing")).ok());
+}
+
+}  // namespace
+}  // namespace kovran

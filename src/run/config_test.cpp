@@ -1,0 +1,188 @@
+#include "run/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory_env.h"
+
+namespace kovran {
+namespace {
+
+TEST(ReadNumber, ParsesLikeADecimalIntegerAndSaturates) {
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"7", 7},
+      {" 7", 7},
+      {"\t 12", 12},
+      {"7x", 7},
+      {"x7", 0},
+      {"+3", 3},
+      {"-2", -2},
+      {"- 2", 0},
+      {"+", 0},
+      {"", 0},
+      {"007", 7},
+      {"32767", 32767},
+      {"-32768", -32768},
+      {"32768", 32767},
+      {"40000", 32767},
+      {"-40000", -32768},
+      {"123456789012345678901234567890", 32767},
+      {"-123456789012345678901234567890", -32768},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_number(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(ReadFlag, IsOnOnlyForALeadingY) {
+  const struct {
+    const char* text;
+    bool on;
+  } cases[] = {
+      {"y", true},  {"Yes", true}, {"Y", true}, {"yes please", true}, {"n", false},
+      {"N", false}, {"1", false},  {"", false}, {" Y", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_flag(c.text), c.on) << '"' << c.text << '"';
+  }
+}
+
+// Joins lines with `end`, and ends the last one too when `final_end`.
+std::string config_text(const std::vector<std::string>& lines, const std::string& end,
+                        bool final_end) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i];
+    if (i + 1 < lines.size() || final_end) text += end;
+  }
+  return text;
+}
+
+std::vector<std::string> sample_lines() {
+  return {"NEWS.ASC", "bulletins/NEWS.ANS",
+          "Yes",      "y",
+          "Y",        "14",
+          "1",        "2",
+          "3",        "4",
+          "5",        "6",
+          "9",        "7",
+          "2"};
+}
+
+class LoadConfiguration : public ::testing::Test {
+ protected:
+  Status load(const std::string& text) {
+    files.add_file("KOVRAN.CFG", text);
+    return load_configuration(run);
+  }
+
+  MemoryFileSystem files;
+  RecordingConsole console;
+  RunState run{files, console};
+};
+
+void expect_sample(const RunState& run, const std::string& ascii_pathname = "NEWS.ASC") {
+  const Configuration& c = run.config;
+  EXPECT_EQ(c.ascii_pathname, ascii_pathname);
+  EXPECT_EQ(c.ansi_pathname, "bulletins/NEWS.ANS");
+  EXPECT_EQ(c.extra_info, "Yes");
+  EXPECT_EQ(c.clear_screen, "y");
+  EXPECT_EQ(c.more_prompt, "Y");
+  EXPECT_EQ(c.keeping_days, "14");
+  EXPECT_EQ(c.article_background, "7");
+  EXPECT_EQ(c.bar_t, "2");
+  EXPECT_EQ(run.ascii.pathname, ascii_pathname);
+  EXPECT_EQ(run.ansi.pathname, "bulletins/NEWS.ANS");
+  EXPECT_TRUE(run.extra_lines);
+  EXPECT_TRUE(run.clear_scrn);
+  EXPECT_TRUE(run.more_prmpt);
+  EXPECT_EQ(run.keepdays, 14);
+  EXPECT_EQ(run.bar_type, 2);
+  // Each element takes its own pair, foreground first.
+  EXPECT_EQ(run.colors.bar_colors, "\x1b[0;31;42m");
+  EXPECT_EQ(run.colors.headline_colors, "\x1b[0;33;44m");
+  EXPECT_EQ(run.colors.datetime_colors, "\x1b[0;35;46m");
+  EXPECT_EQ(run.colors.article_colors, "\x1b[1;31;47m");
+}
+
+TEST_F(LoadConfiguration, ReadsAFullDosFile) {
+  ASSERT_TRUE(load(config_text(sample_lines(), "\r\n", true)).ok());
+  expect_sample(run);
+  EXPECT_EQ(console.output, "");
+}
+
+TEST_F(LoadConfiguration, ReadsLfOnlyLineEnds) {
+  ASSERT_TRUE(load(config_text(sample_lines(), "\n", true)).ok());
+  expect_sample(run);
+}
+
+TEST_F(LoadConfiguration, IgnoresLinesAfterTheFifteenth) {
+  std::vector<std::string> lines = sample_lines();
+  lines.push_back("5");
+  lines.push_back("extra");
+  ASSERT_TRUE(load(config_text(lines, "\r\n", true)).ok());
+  expect_sample(run);
+}
+
+TEST_F(LoadConfiguration, KeepsTheLastCharacterOfALastLineWithoutLineEnd) {
+  for (const std::string last : {"6", "16"}) {
+    SCOPED_TRACE(last);
+    std::vector<std::string> lines = sample_lines();
+    lines.back() = last;
+    ASSERT_TRUE(load(config_text(lines, "\r\n", false)).ok());
+    EXPECT_EQ(run.config.bar_t, last);
+    EXPECT_EQ(run.bar_type, std::stoi(last));
+  }
+}
+
+TEST_F(LoadConfiguration, LeavesMissingLinesEmpty) {
+  ASSERT_TRUE(load("A.ASC\r\nB.ANS\r\nYes\r\n").ok());
+  EXPECT_EQ(run.config.ascii_pathname, "A.ASC");
+  EXPECT_EQ(run.config.ansi_pathname, "B.ANS");
+  EXPECT_TRUE(run.extra_lines);
+  EXPECT_EQ(run.config.clear_screen, "");
+  EXPECT_EQ(run.config.keeping_days, "");
+  EXPECT_EQ(run.config.bar_t, "");
+  EXPECT_FALSE(run.clear_scrn);
+  EXPECT_FALSE(run.more_prmpt);
+  EXPECT_EQ(run.keepdays, 0);
+  EXPECT_EQ(run.bar_type, 0);
+  // A missing pair is colour 0 on 0: bright white on black.
+  for (const std::string* sequence : {&run.colors.bar_colors, &run.colors.headline_colors,
+                                      &run.colors.datetime_colors, &run.colors.article_colors}) {
+    EXPECT_EQ(*sequence, "\x1b[1;37;40m");
+  }
+}
+
+TEST_F(LoadConfiguration, UsesALongPathWholeWithoutShiftingLaterLines) {
+  const std::string long_path = "bulletins/" + std::string(86, 'p') + ".ASC";
+  ASSERT_EQ(long_path.size(), 100u);
+  std::vector<std::string> lines = sample_lines();
+  lines[0] = long_path;
+  ASSERT_TRUE(load(config_text(lines, "\r\n", true)).ok());
+  expect_sample(run, long_path);
+}
+
+TEST_F(LoadConfiguration, ReportsAMissingFileWithItsConsoleText) {
+  const Status status = load_configuration(run);
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.message(), "File Error: Error occured trying to open KOVRAN.CFG!\n");
+  EXPECT_EQ(console.output, "");
+}
+
+TEST_F(LoadConfiguration, ReportsAReadFailure) {
+  files.add_file("KOVRAN.CFG", config_text(sample_lines(), "\r\n", true));
+  files.fail_from(2, false);  // the first read after opening
+  const Status status = load_configuration(run);
+  EXPECT_TRUE(files.failed());
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.message(), "File Error: Error occured trying to read KOVRAN.CFG!\n");
+}
+
+}  // namespace
+}  // namespace kovran
