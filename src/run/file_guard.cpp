@@ -8,12 +8,16 @@ namespace kovran {
 namespace {
 
 // What makes two paths the same file: its device and inode when it exists,
-// else the path's normal form.
-std::string identity(FileSystem& files, const std::string& path) {
+// else the path's normal form. A path that cannot be looked at stops the
+// run, since the guard cannot vouch for it.
+Result<std::string> identity(FileSystem& files, const std::string& path) {
   Result<FileInfo> info = files.stat(path);
   if (info.ok()) {
     return "inode " + std::to_string(info.value().device) + ":" +
            std::to_string(info.value().inode);
+  }
+  if (!info.status().is_not_found()) {
+    return Status::error("File Error: Error occured trying to open " + path + "!\n");
   }
   return "path " + std::filesystem::path(path).lexically_normal().string();
 }
@@ -29,17 +33,22 @@ Status check_bulletin_paths(RunState& run) {
   const std::string& ascii = run.ascii.pathname;
   const std::string& ansi = run.ansi.pathname;
   // An empty path names no file; publishing reports it.
-  const std::string ascii_id = ascii.empty() ? "" : identity(run.files, ascii);
-  const std::string ansi_id = ansi.empty() ? "" : identity(run.files, ansi);
+  Result<std::string> ascii_id =
+      ascii.empty() ? Result<std::string>("") : identity(run.files, ascii);
+  if (!ascii_id.ok()) return ascii_id.status();
+  Result<std::string> ansi_id = ansi.empty() ? Result<std::string>("") : identity(run.files, ansi);
+  if (!ansi_id.ok()) return ansi_id.status();
   const auto refuse = [](const std::string& path) {
     return Status::error("File Error: bulletin path " + path +
                          " names another file of this run!\n");
   };
-  if (!ascii_id.empty() && ascii_id == ansi_id) return refuse(ansi);
+  const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
+  if (same(ascii_id.value(), ansi_id.value())) return refuse(ansi);
   for (const std::string& other : others) {
-    const std::string other_id = identity(run.files, other);
-    if (!ascii_id.empty() && ascii_id == other_id) return refuse(ascii);
-    if (!ansi_id.empty() && ansi_id == other_id) return refuse(ansi);
+    Result<std::string> other_id = identity(run.files, other);
+    if (!other_id.ok()) return other_id.status();
+    if (same(ascii_id.value(), other_id.value())) return refuse(ascii);
+    if (same(ansi_id.value(), other_id.value())) return refuse(ansi);
   }
   return Status();
 }

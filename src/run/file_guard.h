@@ -9,8 +9,9 @@ namespace kovran {
 // Fails when a bulletin path names, as the same file on disk, the other
 // bulletin, KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
 // of a posting run, or XTRAINFO.TXT when extra information is on. Paths of
-// files that do not exist yet are compared by their normal form. Reads
-// only; call it before anything is written.
+// files that do not exist yet are compared by their normal form; a path
+// that cannot be looked at for another reason fails too. Reads only; call
+// it before anything is written.
 Status check_bulletin_paths(RunState& run);
 
 }  // namespace kovran
