@@ -1,0 +1,247 @@
+#include "bulletin/expiry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/memory_env.h"
+#include "style/bar_style.h"
+
+namespace kovran {
+namespace {
+
+constexpr const char* kBarColors = "\x1b[1;36;44m";
+constexpr const char* kArticleColors = "\x1b[0;37;40m";
+
+// An article as an earlier run wrote it into an ASCII bulletin, bytes on disk.
+std::string ascii_article(const std::string& headline, const std::string& date) {
+  return "\xC4\xC4\xB4" + headline + "\xC3\xC4\xC4\xC4\xB4POSTED: " + date + " at 08:15" +
+         "\xC3\xC4\xC4\r\n\r\n" + headline + " body, first line\r\n" + headline +
+         " body, second line\r\n\r\n";
+}
+
+std::string ansi_article(const std::string& headline, const std::string& date) {
+  return std::string(kBarColors) + "\xC4\xC4\xB4" + headline +
+         "\xC3\xC4\xC4\xC4\xB4POSTED: " + date + " at 08:15" + "\xC3\xC4\xC4\r\n\r\n" +
+         kArticleColors + headline + " body, first line\r\n" + kArticleColors + headline +
+         " body, second line\r\n\r\n";
+}
+
+// Style 6 so that the notice's frame is easy to tell apart.
+const std::string kAsciiNotice = std::string(15, '\xB0') +
+                                 "\xB2"
+                                 "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!"
+                                 "\xB2" +
+                                 std::string(15, '\xB0') + "\r\n\r\n";
+const std::string kAnsiNotice = std::string(kBarColors) + std::string(15, '\xB0') + "\xB2" +
+                                kArticleColors + "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!" +
+                                kBarColors + "\xB2" + std::string(15, '\xB0') + "\r\n\r\n";
+
+std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
+
+// The expiry pass over previous bulletins in memory, into empty NEWSTEMP files.
+struct Expiry {
+  Expiry(std::optional<std::string> ascii_old, std::optional<std::string> ansi_old,
+         int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0}) {
+    run.adding = adding;
+    run.keepdays = static_cast<std::int16_t>(keepdays);
+    run.today = today;
+    run.bar = select_bar_style(6);
+    run.colors = {kBarColors, "\x1b[1;37;44m", "\x1b[1;33;44m", kArticleColors};
+    run.ascii.pathname = "NEWS.ASC";
+    run.ansi.pathname = "NEWS.ANS";
+    run.ascii.temp_name = "NEWSTEMP.ASC";
+    run.ansi.temp_name = "NEWSTEMP.ANS";
+    if (ascii_old) files.add_file("NEWS.ASC", *ascii_old);
+    if (ansi_old) files.add_file("NEWS.ANS", *ansi_old);
+    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+      Result<std::unique_ptr<ReadableFile>> old = files.open_for_reading(bulletin->pathname);
+      if (old.ok()) bulletin->old = std::move(old.value());
+      bulletin->temp = std::make_unique<DosTextWriter>(
+          std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
+    }
+  }
+
+  Status expire() {
+    Status status = delete_scheme(run);
+    EXPECT_FALSE(run.ascii.old) << "the previous ASCII bulletin is still open";
+    EXPECT_FALSE(run.ansi.old) << "the previous ANSI bulletin is still open";
+    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+      EXPECT_TRUE(bulletin->temp->close().ok());
+    }
+    return status;
+  }
+
+  std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
+  std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
+
+  MemoryFileSystem files;
+  RecordingConsole console;
+  RunState run{files, console};
+};
+
+TEST(DeleteScheme, KeepsArticlesWithinKeepingDaysAndDropsOlderOnesWhole) {
+  // Today is 12/21/93; the articles are 0, 3 and 4 days old.
+  Expiry expiry(ascii_article("Today", "12/21/93") + ascii_article("Three", "12/18/93") +
+                    ascii_article("Four", "12/17/93"),
+                ansi_article("Today", "12/21/93") + ansi_article("Three", "12/18/93") +
+                    ansi_article("Four", "12/17/93"));
+  ASSERT_TRUE(expiry.expire().ok());
+  EXPECT_EQ(expiry.ascii(),
+            ascii_article("Today", "12/21/93") + ascii_article("Three", "12/18/93"));
+  EXPECT_EQ(expiry.ansi(), ansi_article("Today", "12/21/93") + ansi_article("Three", "12/18/93"));
+  EXPECT_EQ(expiry.console.output,
+            block("ASCII Article posted 0 days with 3 before deletion.") +
+                block("ASCII Article posted 3 days with 0 before deletion.") +
+                block("ASCII Article deleted.") +
+                block("ANSI Article posted 0 days with 3 before deletion.") +
+                block("ANSI Article posted 3 days with 0 before deletion.") +
+                block("ANSI Article deleted."));
+  EXPECT_EQ(expiry.run.ascii.number_copied, 2);
+  EXPECT_EQ(expiry.run.ansi.number_copied, 2);
+}
+
+TEST(DeleteScheme, LeapYearArticleDoesNotChangeTheAgeOfTheNextOne) {
+  // 02/20/92 to 03/01/93 crosses 02/29/92; 02/20/93 to 03/01/93 does not.
+  const std::string bulletin = ascii_article("Old", "02/20/92") + ascii_article("New", "02/20/93");
+  Expiry expiry(bulletin, bulletin, 400, true, {1993, 3, 1, 9, 0, 0});
+  ASSERT_TRUE(expiry.expire().ok());
+  EXPECT_EQ(expiry.console.output,
+            block("ASCII Article posted 375 days with 25 before deletion.") +
+                block("ASCII Article posted 9 days with 391 before deletion.") +
+                block("ANSI Article posted 375 days with 25 before deletion.") +
+                block("ANSI Article posted 9 days with 391 before deletion."));
+  EXPECT_EQ(expiry.ascii(), bulletin);
+}
+
+TEST(DeleteScheme, DropsEverythingAboveTheFirstArticleAndEveryMorePromptLine) {
+  const std::string ascii_header =
+      "\x0C\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
+  const std::string ansi_header =
+      "\x1b[2J\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
+  Expiry expiry(ascii_header + kAsciiNotice + ascii_article("First", "12/20/93") + "\x05\x10\r\n" +
+                    ascii_article("Second", "12/19/93") + "\x05\x10\r\n",
+                ansi_header + kAnsiNotice + ansi_article("First", "12/20/93") + kArticleColors +
+                    "\x05\x10\r\n" + ansi_article("Second", "12/19/93") + kArticleColors +
+                    "\x05\x10\r\n");
+  ASSERT_TRUE(expiry.expire().ok());
+  EXPECT_EQ(expiry.ascii(),
+            ascii_article("First", "12/20/93") + ascii_article("Second", "12/19/93"));
+  EXPECT_EQ(expiry.ansi(), ansi_article("First", "12/20/93") + ansi_article("Second", "12/19/93"));
+  EXPECT_EQ(expiry.console.output,
+            block("ASCII Article posted 1 days with 2 before deletion.") +
+                block("ASCII Article posted 2 days with 1 before deletion.") +
+                block("ANSI Article posted 1 days with 2 before deletion.") +
+                block("ANSI Article posted 2 days with 1 before deletion."));
+}
+
+TEST(DeleteScheme, MarkerWithBrokenDateBelongsToTheArticleAbove) {
+  const char* broken_lines[] = {
+      "Quote: POSTED: 13/01/93 at 10:00\r\n",  // no month 13
+      "Quote: POSTED: 02/29/93 at 10:00\r\n",  // 1993 is no leap year
+      "Quote: POSTED: 12/00/93 at 10:00\r\n",  // no day 0
+      "Quote: POSTED: 1x/20/93 at 10:00\r\n",  // not a digit
+      "Quote: POSTED:12/20/93 at 10:00\r\n",   // no blank, so the digits stand one place early
+      "Quote: POSTED: 12/20/9\r\n",            // ends before the year's second digit
+  };
+  for (const char* broken : broken_lines) {
+    SCOPED_TRACE(broken);
+    // Above the first article it is dropped; in a kept article it is kept,
+    // and in a deleted one it goes with it.
+    const std::string kept = ascii_article("Kept", "12/20/93") + broken;
+    const std::string bulletin =
+        std::string(broken) + kept + ascii_article("Gone", "12/01/93") + broken;
+    Expiry expiry(bulletin, bulletin);
+    ASSERT_TRUE(expiry.expire().ok());
+    EXPECT_EQ(expiry.ascii(), kept);
+    EXPECT_EQ(expiry.ansi(), kept);
+    EXPECT_EQ(expiry.console.output,
+              block("ASCII Article posted 1 days with 2 before deletion.") +
+                  block("ASCII Article deleted.") +
+                  block("ANSI Article posted 1 days with 2 before deletion.") +
+                  block("ANSI Article deleted."));
+  }
+}
+
+struct NoticeCase {
+  const char* name;
+  std::optional<std::string> ascii_old;
+  std::optional<std::string> ansi_old;
+  bool adding;
+  std::string ascii;  // the new bulletins as the pass leaves them
+  std::string ansi;
+  std::string console;
+};
+
+TEST(DeleteScheme, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanceRun) {
+  const std::string ascii_expired = ascii_article("Expired", "12/01/93");
+  const std::string ansi_expired = ansi_article("Expired", "12/01/93");
+  const std::string ascii_kept = ascii_article("Kept", "12/20/93");
+  const std::string ansi_kept = ansi_article("Kept", "12/20/93");
+  const std::string notice_message = block("Nothing copied: Placing NO NEWS notice.");
+  const NoticeCase cases[] = {
+      {"maintenance over expired articles", ascii_expired, ansi_expired, false, kAsciiNotice,
+       kAnsiNotice,
+       block("ASCII Article deleted.") + block("ANSI Article deleted.") + notice_message},
+      {"posting over expired articles", ascii_expired, ansi_expired, true, "", "",
+       block("ASCII Article deleted.") + block("ANSI Article deleted.")},
+      {"no previous bulletins", std::nullopt, std::nullopt, false, kAsciiNotice, kAnsiNotice,
+       notice_message},
+      {"only the ASCII bulletin", ascii_kept, std::nullopt, false, ascii_kept, kAnsiNotice,
+       block("ASCII Article posted 1 days with 2 before deletion.") + notice_message},
+      {"only the ANSI bulletin", std::nullopt, ansi_kept, false, kAsciiNotice, ansi_kept,
+       block("ANSI Article posted 1 days with 2 before deletion.") + notice_message},
+      {"only the ASCII bulletin, posting", ascii_kept, std::nullopt, true, ascii_kept, "",
+       block("ASCII Article posted 1 days with 2 before deletion.")},
+  };
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expiry expiry(c.ascii_old, c.ansi_old, 3, c.adding);
+    ASSERT_TRUE(expiry.expire().ok());
+    EXPECT_EQ(expiry.ascii(), c.ascii);
+    EXPECT_EQ(expiry.ansi(), c.ansi);
+    EXPECT_EQ(expiry.console.output, c.console);
+  }
+}
+
+TEST(DeleteScheme, KeepsAnArticleDatedAfterToday) {
+  // 12/22/93 seen on 12/21/93 would be 1893, more days back than a 16-bit count holds.
+  Expiry expiry(ascii_article("Ahead", "12/22/93"), ansi_article("Ahead", "12/22/93"));
+  ASSERT_TRUE(expiry.expire().ok());
+  EXPECT_EQ(expiry.ascii(), ascii_article("Ahead", "12/22/93"));
+  EXPECT_EQ(expiry.ansi(), ansi_article("Ahead", "12/22/93"));
+  // Carried over, so no notice.
+  EXPECT_EQ(expiry.console.output, block("ASCII Article dated after today: kept.") +
+                                       block("ANSI Article dated after today: kept."));
+}
+
+TEST(DeleteScheme, CopiesBothChunksOfALongLineAndMissesAMarkerSplitBetweenThem) {
+  // 170 characters: chunks of 159 and 11. The second line's marker starts at
+  // 155, so neither of its chunks holds all of "POSTED:".
+  const std::string long_line = std::string(kArticleColors) + std::string(160, 'w') + "\r\n";
+  const std::string split_marker = std::string(155, 's') + "POSTED: 12/20/93 at 10:00\r\n";
+  const std::string ansi = ansi_article("Long", "12/20/93") + long_line + split_marker;
+  Expiry expiry(std::nullopt, ansi, 3, true);
+  ASSERT_TRUE(expiry.expire().ok());
+  EXPECT_EQ(expiry.ansi(), ansi);
+  EXPECT_EQ(expiry.console.output, block("ANSI Article posted 1 days with 2 before deletion."));
+}
+
+TEST(DeleteScheme, ReadFailureSpoilsThatBulletinOnly) {
+  // The first read of the ASCII bulletin gets its bytes; the second would meet its end.
+  for (long read : {1, 2}) {
+    SCOPED_TRACE(read);
+    Expiry expiry(ascii_article("Kept", "12/20/93"), ansi_article("Kept", "12/20/93"), 3, true);
+    expiry.files.fail_from(expiry.files.operation_count() + read, false);
+    const Status status = expiry.expire();
+    EXPECT_TRUE(expiry.files.failed());
+    EXPECT_EQ(status.message(), "File Error: Error occured trying to read NEWS.ASC!\n");
+    EXPECT_FALSE(expiry.run.ascii.publishable);
+    EXPECT_TRUE(expiry.run.ansi.publishable);
+    EXPECT_EQ(expiry.ansi(), ansi_article("Kept", "12/20/93"));
+  }
+}
+
+}  // namespace
+}  // namespace kovran

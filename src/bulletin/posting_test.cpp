@@ -1,0 +1,145 @@
+#include "bulletin/posting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_env.h"
+#include "style/bar_style.h"
+
+namespace kovran {
+namespace {
+
+using std::string_literals::operator""s;
+
+constexpr const char* kBarColors = "\x1b[1;36;44m";
+constexpr const char* kHeadlineColors = "\x1b[1;37;44m";
+constexpr const char* kDatetimeColors = "\x1b[1;33;44m";
+constexpr const char* kArticleColors = "\x1b[0;37;40m";
+
+// Bar style 1 around `shown` with `fill` fill characters, stamped 12/21/93 at 10:07.
+std::string ascii_bar(const std::string& shown, std::size_t fill) {
+  return "\xC4\xC4\xB4" + shown + "\xC3" + std::string(fill, '\xC4') +
+         "\xB4"
+         "POSTED: 12/21/93 at 10:07"
+         "\xC3\xC4\xC4";
+}
+
+std::string ansi_bar(const std::string& shown, std::size_t fill) {
+  return std::string(kBarColors) + "\xC4\xC4\xB4" + kHeadlineColors + shown + kBarColors + "\xC3" +
+         std::string(fill, '\xC4') + "\xB4" + kDatetimeColors + "POSTED: 12/21/93 at 10:07" +
+         kBarColors + "\xC3\xC4\xC4";
+}
+
+// One posting into fresh NEWSTEMP files.
+struct Posting {
+  explicit Posting(const std::string& article) {
+    files.add_file("ARTICLE.TXT", article);
+    run.adding = true;
+    run.filename = "ARTICLE.TXT";
+    run.current_date = "12/21/93";
+    run.current_time = "10:07";
+    run.bar = select_bar_style(1);
+    run.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
+    run.newarticle = std::move(files.open_for_reading("ARTICLE.TXT").value());
+    run.ascii.temp_name = "NEWSTEMP.ASC";
+    run.ansi.temp_name = "NEWSTEMP.ANS";
+    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+      bulletin->temp = std::make_unique<DosTextWriter>(
+          std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
+    }
+  }
+
+  Status post() {
+    Status status = post_article(run);
+    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+      EXPECT_TRUE(bulletin->temp->close().ok());
+    }
+    return status;
+  }
+
+  std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
+  std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
+
+  MemoryFileSystem files;
+  RecordingConsole console;
+  RunState run{files, console};
+};
+
+struct ArticleCase {
+  const char* name;
+  std::string article;
+  std::string shown;  // the headline as the bar line shows it
+  std::size_t fill;
+  std::string ascii_body;  // on disk, between the bar line's two line ends and the closing one
+  std::string ansi_body;
+};
+
+TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
+  const std::string a = kArticleColors;
+  const std::string fifty = "Fifty characters of headline, which is too long!!!";
+  ASSERT_EQ(fifty.size(), 50u);
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += static_cast<char>('A' + i % 26);
+  const std::string long_body(200, 'x');
+
+  const ArticleCase cases[] = {
+      {"headline only, CR LF", "Board news\r\n", "Board news", 36, "", ""},
+      {"headline only, LF", "Board news\n", "Board news", 36, "", ""},
+      {"empty article file", "", "", 45, "", ""},
+      {"50-character headline", fifty + "\r\n", fifty.substr(0, 45), 1, "", ""},
+      {"headline without a line end", "Board news", "Board news", 36, "", ""},
+      {"100-character first line", hundred + "\r\nNext\r\n", hundred.substr(0, 45), 1,
+       hundred.substr(79) + "\r\nNext\r\n", a + hundred.substr(79) + "\r\n" + a + "Next\r\n"},
+      {"200-character body line", "Head\r\n" + long_body + "\r\n", "Head", 42, long_body + "\r\n",
+       a + std::string(159, 'x') + a + std::string(41, 'x') + "\r\n"},
+      {"Ctrl-Z ends the article",
+       "Head\r\nKept\r\n\x1A"
+       "Dropped\r\n",
+       "Head", 42, "Kept\r\n", a + "Kept\r\n"},
+      {"LF-only lines", "Head\nOne\nTwo\n", "Head", 42, "One\r\nTwo\r\n",
+       a + "One\r\n" + a + "Two\r\n"},
+      {"NUL bytes", "He\0d\r\nA\0B\r\n"s, "He\0d"s, 42, "A\0B\r\n"s, a + "A\0B\r\n"s},
+      {"marker inside a body line", "Head\r\nSee POSTED: 12/01/93 at 09:00 here\r\n", "Head", 42,
+       "See POSTED: 12/01/93 at 09:00 here\r\n", a + "See POSTED: 12/01/93 at 09:00 here\r\n"},
+      {"body line without a line end", "Head\r\nLast words", "Head", 42, "Last words",
+       a + "Last words"},
+  };
+  for (const ArticleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Posting posting(c.article);
+    ASSERT_TRUE(posting.post().ok());
+    EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
+    EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
+    EXPECT_EQ(posting.console.output, " \xFE Posting NEW article to ASCII and ANSI files.\n");
+    EXPECT_TRUE(posting.run.ascii.publishable);
+    EXPECT_TRUE(posting.run.ansi.publishable);
+  }
+}
+
+TEST(PostArticle, BarLineWidthIs79WithHeadlineAnd78Without) {
+  for (const char* article : {"", "B\r\n", "Board news\r\n"}) {
+    Posting posting(article);
+    ASSERT_TRUE(posting.post().ok());
+    const std::string ascii = posting.ascii();
+    const std::size_t width = ascii.find("\r\n");
+    EXPECT_EQ(width, std::string(article).empty() ? 78u : 79u) << article;
+  }
+}
+
+TEST(PostArticle, ReadFailureSpoilsBothBulletins) {
+  // The first read is the headline's; the second meets the end of the file.
+  for (long read : {1, 2}) {
+    SCOPED_TRACE(read);
+    Posting posting("Board news\r\nBody\r\n");
+    posting.files.fail_from(posting.files.operation_count() + read, false);
+    const Status status = posting.post();
+    EXPECT_TRUE(posting.files.failed());
+    EXPECT_EQ(status.message(), "File Error: Error occured trying to read ARTICLE.TXT!\n");
+    EXPECT_FALSE(posting.run.ascii.publishable);
+    EXPECT_FALSE(posting.run.ansi.publishable);
+  }
+}
+
+}  // namespace
+}  // namespace kovran

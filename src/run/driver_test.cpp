@@ -1,0 +1,284 @@
+#include "run/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/memory_env.h"
+
+namespace kovran {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kBanner =
+    "\nKovran Version 1.10\n"
+    "A news bulletin keeper for hosts that show text screens to their callers.\n"
+    "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
+    "Usage: kovran [article file]\n";
+const std::string kDateLine = "\nPOSTING DATE & TIME: 12/21/93 at 10:07\n\n";
+const std::string kComplete = "\n \xFE Process Complete!\n";
+const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
+
+const std::string kBarColors = "\x1b[1;36;44m";
+const std::string kHeadlineColors = "\x1b[1;37;44m";
+const std::string kDatetimeColors = "\x1b[1;33;44m";
+const std::string kArticleColors = "\x1b[0;37;40m";
+
+std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
+
+std::string dos(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// KOVRAN.CFG; the colours are fixed to those above, bar style 1.
+struct Config {
+  std::string ascii = "NEWS.ASC";
+  std::string ansi = "NEWS.ANS";
+  std::string extra = "N";
+  std::string clear = "N";
+  std::string more = "N";
+  std::string keep = "3";
+
+  std::string text() const {
+    return dos(
+        {ascii, ansi, extra, clear, more, keep, "14", "4", "15", "4", "11", "4", "7", "0", "1"});
+  }
+};
+
+// Bar lines of style 1, `fill` fill characters after the headline.
+std::string ascii_bar(const std::string& headline, std::size_t fill, const std::string& stamp) {
+  return "\xC4\xC4\xB4" + headline + "\xC3" + std::string(fill, '\xC4') + "\xB4" +
+         "POSTED: " + stamp + "\xC3\xC4\xC4";
+}
+
+std::string ansi_bar(const std::string& headline, std::size_t fill, const std::string& stamp) {
+  return kBarColors + "\xC4\xC4\xB4" + kHeadlineColors + headline + kBarColors + "\xC3" +
+         std::string(fill, '\xC4') + "\xB4" + kDatetimeColors + "POSTED: " + stamp + kBarColors +
+         "\xC3\xC4\xC4";
+}
+
+// Articles as an earlier run left them in the bulletins.
+std::string old_ascii_article(const std::string& headline, const std::string& stamp) {
+  return ascii_bar(headline, 46 - headline.size(), stamp) + "\r\n\r\n" + headline +
+         " in detail.\r\n\r\n";
+}
+
+std::string old_ansi_article(const std::string& headline, const std::string& stamp) {
+  return ansi_bar(headline, 46 - headline.size(), stamp) + "\r\n\r\n" + kArticleColors + headline +
+         " in detail.\r\n\r\n";
+}
+
+struct Driver {
+  Driver() = default;
+
+  // Previous bulletins from 12/16/93 (5 days old) and 12/19/93 (2 days old).
+  void add_previous_bulletins() {
+    files.add_file("NEWS.ASC", kHeader + "\r\n\r\n\r\n" +
+                                   old_ascii_article("Recent", "12/19/93 at 09:30") +
+                                   old_ascii_article("Stale", "12/16/93 at 18:00"));
+    files.add_file("NEWS.ANS", kHeader + "\r\n\r\n\r\n" +
+                                   old_ansi_article("Recent", "12/19/93 at 09:30") +
+                                   old_ansi_article("Stale", "12/16/93 at 18:00"));
+  }
+
+  int run(const std::vector<std::string>& args) { return run_driver(args, files, clock, console); }
+
+  Files snapshot() const {
+    Files result;
+    for (const std::string& name : files.file_names()) result[name] = *files.content(name);
+    return result;
+  }
+
+  MemoryFileSystem files;
+  FixedClock clock{LocalTime{1993, 12, 21, 10, 7, 42}};
+  RecordingConsole console;
+};
+
+TEST(RunDriver, PostingRunWritesBothBulletinsWhole) {
+  Driver d;
+  Config config;
+  config.extra = "Y";
+  config.clear = "Yes";
+  config.more = "y";
+  d.files.add_file("KOVRAN.CFG", config.text());
+  d.files.add_file("XTRAINFO.TXT", "Call 555-0199\r\nOpen all night\r\n");
+  d.files.add_file("ARTICLE.TXT", "Board news\r\nThe board moves.\r\nSee you there.\r\n");
+  d.add_previous_bulletins();
+
+  EXPECT_EQ(d.run({"ARTICLE.TXT"}), kExitSuccess);
+
+  EXPECT_EQ(d.console.clears, 1);
+  EXPECT_EQ(d.console.output,
+            kBanner + kDateLine + block("Posting NEW article to ASCII and ANSI files.") +
+                block("ASCII Article posted 2 days with 1 before deletion.") +
+                block("ASCII Article deleted.") +
+                block("ANSI Article posted 2 days with 1 before deletion.") +
+                block("ANSI Article deleted.") +
+                block("Copying complete newspaper and Deleting temporary files") + kComplete);
+  const std::string extra = "Call 555-0199\r\nOpen all night\r\n\r\n\r\n";
+  EXPECT_EQ(d.files.content("NEWS.ASC"),
+            "\x0C\r\n" + kHeader + "\r\n\r\n" + extra +
+                ascii_bar("Board news", 36, "12/21/93 at 10:07") + "\r\n\r\n" +
+                "The board moves.\r\nSee you there.\r\n\r\n" +
+                old_ascii_article("Recent", "12/19/93 at 09:30") + "\x05\x10\r\n");
+  EXPECT_EQ(d.files.content("NEWS.ANS"),
+            "\x1b[2J\r\n" + kHeader + "\r\n\r\n" + extra +
+                ansi_bar("Board news", 36, "12/21/93 at 10:07") + "\r\n\r\n" + kArticleColors +
+                "The board moves.\r\n" + kArticleColors + "See you there.\r\n\r\n" +
+                old_ansi_article("Recent", "12/19/93 at 09:30") + kArticleColors + "\x05\x10\r\n");
+  EXPECT_EQ(d.files.file_names(),
+            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
+                                      "NEWS.ASC", "XTRAINFO.TXT"}));
+}
+
+TEST(RunDriver, MaintenanceRunCarriesOverAndExpires) {
+  Driver d;
+  d.files.add_file("KOVRAN.CFG", Config().text());
+  d.add_previous_bulletins();
+
+  EXPECT_EQ(d.run({}), kExitSuccess);
+
+  EXPECT_EQ(d.console.output,
+            kBanner + kDateLine + block("ASCII Article posted 2 days with 1 before deletion.") +
+                block("ASCII Article deleted.") +
+                block("ANSI Article posted 2 days with 1 before deletion.") +
+                block("ANSI Article deleted.") +
+                block("Copying complete newspaper and Deleting temporary files") + kComplete);
+  EXPECT_EQ(d.files.content("NEWS.ASC"),
+            kHeader + "\r\n\r\n\r\n" + old_ascii_article("Recent", "12/19/93 at 09:30"));
+  EXPECT_EQ(d.files.content("NEWS.ANS"),
+            kHeader + "\r\n\r\n\r\n" + old_ansi_article("Recent", "12/19/93 at 09:30"));
+}
+
+TEST(RunDriver, FirstMaintenanceRunPlacesTheNotice) {
+  Driver d;
+  d.files.add_file("KOVRAN.CFG", Config().text());
+
+  EXPECT_EQ(d.run({}), kExitSuccess);
+
+  EXPECT_EQ(d.console.output,
+            kBanner + kDateLine + block("Nothing copied: Placing NO NEWS notice.") +
+                block("Copying complete newspaper and Deleting temporary files") + kComplete);
+  const std::string fill(15, '\xC4');
+  const std::string text = "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!";
+  EXPECT_EQ(d.files.content("NEWS.ASC"),
+            kHeader + "\r\n\r\n\r\n" + fill + "\xB4" + text + "\xC3" + fill + "\r\n\r\n");
+  EXPECT_EQ(d.files.content("NEWS.ANS"), kHeader + "\r\n\r\n\r\n" + kBarColors + fill + "\xB4" +
+                                             kArticleColors + text + kBarColors + "\xC3" + fill +
+                                             "\r\n\r\n");
+  EXPECT_EQ(d.files.file_names(),
+            (std::vector<std::string>{"KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS", "NEWS.ASC"}));
+}
+
+TEST(RunDriver, TwoArgumentsTouchNothing) {
+  Driver d;
+  d.files.add_file("KOVRAN.CFG", Config().text());
+  d.files.add_file("ARTICLE.TXT", "Board news\r\n");
+  d.add_previous_bulletins();
+  const Files before = d.snapshot();
+
+  EXPECT_EQ(d.run({"ARTICLE.TXT", "MORE.TXT"}), kExitUsage);
+
+  EXPECT_EQ(d.console.output,
+            kBanner + "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" + kComplete);
+  EXPECT_EQ(d.snapshot(), before);
+  EXPECT_EQ(d.files.operation_count(), 0) << "nothing is even read";
+}
+
+TEST(RunDriver, MissingConfigurationCreatesNothing) {
+  Driver d;
+  d.files.add_file("ARTICLE.TXT", "Board news\r\n");
+  d.add_previous_bulletins();
+  const Files before = d.snapshot();
+
+  EXPECT_EQ(d.run({"ARTICLE.TXT"}), kExitFailure);
+
+  EXPECT_EQ(
+      d.console.output,
+      kBanner + kDateLine + "File Error: Error occured trying to open KOVRAN.CFG!\n" + kComplete);
+  EXPECT_EQ(d.snapshot(), before);
+}
+
+struct OpeningFailure {
+  const char* name;
+  bool extra_info;
+  std::vector<std::string> args;
+  const char* folder;  // a folder in the way of a file the run creates
+  std::string message;
+  Files left_behind;  // files there afterwards that were not there before
+};
+
+TEST(RunDriver, OpeningFailuresLeaveTheBulletinsUntouched) {
+  const OpeningFailure cases[] = {
+      {"missing article",
+       false,
+       {"news/today.txt"},
+       nullptr,
+       "File Error: Error occured trying to open news/today.txt!\n",
+       {}},
+      {"missing extra information",
+       true,
+       {"ARTICLE.TXT"},
+       nullptr,
+       "XTRAINFO.TXT is selected in CFG file, but not found in directory!\n",
+       {}},
+      {"NEWSTEMP.ASC cannot be created",
+       false,
+       {"ARTICLE.TXT"},
+       "NEWSTEMP.ASC",
+       "File Error: Error occured trying to open ASCII temporary file!\n",
+       {}},
+      {"NEWSTEMP.ANS cannot be created",
+       false,
+       {},
+       "NEWSTEMP.ANS",
+       "File Error: Error occured trying to open ANSI temporary file!\n",
+       {{"NEWSTEMP.ASC", ""}}},
+  };
+  for (const OpeningFailure& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    Config config;
+    if (c.extra_info) config.extra = "Y";
+    d.files.add_file("KOVRAN.CFG", config.text());
+    d.files.add_file("ARTICLE.TXT", "Board news\r\n");
+    d.files.add_file("KOVRAN.LCK", "");  // from an earlier run
+    d.add_previous_bulletins();
+    if (c.folder != nullptr) d.files.add_directory(c.folder);
+    Files expected = d.snapshot();
+    expected.insert(c.left_behind.begin(), c.left_behind.end());
+
+    EXPECT_EQ(d.run(c.args), kExitFailure);
+
+    EXPECT_EQ(d.console.output, kBanner + kDateLine + c.message + kComplete);
+    EXPECT_EQ(d.snapshot(), expected);
+  }
+}
+
+TEST(RunDriver, BulletinInAMissingFolderIsReportedAndTheOtherPublished) {
+  Driver d;
+  Config config;
+  config.ascii = "gone/NEWS.ASC";
+  d.files.add_file("KOVRAN.CFG", config.text());
+  d.files.add_file("ARTICLE.TXT", "Board news\r\n");
+
+  EXPECT_EQ(d.run({"ARTICLE.TXT"}), kExitFailure);
+
+  EXPECT_EQ(d.console.output,
+            kBanner + kDateLine + block("Posting NEW article to ASCII and ANSI files.") +
+                block("Copying complete newspaper and Deleting temporary files") +
+                "File Error: Error occured trying to write gone/NEWS.ASC!\n" + kComplete);
+  EXPECT_EQ(
+      d.files.content("NEWS.ANS"),
+      kHeader + "\r\n\r\n\r\n" + ansi_bar("Board news", 36, "12/21/93 at 10:07") + "\r\n\r\n\r\n");
+  EXPECT_EQ(d.files.file_names(),
+            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS"}));
+}
+
+}  // namespace
+}  // namespace kovran

@@ -1,0 +1,129 @@
+#include "run/file_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/memory_env.h"
+#include "run/driver.h"
+
+namespace kovran {
+namespace {
+
+std::string refusal(const std::string& path) {
+  return "File Error: bulletin path " + path + " names another file of this run!\n";
+}
+
+struct GuardCase {
+  const char* ascii;
+  const char* ansi;
+  bool adding;
+  bool extra_lines;
+  bool leftovers;       // NEWSTEMP.* and KOVRAN.LCK exist from an earlier run
+  const char* refused;  // the path named in the message, or nullptr when the paths pass
+};
+
+TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
+  const GuardCase cases[] = {
+      // The two bulletins are one file, existing or not.
+      {"NEWS.ASC", "./NEWS.ASC", false, false, false, "./NEWS.ASC"},
+      {"./NEWS.ANS", "NEWS.ANS", false, false, false, "NEWS.ANS"},
+      // The run's own files.
+      {"KOVRAN.CFG", "NEWS.ANS", false, false, false, "KOVRAN.CFG"},
+      {"NEWS.ASC", "./KOVRAN.CFG", false, false, false, "./KOVRAN.CFG"},
+      {"NEWSTEMP.ASC", "NEWS.ANS", false, false, false, "NEWSTEMP.ASC"},
+      {"NEWSTEMP.ASC", "NEWS.ANS", false, false, true, "NEWSTEMP.ASC"},
+      {"NEWS.ASC", "NEWSTEMP.ANS", false, false, false, "NEWSTEMP.ANS"},
+      {"NEWS.ASC", "./NEWSTEMP.ANS", false, false, true, "./NEWSTEMP.ANS"},
+      {"KOVRAN.LCK", "NEWS.ANS", false, false, false, "KOVRAN.LCK"},
+      {"NEWS.ASC", "KOVRAN.LCK", false, false, true, "KOVRAN.LCK"},
+      // The article only in a posting run, the extra information only when shown.
+      {"ARTICLE.TXT", "NEWS.ANS", true, false, false, "ARTICLE.TXT"},
+      {"NEWS.ASC", "./ARTICLE.TXT", true, false, false, "./ARTICLE.TXT"},
+      {"ARTICLE.TXT", "NEWS.ANS", false, false, false, nullptr},
+      {"NEWS.ASC", "XTRAINFO.TXT", false, true, false, "XTRAINFO.TXT"},
+      {"NEWS.ASC", "XTRAINFO.TXT", false, false, false, nullptr},
+      // Distinct and empty paths pass.
+      {"NEWS.ASC", "NEWS.ANS", true, true, true, nullptr},
+      {"bbs/NEWS.ASC", "NEWS.ASC", true, true, true, nullptr},
+      {"", "", true, true, true, nullptr},
+      {"", "NEWS.ANS", false, false, false, nullptr},
+      {"NEWS.ASC", "", false, false, false, nullptr},
+  };
+  for (const GuardCase& c : cases) {
+    SCOPED_TRACE(std::string(c.ascii) + " / " + c.ansi + (c.adding ? ", posting" : "") +
+                 (c.extra_lines ? ", extra info" : "") + (c.leftovers ? ", leftovers" : ""));
+    MemoryFileSystem files;
+    files.add_directory("bbs");
+    for (const char* name : {"KOVRAN.CFG", "ARTICLE.TXT", "XTRAINFO.TXT", "NEWS.ASC"}) {
+      files.add_file(name, std::string(name) + " content\r\n");
+    }
+    if (c.leftovers) {
+      for (const char* name : {"NEWSTEMP.ASC", "NEWSTEMP.ANS", "KOVRAN.LCK"}) {
+        files.add_file(name, "");
+      }
+    }
+    RecordingConsole console;
+    RunState run(files, console);
+    run.ascii.pathname = c.ascii;
+    run.ansi.pathname = c.ansi;
+    run.adding = c.adding;
+    run.filename = "ARTICLE.TXT";  // named, but only a posting run reads it
+    run.extra_lines = c.extra_lines;
+
+    const Status status = check_bulletin_paths(run);
+
+    if (c.refused == nullptr) {
+      EXPECT_TRUE(status.ok()) << status.message();
+    } else {
+      EXPECT_FALSE(status.ok());
+      EXPECT_EQ(status.message(), refusal(c.refused));
+    }
+    EXPECT_EQ(console.output, "") << "the caller prints the message";
+  }
+}
+
+struct RefusedRun {
+  const char* ascii;
+  const char* ansi;
+  std::vector<std::string> args;
+  const char* refused;
+};
+
+TEST(CheckBulletinPaths, RefusedRunWritesNothing) {
+  const RefusedRun cases[] = {
+      {"KOVRAN.CFG", "NEWS.ANS", {}, "KOVRAN.CFG"},
+      {"NEWS.ASC", "./NEWS.ASC", {}, "./NEWS.ASC"},
+      {"NEWS.ASC", "ARTICLE.TXT", {"ARTICLE.TXT"}, "ARTICLE.TXT"},
+  };
+  for (const RefusedRun& c : cases) {
+    SCOPED_TRACE(c.refused);
+    MemoryFileSystem files;
+    files.add_file("KOVRAN.CFG", std::string(c.ascii) + "\r\n" + c.ansi +
+                                     "\r\nN\r\nN\r\nN\r\n3\r\n7\r\n0\r\n7\r\n0\r\n7\r\n0\r\n7\r\n"
+                                     "0\r\n1\r\n");
+    files.add_file("ARTICLE.TXT", "Board news\r\nBody\r\n");
+    files.add_file("NEWS.ASC", "old ascii\r\n");
+    files.add_file("NEWS.ANS", "old ansi\r\n");
+    std::map<std::string, std::string> before;
+    for (const std::string& name : files.file_names()) before[name] = *files.content(name);
+    FixedClock clock(LocalTime{1993, 12, 21, 10, 7, 0});
+    RecordingConsole console;
+
+    EXPECT_EQ(run_driver(c.args, files, clock, console), kExitFailure);
+
+    const std::size_t date_line = console.output.find("\nPOSTING DATE & TIME");
+    ASSERT_NE(date_line, std::string::npos) << console.output;
+    EXPECT_EQ(console.output.substr(date_line), "\nPOSTING DATE & TIME: 12/21/93 at 10:07\n\n" +
+                                                    refusal(c.refused) +
+                                                    "\n \xFE Process Complete!\n");
+    std::map<std::string, std::string> after;
+    for (const std::string& name : files.file_names()) after[name] = *files.content(name);
+    EXPECT_EQ(after, before);
+  }
+}
+
+}  // namespace
+}  // namespace kovran
