@@ -3,7 +3,8 @@
 //
 // Every call is one operation that can fail on its own; none of them
 // prints anything. Paths are used as given: a path without a directory
-// names a file in the working directory.
+// names a file in the working directory, and one holding a NUL byte names
+// no file.
 #pragma once
 
 #include <cstddef>

@@ -18,6 +18,14 @@ Status errno_status(std::string_view what, const std::string& path) {
   return errno == ENOENT ? Status::not_found(message) : Status::error(message);
 }
 
+// The C calls would cut a path at a NUL byte and name another file; such a
+// path names no file at all.
+bool unnameable(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return false;
+  errno = ENOENT;
+  return true;
+}
+
 // Owns a descriptor and closes it once.
 class Descriptor {
  public:
@@ -107,6 +115,7 @@ class PosixFileLock : public FileLock {
 }  // namespace
 
 Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const std::string& path) {
+  if (unnameable(path)) return errno_status("open", path);
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return errno_status("open", path);
   struct stat info {};
@@ -120,6 +129,7 @@ Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const st
 
 Result<std::unique_ptr<WritableFile>> PosixFileSystem::create_for_writing(const std::string& path,
                                                                           CreateMode how) {
+  if (unnameable(path)) return errno_status("create", path);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
   flags |= how == CreateMode::exclusive ? O_EXCL : O_TRUNC;
   const int fd = ::open(path.c_str(), flags, 0666);
@@ -128,16 +138,19 @@ Result<std::unique_ptr<WritableFile>> PosixFileSystem::create_for_writing(const 
 }
 
 Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  if (unnameable(from) || unnameable(to)) return errno_status("rename", from);
   if (::rename(from.c_str(), to.c_str()) != 0) return errno_status("rename", from);
   return Status();
 }
 
 Status PosixFileSystem::remove(const std::string& path) {
+  if (unnameable(path)) return errno_status("remove", path);
   if (::unlink(path.c_str()) != 0) return errno_status("remove", path);
   return Status();
 }
 
 Result<FileInfo> PosixFileSystem::stat(const std::string& path) {
+  if (unnameable(path)) return errno_status("stat", path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno_status("stat", path);
   FileInfo result;
@@ -152,6 +165,7 @@ Result<FileInfo> PosixFileSystem::stat(const std::string& path) {
 }
 
 Result<std::optional<std::string>> PosixFileSystem::read_link(const std::string& path) {
+  if (unnameable(path)) return std::optional<std::string>();
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::optional<std::string>();
@@ -170,6 +184,7 @@ Result<std::optional<std::string>> PosixFileSystem::read_link(const std::string&
 }
 
 Status PosixFileSystem::sync_directory(const std::string& path) {
+  if (unnameable(path)) return errno_status("open", path);
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return errno_status("open", path);
   if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
@@ -179,6 +194,7 @@ Status PosixFileSystem::sync_directory(const std::string& path) {
 }
 
 Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& path, bool wait) {
+  if (unnameable(path)) return errno_status("create", path);
   Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (fd.get() < 0) return errno_status("create", path);
   for (;;) {

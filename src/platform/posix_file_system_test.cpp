@@ -228,3 +228,29 @@ TEST_F(PosixFileSystemTest, SyncsAFolder) {
 
 }  // namespace
 }  // namespace kovran
+
+namespace kovran {
+namespace {
+
+// The C calls stop at a NUL byte, so "NEWS\0.ASC" would quietly be "NEWS".
+TEST_F(PosixFileSystemTest, APathHoldingANulByteNamesNoFile) {
+  put("NEWS", "someone else's file");
+  const std::string cut = path("NEWS") + std::string(1, '\0') + ".ASC";
+
+  EXPECT_TRUE(fs.open_for_reading(cut).status().is_not_found());
+  EXPECT_TRUE(fs.stat(cut).status().is_not_found());
+  EXPECT_FALSE(fs.create_for_writing(cut, CreateMode::truncate).ok());
+  EXPECT_FALSE(fs.create_for_writing(cut, CreateMode::exclusive).ok());
+  EXPECT_FALSE(fs.remove(cut).ok());
+  EXPECT_FALSE(fs.rename(path("NEWS"), cut).ok());
+  EXPECT_FALSE(fs.lock(cut, false).ok());
+  Result<std::optional<std::string>> link = fs.read_link(cut);
+  ASSERT_TRUE(link.ok());
+  EXPECT_FALSE(link.value().has_value());
+
+  EXPECT_EQ(get("NEWS"), "someone else's file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+}  // namespace
+}  // namespace kovran
