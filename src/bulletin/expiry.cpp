@@ -44,10 +44,14 @@ Status delete_scheme(RunState& run) {
   for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
     if (bulletin->old) status = combine(std::move(status), carry_over(run, *bulletin));
   }
-  if (!run.adding && (run.ascii.number_copied == 0 || run.ansi.number_copied == 0)) {
+  // A bulletin that will not be published gets no notice, nor a word of one.
+  const auto needs_notice = [&](const Bulletin& b) {
+    return !run.adding && b.number_copied == 0 && b.publishable;
+  };
+  if (needs_notice(run.ascii) || needs_notice(run.ansi)) {
     progress(run.console, "Nothing copied: Placing NO NEWS notice.\n");
     for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
-      if (bulletin->number_copied == 0) {
+      if (needs_notice(*bulletin)) {
         bulletin->temp->write(compose_notice_block(bulletin->kind, run.bar, run.colors));
       }
     }

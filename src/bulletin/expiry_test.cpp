@@ -245,3 +245,20 @@ TEST(DeleteScheme, ReadFailureSpoilsThatBulletinOnly) {
 
 }  // namespace
 }  // namespace kovran
+
+namespace kovran {
+namespace {
+
+// A maintenance run whose ASCII bulletin cannot be read publishes only the
+// ANSI one, which keeps its article: there is no notice to announce.
+TEST(DeleteScheme, NoNoticeForABulletinThatWillNotBePublished) {
+  Expiry expiry(ascii_article("Kept", "12/20/93"), ansi_article("Kept", "12/20/93"));
+  expiry.files.fail_from(expiry.files.operation_count() + 1, false);
+  EXPECT_FALSE(expiry.expire().ok());
+  EXPECT_EQ(expiry.console.output, block("ANSI Article posted 1 days with 2 before deletion."));
+  EXPECT_EQ(expiry.ascii(), "");
+  EXPECT_EQ(expiry.ansi(), ansi_article("Kept", "12/20/93"));
+}
+
+}  // namespace
+}  // namespace kovran
