@@ -65,7 +65,7 @@ std::vector<std::string> ScratchDir::list() const {
 
 pid_t start_kovran(const std::string& directory, const std::vector<std::string>& args,
                    const std::string& output_file, const RunOptions& options) {
-  std::vector<std::string> argv = {"faketime", options.when, KOVRAN_EXE};
+  std::vector<std::string> argv = {KOVRAN_FAKETIME, options.when, KOVRAN_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
