@@ -16,8 +16,9 @@ inline constexpr int kMaxAge = 32767;
 // Finds the article marker in `line` and gives the days from its posting
 // date to `today`. The date stands after "POSTED: " as MM?DD?YY; a two-digit
 // year means the latest such year that puts the date on or before today.
-// Gives nothing when no marker in the line is followed by six digits that
-// form a real calendar date; such a line is no article's first line.
+// Of several markers, the last one with a real date counts. Gives nothing
+// when no marker in the line is followed by six digits that form a real
+// calendar date; such a line is no article's first line.
 std::optional<int> article_age(std::string_view line, const LocalTime& today);
 
 }  // namespace kovran

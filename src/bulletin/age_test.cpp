@@ -99,11 +99,19 @@ TEST(ArticleAge, GivesNothingWithoutACompleteMarkerAndDate) {
   EXPECT_EQ(article_age("POSTED: 03/01/93", today), 0);
 }
 
-TEST(ArticleAge, UsesTheFirstMarkerThatCarriesARealDate) {
+TEST(ArticleAge, UsesTheLastMarkerThatCarriesARealDate) {
   const LocalTime today = day(1993, 3, 1);
+  EXPECT_EQ(article_age("POSTED: 02/28/93 at 10:07 POSTED: soon!", today), 1);
+  EXPECT_EQ(article_age("POSTED: 02/27/93 POSTED: 02/30/93", today), 2);
+  EXPECT_EQ(article_age("POSTED: 02/27/93 POSTED: 02/28/93", today), 1);
   EXPECT_EQ(article_age("POSTED: soon! POSTED: 02/28/93 at 10:07", today), 1);
-  EXPECT_EQ(article_age("POSTED: 02/30/93 POSTED: 02/27/93", today), 2);
-  EXPECT_EQ(article_age("POSTED: 02/28/93 POSTED: 02/27/93", today), 1);
+}
+
+// A headline that quotes a posting stamp must not date its own article.
+TEST(ArticleAge, ABarLineIsDatedByItsStampNotByItsHeadline) {
+  const std::string line = compose_bar_line(Kind::ascii, select_bar_style(1), ColorSequences(),
+                                            "POSTED: 03/14/92 at 10:00", "02/20/93", "09:15");
+  EXPECT_EQ(article_age(line, day(1993, 3, 1)), 9);
 }
 
 TEST(ArticleAge, FindsTheMarkerInsideAColouredBarLine) {

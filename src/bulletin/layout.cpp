@@ -29,8 +29,14 @@ std::string compose_header_block(Kind kind, bool clear_scrn,
 }
 
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
-                             std::string_view headline, std::string_view date,
+                             std::string_view full_headline, std::string_view date,
                              std::string_view time) {
+  // The next run drops any line holding the more-prompt code, which would
+  // take the bar line, and so the whole article, with it.
+  std::string headline(full_headline);
+  for (std::size_t at; (at = headline.find(kMorePromptCode)) != std::string::npos;) {
+    headline.erase(at, kMorePromptCode.size());
+  }
   const bool ansi = kind == Kind::ansi;
   const std::size_t headline_length = std::min(headline.size(), kMaxHeadline);
   const std::size_t fill_count = kMaxHeadline - headline_length + 1;

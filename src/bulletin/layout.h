@@ -28,7 +28,8 @@ std::string kovran_header();
 std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<std::string>* extra);
 
 // The bar line that opens an article, without its line ends. Headlines
-// longer than 45 characters are cut there.
+// longer than 45 characters are cut there; the more-prompt code is left out
+// of them.
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
                              std::string_view headline, std::string_view date,
                              std::string_view time);

@@ -196,6 +196,23 @@ TEST(ComposeBarLine, ColoursEachPartInTheAnsiBulletin) {
                       "\xC3\xC4\xC4");
 }
 
+// The next run drops every line holding the more-prompt code; in a bar line
+// that would lose the whole article.
+TEST(ComposeBarLine, LeavesTheMorePromptCodeOutOfTheHeadline) {
+  for (Kind kind : {Kind::ascii, Kind::ansi}) {
+    const std::string line = compose_bar_line(kind, select_bar_style(1), sample_colors(),
+                                              "News \x05\x10 to\x05\x05\x10\x10"
+                                              "day",
+                                              "12/21/93", "10:07");
+    EXPECT_EQ(line.find(kMorePromptCode), std::string::npos);
+    EXPECT_NE(line.find("News  today"), std::string::npos);
+  }
+  EXPECT_EQ(compose_bar_line(Kind::ascii, select_bar_style(1), sample_colors(), "\x05\x10",
+                             "12/21/93", "10:07")
+                .size(),
+            78u);
+}
+
 TEST(ComposeNoticeBlock, FramesTheNoticeInBothKinds) {
   const ColorSequences colors = sample_colors();
   const BarStyle shade = select_bar_style(6);
