@@ -1,0 +1,180 @@
+// A maintenance run over arbitrary previous bulletins. The input holds the
+// previous ASCII bulletin, a byte FF, then the previous ANSI bulletin; an
+// input without FF is an ASCII bulletin whose ANSI partner is missing.
+//
+// An oracle of its own splits each bulletin into articles and decides their
+// fate; the new bulletins must hold exactly the kept articles, in order, and
+// a second run on the same day must change nothing.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+
+namespace kovran::fuzz {
+namespace {
+
+constexpr LocalTime kToday{2026, 3, 15, 10, 0, 0};
+constexpr int kKeepDays = 10;
+constexpr std::size_t kChunk = 159;
+
+// Extra information off, clear screen and more prompt on, bar style 2.
+constexpr std::string_view kConfig =
+    "NEWS.ASC\r\nNEWS.ANS\r\nNo\r\nYes\r\nYes\r\n10\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
+    "2\r\n";
+constexpr std::string_view kBarColors = "\x1b[1;36;44m";
+constexpr std::string_view kArticleColors = "\x1b[0;37;40m";
+constexpr std::string_view kHeader = " -=- Kovran Version 1.10 =-=  -=- \n\n\n";
+constexpr std::string_view kMorePrompt = "\x05\x10";
+
+std::string notice_block(bool ansi) {
+  const std::string fill(15, '\xCD');
+  std::string block;
+  if (ansi) block += kBarColors;
+  block += fill + "\xB9";
+  if (ansi) block += kArticleColors;
+  block += "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!";
+  if (ansi) block += kBarColors;
+  return block + "\xCC" + fill + "\n\n";
+}
+
+// Days since 1970-01-01 of a Gregorian date.
+long day_number(long y, long m, long d) {
+  y -= m <= 2 ? 1 : 0;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long year_of_era = y - era * 400;
+  const long day_of_year = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+bool leap(long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+long month_length(long y, long m) {
+  constexpr int kLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : kLengths[m - 1];
+}
+
+// The age of the article that `chunk` opens, or nothing when it opens none:
+// the last "POSTED:" followed by MM?DD?YY that is a real date counts (a
+// headline before the stamp may quote one); the year is the latest one on or
+// before today.
+std::optional<long> article_age(std::string_view chunk) {
+  const auto digit = [&](std::size_t at) { return chunk[at] >= '0' && chunk[at] <= '9'; };
+  const auto number = [&](std::size_t at) {
+    return (chunk[at] - '0') * 10L + (chunk[at + 1] - '0');
+  };
+  for (std::size_t at = chunk.rfind("POSTED:"); at != std::string_view::npos;
+       at = at == 0 ? std::string_view::npos : chunk.rfind("POSTED:", at - 1)) {
+    if (at + 16 > chunk.size()) continue;
+    bool digits = true;
+    for (std::size_t offset : {8, 9, 11, 12, 14, 15}) digits = digits && digit(at + offset);
+    if (!digits) continue;
+    const long month = number(at + 8);
+    const long day = number(at + 11);
+    long year = kToday.year / 100 * 100 + number(at + 14);
+    const auto after_today = [&] {
+      if (year != kToday.year) return year > kToday.year;
+      return month != kToday.month ? month > kToday.month : day > kToday.day;
+    };
+    if (after_today()) year -= 100;
+    if (month < 1 || month > 12 || day < 1 || day > month_length(year, month)) continue;
+    return day_number(kToday.year, kToday.month, kToday.day) - day_number(year, month, day);
+  }
+  return std::nullopt;
+}
+
+struct Expected {
+  std::string kept;     // the chunks the new bulletin carries over
+  int articles = 0;     // articles carried over
+  std::string reports;  // the console lines of the pass
+};
+
+Expected expire(std::string_view previous, std::string_view kind) {
+  Expected expected;
+  bool keeping = false;
+  for (const std::string& chunk : chunks_of(text_of(previous), kChunk)) {
+    if (const std::optional<long> age = article_age(chunk)) {
+      if (*age > 32767) {
+        expected.reports +=
+            progress_line(std::string(kind) + " Article dated after today: kept.\n");
+        keeping = true;
+      } else if (*age <= kKeepDays) {
+        expected.reports +=
+            progress_line(std::string(kind) + " Article posted " + std::to_string(*age) +
+                          " days with " + std::to_string(kKeepDays - *age) + " before deletion.\n");
+        keeping = true;
+      } else {
+        expected.reports += progress_line(std::string(kind) + " Article deleted.\n");
+        keeping = false;
+      }
+      if (keeping) ++expected.articles;
+    }
+    if (keeping && chunk.find(kMorePrompt) == std::string::npos) expected.kept += chunk;
+  }
+  return expected;
+}
+
+void check_bulletin(const MemoryFileSystem& files, const std::string& path, bool ansi,
+                    const Expected& expected) {
+  const std::optional<std::string> bytes = files.content(path);
+  check(bytes.has_value(), "the new bulletin is published", path);
+  check(is_dos_text(*bytes), "the new bulletin is DOS text", visible(*bytes));
+  std::string text = ansi ? "\x1b[2J\n" : "\x0C\n";
+  text += kHeader;
+  text += expected.kept;
+  if (expected.articles == 0) text += notice_block(ansi);
+  if (ansi) text += kArticleColors;
+  text += std::string(kMorePrompt) + "\n";
+  check(*bytes == on_disk(text), "the new bulletin holds the kept articles whole and in order",
+        path + ": " + expected_and_got(on_disk(text), *bytes));
+}
+
+}  // namespace
+}  // namespace kovran::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kovran::fuzz;  // NOLINT: the fuzz entry point lives outside the namespace
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find('\xFF');
+  const std::string_view ascii_old = input.substr(0, split);
+  const bool ansi_exists = split != std::string_view::npos;
+  const std::string_view ansi_old = ansi_exists ? input.substr(split + 1) : std::string_view();
+
+  kovran::MemoryFileSystem files;
+  files.add_file("KOVRAN.CFG", std::string(kConfig));
+  files.add_file("NEWS.ASC", std::string(ascii_old));
+  if (ansi_exists) files.add_file("NEWS.ANS", std::string(ansi_old));
+
+  const RunResult first = run(files, kToday);
+  check(first.exit_status == 0, "a run over readable bulletins succeeds", visible(first.console));
+  check_no_leftovers(files, {"NEWS.ASC", "NEWS.ANS"});
+
+  const Expected ascii = expire(ascii_old, "ASCII");
+  const Expected ansi = expire(ansi_old, "ANSI");
+  check_bulletin(files, "NEWS.ASC", false, ascii);
+  check_bulletin(files, "NEWS.ANS", true, ansi);
+
+  std::string reports = ascii.reports + ansi.reports;
+  if (ascii.articles == 0 || ansi.articles == 0) {
+    reports += progress_line("Nothing copied: Placing NO NEWS notice.\n");
+  }
+  reports += progress_line("Copying complete newspaper and Deleting temporary files\n");
+  reports += completion_message();
+  check(ends_with(first.console, "POSTING DATE & TIME: 03/15/26 at 10:00\n\n" + reports),
+        "each article is reported once, in order", expected_and_got(reports, first.console));
+
+  // Nothing has aged since: a second run must write the same bulletins.
+  const auto published = snapshot(files);
+  const RunResult second = run(files, kToday);
+  check(second.exit_status == 0, "a second run succeeds", visible(second.console));
+  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    const std::string again = files.content(path).value_or("");
+    check(again == published.at(path), "a second run on the same day changes nothing",
+          std::string(path) + ": " + expected_and_got(published.at(path), again));
+  }
+  return 0;
+}

@@ -1,0 +1,126 @@
+// A posting run whose article file is the input, over bulletins that an
+// earlier run wrote. The new bulletins must hold the article as posted, the
+// old article after it, and maintenance runs on the same day must then
+// settle on one content.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+
+namespace kovran::fuzz {
+namespace {
+
+constexpr LocalTime kEarlier{2026, 3, 10, 9, 30, 0};
+constexpr LocalTime kToday{2026, 3, 15, 10, 0, 0};
+
+// Extra information, clear screen and more prompt on; 14 days; bar style 2.
+constexpr std::string_view kConfig =
+    "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nYes\r\nYes\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
+    "2\r\n";
+constexpr std::string_view kExtraInfo = "Call us every night.\r\nNew files in area 3.\r\n";
+constexpr std::string_view kOldArticle = "Board news\r\nThe board is open again.\r\n";
+
+constexpr std::string_view kBarColors = "\x1b[1;36;44m";
+constexpr std::string_view kHeadlineColors = "\x1b[1;37;44m";
+constexpr std::string_view kDatetimeColors = "\x1b[1;33;44m";
+constexpr std::string_view kArticleColors = "\x1b[0;37;40m";
+constexpr std::string_view kHeader =
+    " -=- Kovran Version 1.10 =-=  -=- \n\nCall us every night.\nNew files in area 3.\n\n\n";
+constexpr std::string_view kStamp = "POSTED: 03/15/26 at 10:00";
+
+std::string header_block(bool ansi) {
+  return (ansi ? "\x1b[2J\n" : "\x0C\n") + std::string(kHeader);
+}
+
+std::string more_prompt_line(bool ansi) {
+  return (ansi ? std::string(kArticleColors) : std::string()) + "\x05\x10\n";
+}
+
+// The headline is shown without the more-prompt code, which would make the
+// next run drop the bar line, and cut at 45 characters.
+std::string bar_line(bool ansi, std::string headline) {
+  for (std::size_t at; (at = headline.find("\x05\x10")) != std::string::npos;) {
+    headline.erase(at, 2);
+  }
+  const std::string shown = headline.substr(0, 45);
+  const auto colored = [&](std::string_view colors) {
+    return ansi ? std::string(colors) : std::string();
+  };
+  return colored(kBarColors) + "\xCD\xCD\xB9" + colored(kHeadlineColors) + std::string(shown) +
+         colored(kBarColors) + "\xCC" +
+         std::string(std::min<std::size_t>(46 - shown.size(), 45), '\xCD') + "\xB9" +
+         colored(kDatetimeColors) + std::string(kStamp) + colored(kBarColors) + "\xCC\xCD\xCD";
+}
+
+// The carried-over part of a bulletin this target's configuration wrote:
+// what lies between the header block and the more-prompt line.
+std::string articles_of(const std::string& bulletin, bool ansi) {
+  const std::string text = text_of(bulletin);
+  check(starts_with(text, header_block(ansi)) && ends_with(text, more_prompt_line(ansi)),
+        "a bulletin starts with the header block and ends with the more prompt", visible(text));
+  return text.substr(header_block(ansi).size(),
+                     text.size() - header_block(ansi).size() - more_prompt_line(ansi).size());
+}
+
+}  // namespace
+}  // namespace kovran::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kovran::fuzz;  // NOLINT: the fuzz entry point lives outside the namespace
+  const std::string article(reinterpret_cast<const char*>(data), size);
+
+  kovran::MemoryFileSystem files;
+  files.add_file("KOVRAN.CFG", std::string(kConfig));
+  files.add_file("XTRAINFO.TXT", std::string(kExtraInfo));
+  files.add_file("OLD.TXT", std::string(kOldArticle));
+  check(run(files, kEarlier, {"OLD.TXT"}).exit_status == 0, "the setting-up run succeeds");
+  const std::string old_ascii = articles_of(files.content("NEWS.ASC").value(), false);
+  const std::string old_ansi = articles_of(files.content("NEWS.ANS").value(), true);
+
+  files.add_file("ARTICLE.TXT", article);
+  const RunResult posted = run(files, kToday, {"ARTICLE.TXT"});
+  check(posted.exit_status == 0, "a posting run of any article succeeds", visible(posted.console));
+  check(files.content("ARTICLE.TXT") == article, "the article file is left as it was");
+  check_no_leftovers(files, {"NEWS.ASC", "NEWS.ANS"});
+  const std::string reports =
+      progress_line("Posting NEW article to ASCII and ANSI files.\n") +
+      progress_line("ASCII Article posted 5 days with 9 before deletion.\n") +
+      progress_line("ANSI Article posted 5 days with 9 before deletion.\n") +
+      progress_line("Copying complete newspaper and Deleting temporary files\n") +
+      completion_message();
+  check(ends_with(posted.console, reports), "the posting run reports what it did",
+        expected_and_got(reports, posted.console));
+
+  // The headline is the first line up to 79 bytes; all the rest is body.
+  const std::string text = text_of(article);
+  const std::string first = text.empty() ? std::string() : chunks_of(text, 79).front();
+  const std::string headline = ends_with(first, "\n") ? first.substr(0, first.size() - 1) : first;
+  const std::string body = text.substr(first.size());
+
+  std::string ascii = header_block(false) + bar_line(false, headline) + "\n\n" + body + "\n" +
+                      old_ascii + more_prompt_line(false);
+  std::string ansi = header_block(true) + bar_line(true, headline) + "\n\n";
+  for (const std::string& chunk : chunks_of(body, 159)) ansi += std::string(kArticleColors) + chunk;
+  ansi += "\n" + old_ansi + more_prompt_line(true);
+  for (const auto& [path, expected] : {std::pair{"NEWS.ASC", ascii}, std::pair{"NEWS.ANS", ansi}}) {
+    const std::string got = files.content(path).value_or("");
+    check(is_dos_text(got), "the new bulletin is DOS text", visible(got));
+    check(got == on_disk(expected), "the new bulletin holds the article as posted",
+          std::string(path) + ": " + expected_and_got(on_disk(expected), got));
+  }
+
+  // Maintenance runs on the same day: the first may drop what cannot be
+  // carried over (a more-prompt code in the body), the second changes nothing.
+  check(run(files, kToday).exit_status == 0, "a maintenance run succeeds");
+  const auto settled = snapshot(files);
+  check(run(files, kToday).exit_status == 0, "a second maintenance run succeeds");
+  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    const std::string again = files.content(path).value_or("");
+    check(is_dos_text(again), "the new bulletin is DOS text", visible(again));
+    check(again == settled.at(path), "a second run on the same day changes nothing",
+          std::string(path) + ": " + expected_and_got(settled.at(path), again));
+  }
+  return 0;
+}

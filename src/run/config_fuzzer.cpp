@@ -1,0 +1,105 @@
+// Whole runs under a KOVRAN.CFG that is the input: a posting run, then two
+// maintenance runs on the same day, in a directory that holds bulletins an
+// earlier run wrote. Whatever the configuration says, the run's own files
+// stay as they were, everything written is DOS text, nothing temporary is
+// left, and the second maintenance run changes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+
+namespace kovran::fuzz {
+namespace {
+
+constexpr LocalTime kEarlier{2026, 3, 10, 9, 30, 0};
+constexpr LocalTime kToday{2026, 3, 15, 10, 0, 0};
+
+constexpr std::string_view kSetupConfig =
+    "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nYes\r\nYes\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
+    "2\r\n";
+constexpr std::string_view kExtraInfo = "Call us every night.\r\nNew files in area 3.\r\n";
+constexpr std::string_view kOldArticle = "Board news\r\nThe board is open again.\r\n";
+constexpr std::string_view kArticle = "Files area\r\nTwo new areas for uploads.\r\n";
+
+// The configuration's lines as a reader sees them, without their line ends.
+std::vector<std::string> lines_of(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string text = text_of(bytes);
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool is_bulletin(const std::string& bytes) {
+  const std::string_view header = " -=- Kovran Version 1.10 =-=  -=- \r\n";
+  return starts_with(bytes, header) || starts_with(bytes, "\x0C\r\n" + std::string(header)) ||
+         starts_with(bytes, "\x1b[2J\r\n" + std::string(header));
+}
+
+void check_after_run(const MemoryFileSystem& files, const RunResult& result,
+                     const std::string& config, bool posting) {
+  check(result.exit_status == 0 || result.exit_status == 1, "the exit status is 0 or 1",
+        std::to_string(result.exit_status));
+  check(files.content("KOVRAN.CFG") == config, "KOVRAN.CFG is left as it was");
+  const std::vector<std::string> lines = lines_of(config);
+  const bool extra =
+      lines.size() > 2 && !lines[2].empty() && (lines[2][0] == 'Y' || lines[2][0] == 'y');
+  if (extra) {
+    check(files.content("XTRAINFO.TXT") == kExtraInfo, "XTRAINFO.TXT is left as it was");
+  }
+  if (posting) check(files.content("ARTICLE.TXT") == kArticle, "the article is left as it was");
+  check_no_leftovers(files, {lines.size() > 0 ? lines[0] : "", lines.size() > 1 ? lines[1] : ""});
+  for (const auto& [name, bytes] : snapshot(files)) {
+    if (name == "KOVRAN.CFG" || name == "KOVRAN.LCK") continue;
+    check(is_dos_text(bytes), "every file written is DOS text",
+          visible(name) + ": " + visible(bytes));
+  }
+  if (result.exit_status == 0) {
+    check(lines.size() >= 2, "a run without bulletin paths fails", visible(result.console));
+    // The ANSI bulletin's own bar lines and notice are coloured; the ASCII
+    // one may carry colours over only from an old file at its path.
+    for (const auto& [path, ansi] : {std::pair{lines[0], false}, std::pair{lines[1], true}}) {
+      const std::optional<std::string> bytes = files.content(path);
+      check(bytes && is_bulletin(*bytes) && (!ansi || bytes->find('\x1b') != std::string::npos),
+            "a run that succeeds publishes both bulletins, each at its path",
+            visible(path) + "\n" + visible(result.console));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovran::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kovran::fuzz;  // NOLINT: the fuzz entry point lives outside the namespace
+  const std::string config(reinterpret_cast<const char*>(data), size);
+
+  kovran::MemoryFileSystem files;
+  files.add_file("KOVRAN.CFG", std::string(kSetupConfig));
+  files.add_file("XTRAINFO.TXT", std::string(kExtraInfo));
+  files.add_file("OLD.TXT", std::string(kOldArticle));
+  check(run(files, kEarlier, {"OLD.TXT"}).exit_status == 0, "the setting-up run succeeds");
+  files.add_file("ARTICLE.TXT", std::string(kArticle));
+  files.add_file("KOVRAN.CFG", config);
+
+  check_after_run(files, run(files, kToday, {"ARTICLE.TXT"}), config, true);
+  check_after_run(files, run(files, kToday), config, false);
+  const auto settled = snapshot(files);
+  check_after_run(files, run(files, kToday), config, false);
+  const auto again = snapshot(files);
+  for (const auto& [name, bytes] : again) {
+    const auto before = settled.find(name);
+    check(before != settled.end() && before->second == bytes,
+          "a second maintenance run on the same day changes nothing",
+          visible(name) + ": " +
+              expected_and_got(before == settled.end() ? "(no file)" : before->second, bytes));
+  }
+  check(again.size() == settled.size(), "a second maintenance run on the same day removes nothing");
+  return 0;
+}
