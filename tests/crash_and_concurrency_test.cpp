@@ -135,37 +135,13 @@ std::string article_file(const std::string& headline, int body_lines) {
   return text;
 }
 
-// Pids of the children of `parent`, from /proc.
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> children;
-  std::error_code ignored;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || !std::all_of(name.begin(), name.end(),
-                                     [](unsigned char c) { return std::isdigit(c) != 0; }))
-      continue;
-    const std::optional<std::string> stat = file_bytes(entry.path().string() + "/stat");
-    if (!stat) continue;
-    // "pid (command) state ppid ...": the command may hold blanks and parentheses.
-    const std::size_t close = stat->rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat->substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
-  }
-  return children;
-}
-
 int status_code(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
 }
 
-// A run started through start_kovran(). faketime forks the program as its
-// child and waits for it, so killing a run means killing that child; the
-// run is killed on destruction if it is still going, so no test leaves one
-// behind.
+// A run started through start_kovran(), killed on destruction if it is
+// still going, so no test leaves one behind.
 class StartedRun {
  public:
   StartedRun(const std::string& directory, const std::vector<std::string>& args,
@@ -195,40 +171,22 @@ class StartedRun {
     return exit_status_;
   }
 
-  // Kills the run (SIGKILL) wherever it is and waits until it is gone.
-  // Gives the exit status when the run had already ended by itself.
+  // Kills the run (SIGKILL) wherever it is and waits until it is gone, so
+  // that it can neither write nor rename anything more. Gives the exit
+  // status when the run had already ended by itself.
   std::optional<int> kill_now() {
     if (ended_) return killed_ ? std::nullopt : std::optional<int>(exit_status_);
-    // Stopped, faketime cannot start the program between our look at its
-    // children and the kill.
-    kill(pid_, SIGSTOP);
+    kill(pid_, SIGKILL);
     int status = 0;
-    while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (!WIFSTOPPED(status)) {
-      ended_ = true;
-      exit_status_ = status_code(status);
-      return exit_status_;
-    }
-    killed_ = true;
-    const std::vector<pid_t> children = children_of(pid_);
-    for (const pid_t child : children) kill(child, SIGKILL);
-    // faketime reaps its killed child and ends; once it has, the program
-    // is dead and can neither write nor rename anything more.
-    kill(pid_, children.empty() ? SIGKILL : SIGCONT);
-    const Clock::time_point deadline = Clock::now() + milliseconds(5000);
-    for (;;) {
-      const pid_t got = waitpid(pid_, &status, WNOHANG);
-      if (got == pid_ || (got < 0 && errno != EINTR)) break;
-      if (Clock::now() >= deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(milliseconds(1));
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     ended_ = true;
-    return std::nullopt;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+      killed_ = true;
+      return std::nullopt;
+    }
+    exit_status_ = status_code(status);
+    return exit_status_;
   }
 
  private:

@@ -68,15 +68,6 @@ struct Measured {
   bool timed_out = false;
 };
 
-// Kills `pid` and everything it started (faketime forks the program).
-void kill_tree(pid_t pid) {
-  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                         "/children");
-  pid_t child = 0;
-  while (children >> child) kill_tree(child);
-  kill(pid, SIGKILL);
-}
-
 Measured run_bounded(const ScratchDir& dir, const std::vector<std::string>& args,
                      std::chrono::milliseconds timeout) {
   char pattern[] = "/tmp/kovran-hostile-XXXXXX";
@@ -98,7 +89,7 @@ Measured run_bounded(const ScratchDir& dir, const std::vector<std::string>& args
     if (done < 0 && errno != EINTR) throw std::runtime_error("wait4 failed");
     if (std::chrono::steady_clock::now() - start > timeout) {
       result.timed_out = true;
-      kill_tree(pid);
+      kill(pid, SIGKILL);
       while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
       }
       break;

@@ -65,7 +65,7 @@ std::vector<std::string> ScratchDir::list() const {
 
 pid_t start_kovran(const std::string& directory, const std::vector<std::string>& args,
                    const std::string& output_file, const RunOptions& options) {
-  std::vector<std::string> argv = {KOVRAN_FAKETIME, options.when, KOVRAN_EXE};
+  std::vector<std::string> argv = {KOVRAN_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -76,6 +76,8 @@ pid_t start_kovran(const std::string& directory, const std::vector<std::string>&
         chdir(directory.c_str()) != 0) {
       _exit(126);
     }
+    setenv("LD_PRELOAD", KOVRAN_LIBFAKETIME, 1);
+    setenv("FAKETIME", ("@" + options.when).c_str(), 1);
     setenv("TZ", "UTC", 1);
     unsetenv("LANG");
     unsetenv("LC_CTYPE");
@@ -84,7 +86,7 @@ pid_t start_kovran(const std::string& directory, const std::vector<std::string>&
     std::vector<char*> raw;
     for (std::string& arg : argv) raw.push_back(arg.data());
     raw.push_back(nullptr);
-    execvp(raw[0], raw.data());
+    execv(raw[0], raw.data());
     _exit(127);
   }
   return pid;
