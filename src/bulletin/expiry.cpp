@@ -10,14 +10,26 @@ Status carry_over(RunState& run, Bulletin& bulletin) {
   const std::string kind = bulletin.kind == Kind::ascii ? "ASCII" : "ANSI";
   ChunkReader reader(*bulletin.old);
   std::string textline;
+  std::string first_line;
   bool copying = false;
+  bool line_open = false;  // the last chunk written has no line end
   for (;;) {
     if (!reader.next(kTextChunk, textline).ok()) {
       bulletin.publishable = false;
       return Status::error("File Error: Error occured trying to read " + bulletin.pathname + "!\n");
     }
-    if (textline.empty()) return Status();
-    if (const std::optional<int> posted_days = article_age(textline, run.today)) {
+    if (textline.empty()) {
+      // An old bulletin may end without a line end; what follows must not
+      // join its last line.
+      if (line_open) bulletin.temp->write("\n");
+      return Status();
+    }
+    // Lines holding the more-prompt code are dropped, but an article's first
+    // line is kept without the code, or the article would fall apart.
+    first_line = textline;
+    erase_more_prompt_code(first_line);
+    const std::optional<int> posted_days = article_age(first_line, run.today);
+    if (posted_days) {
       if (*posted_days > kMaxAge) {
         progress(run.console, kind + " Article dated after today: kept.\n");
         copying = true;
@@ -31,8 +43,10 @@ Status carry_over(RunState& run, Bulletin& bulletin) {
       }
       if (copying) ++bulletin.number_copied;
     }
-    if (copying && textline.find(kMorePromptCode) == std::string::npos) {
-      bulletin.temp->write(textline);
+    const std::string& copied = posted_days ? first_line : textline;
+    if (copying && copied.find(kMorePromptCode) == std::string::npos) {
+      bulletin.temp->write(copied);
+      line_open = copied.back() != '\n';
     }
   }
 }

@@ -97,7 +97,13 @@ Expected expire(std::string_view previous, std::string_view kind) {
   Expected expected;
   bool keeping = false;
   for (const std::string& chunk : chunks_of(text_of(previous), kChunk)) {
-    if (const std::optional<long> age = article_age(chunk)) {
+    // An article's first line is read, and kept, without the more-prompt code.
+    std::string first_line = chunk;
+    for (std::size_t at; (at = first_line.find(kMorePrompt)) != std::string::npos;) {
+      first_line.erase(at, kMorePrompt.size());
+    }
+    const std::optional<long> age = article_age(first_line);
+    if (age) {
       if (*age > 32767) {
         expected.reports +=
             progress_line(std::string(kind) + " Article dated after today: kept.\n");
@@ -113,8 +119,14 @@ Expected expire(std::string_view previous, std::string_view kind) {
       }
       if (keeping) ++expected.articles;
     }
-    if (keeping && chunk.find(kMorePrompt) == std::string::npos) expected.kept += chunk;
+    if (keeping && age) {
+      expected.kept += first_line;
+    } else if (keeping && chunk.find(kMorePrompt) == std::string::npos) {
+      expected.kept += chunk;
+    }
   }
+  // A kept last line without a line end gets one.
+  if (!expected.kept.empty() && expected.kept.back() != '\n') expected.kept += '\n';
   return expected;
 }
 

@@ -262,3 +262,42 @@ TEST(DeleteScheme, NoNoticeForABulletinThatWillNotBePublished) {
 
 }  // namespace
 }  // namespace kovran
+
+namespace kovran {
+namespace {
+
+// Without the line end, the more-prompt line would join the article's last
+// line, and the next run would drop that line as a more-prompt line.
+TEST(DeleteScheme, EndsAKeptLastLineThatHasNoLineEnd) {
+  for (const std::string& ending :
+       {std::string(), std::string("\x1A trailing junk"), std::string("\r\n\x05\x10\r\n")}) {
+    SCOPED_TRACE(ending);
+    const std::string article = "Old header\r\n\r\nPOSTED: 12/20/93 at 10:00\r\nLast line";
+    Expiry expiry(article + ending, std::nullopt);
+    ASSERT_TRUE(expiry.expire().ok());
+    EXPECT_EQ(expiry.ascii(), "POSTED: 12/20/93 at 10:00\r\nLast line\r\n");
+  }
+}
+
+// An article's first line holding the code (a body line that also carries a
+// marker, or an old bulletin) keeps the article together.
+TEST(DeleteScheme, KeepsAnArticleWhoseFirstLineHoldsTheMorePromptCode) {
+  const std::string previous =
+      "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
+      "\x05\x10News POSTED: 12/20/93 at 10:00\x05\x05\x10\x10\r\nSecond body\r\n\x05\x10\r\n";
+  Expiry expiry(previous, previous);
+  ASSERT_TRUE(expiry.expire().ok());
+  const std::string kept =
+      "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
+      "News POSTED: 12/20/93 at 10:00\r\nSecond body\r\n";
+  EXPECT_EQ(expiry.ascii(), kept);
+  EXPECT_EQ(expiry.ansi(), kept);
+  EXPECT_EQ(expiry.console.output,
+            block("ASCII Article posted 2 days with 1 before deletion.") +
+                block("ASCII Article posted 1 days with 2 before deletion.") +
+                block("ANSI Article posted 2 days with 1 before deletion.") +
+                block("ANSI Article posted 1 days with 2 before deletion."));
+}
+
+}  // namespace
+}  // namespace kovran

@@ -4,6 +4,12 @@
 
 namespace kovran {
 
+void erase_more_prompt_code(std::string& text) {
+  for (std::size_t at; (at = text.find(kMorePromptCode)) != std::string::npos;) {
+    text.erase(at, kMorePromptCode.size());
+  }
+}
+
 std::string kovran_header() {
   constexpr std::string_view kPreDesign = " -=- ";
   constexpr std::string_view kMidDesign = " =-= ";
@@ -31,12 +37,8 @@ std::string compose_header_block(Kind kind, bool clear_scrn,
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
                              std::string_view full_headline, std::string_view date,
                              std::string_view time) {
-  // The next run drops any line holding the more-prompt code, which would
-  // take the bar line, and so the whole article, with it.
   std::string headline(full_headline);
-  for (std::size_t at; (at = headline.find(kMorePromptCode)) != std::string::npos;) {
-    headline.erase(at, kMorePromptCode.size());
-  }
+  erase_more_prompt_code(headline);
   const bool ansi = kind == Kind::ansi;
   const std::size_t headline_length = std::min(headline.size(), kMaxHeadline);
   const std::size_t fill_count = kMaxHeadline - headline_length + 1;

@@ -15,23 +15,6 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Follows `path` through any chain of symbolic links to the name of the
-// file at its end, which may not exist yet.
-Result<std::string> resolve_links(FileSystem& files, std::string path) {
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    Result<std::optional<std::string>> target = files.read_link(path);
-    if (!target.ok()) return target.status();
-    if (!target.value()) return path;
-    const std::string& next = *target.value();
-    if (!next.empty() && next[0] != '/' && path.find('/') != std::string::npos) {
-      path = directory_of(path) + "/" + next;
-    } else {
-      path = next;
-    }
-  }
-  return Status::error("too many symbolic links: " + path);
-}
-
 Status copy_into(ReadableFile& source, WritableFile& out) {
   std::string buffer(std::size_t{64} * 1024, '\0');
   for (;;) {
@@ -90,6 +73,21 @@ void place_more_prompt(RunState& run) {
 }
 
 std::string replacement_name(const std::string& target) { return target + ".kovran-new"; }
+
+Result<std::string> resolve_links(FileSystem& files, std::string path) {
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    Result<std::optional<std::string>> target = files.read_link(path);
+    if (!target.ok()) return target.status();
+    if (!target.value()) return path;
+    const std::string& next = *target.value();
+    if (!next.empty() && next[0] != '/' && path.find('/') != std::string::npos) {
+      path = directory_of(path) + "/" + next;
+    } else {
+      path = next;
+    }
+  }
+  return Status::error("too many symbolic links: " + path);
+}
 
 Status replace_file(FileSystem& files, const std::string& path, ReadableFile& source) {
   if (path.empty()) return Status::error("no bulletin path");

@@ -20,6 +20,10 @@ Status copy_and_delete(RunState& run);
 // The name of the temporary file that replace_file() writes beside `target`.
 std::string replacement_name(const std::string& target);
 
+// Follows `path` through any chain of symbolic links to the name of the
+// file at its end, which may not exist yet.
+Result<std::string> resolve_links(FileSystem& files, std::string path);
+
 // Replaces the file at `path` with the bytes of `source` so that a reader,
 // or a crash, sees the whole old file or the whole new one. The new file is
 // written beside the old, flushed to disk, and renamed over it; it keeps

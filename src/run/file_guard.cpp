@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "bulletin/publishing.h"
 
 namespace kovran {
 namespace {
@@ -22,6 +25,25 @@ Result<std::string> identity(FileSystem& files, const std::string& path) {
   return "path " + std::filesystem::path(path).lexically_normal().string();
 }
 
+// The files that publishing a bulletin writes: the bulletin itself and the
+// replacement beside the file its path leads to.
+struct Writes {
+  std::string bulletin;
+  std::string replacement;
+};
+
+Result<Writes> writes_of(FileSystem& files, const std::string& path) {
+  Result<std::string> bulletin = identity(files, path);
+  if (!bulletin.ok()) return bulletin.status();
+  Result<std::string> target = resolve_links(files, path);
+  if (!target.ok()) {
+    return Status::error("File Error: Error occured trying to open " + path + "!\n");
+  }
+  Result<std::string> replacement = identity(files, replacement_name(target.value()));
+  if (!replacement.ok()) return replacement.status();
+  return Writes{bulletin.value(), replacement.value()};
+}
+
 }  // namespace
 
 Status check_bulletin_paths(RunState& run) {
@@ -29,26 +51,37 @@ Status check_bulletin_paths(RunState& run) {
                                      "NEWSTEMP.ASC", "NEWSTEMP.ANS"};
   if (run.adding) others.push_back(run.filename);
   if (run.extra_lines) others.push_back(std::string(kExtraInfoName));
+  std::vector<std::string> other_ids;
+  for (const std::string& other : others) {
+    Result<std::string> id = identity(run.files, other);
+    if (!id.ok()) return id.status();
+    other_ids.push_back(id.value());
+  }
 
-  const std::string& ascii = run.ascii.pathname;
-  const std::string& ansi = run.ansi.pathname;
   // An empty path names no file; publishing reports it.
-  Result<std::string> ascii_id =
-      ascii.empty() ? Result<std::string>("") : identity(run.files, ascii);
-  if (!ascii_id.ok()) return ascii_id.status();
-  Result<std::string> ansi_id = ansi.empty() ? Result<std::string>("") : identity(run.files, ansi);
-  if (!ansi_id.ok()) return ansi_id.status();
+  std::vector<std::pair<const std::string*, Writes>> bulletins;
+  for (const Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+    if (bulletin->pathname.empty()) continue;
+    Result<Writes> writes = writes_of(run.files, bulletin->pathname);
+    if (!writes.ok()) return writes.status();
+    bulletins.emplace_back(&bulletin->pathname, writes.value());
+  }
+
   const auto refuse = [](const std::string& path) {
     return Status::error("File Error: bulletin path " + path +
                          " names another file of this run!\n");
   };
-  const auto same = [](const std::string& a, const std::string& b) { return !a.empty() && a == b; };
-  if (same(ascii_id.value(), ansi_id.value())) return refuse(ansi);
-  for (const std::string& other : others) {
-    Result<std::string> other_id = identity(run.files, other);
-    if (!other_id.ok()) return other_id.status();
-    if (same(ascii_id.value(), other_id.value())) return refuse(ascii);
-    if (same(ansi_id.value(), other_id.value())) return refuse(ansi);
+  if (bulletins.size() == 2 && bulletins[0].second.bulletin == bulletins[1].second.bulletin) {
+    return refuse(*bulletins[1].first);
+  }
+  for (const auto& [path, writes] : bulletins) {
+    for (const std::string& other : other_ids) {
+      if (writes.bulletin == other || writes.replacement == other) return refuse(*path);
+    }
+    // Publishing one bulletin must not clear away the other as its leftover.
+    for (const auto& [other_path, other_writes] : bulletins) {
+      if (other_path != path && writes.bulletin == other_writes.replacement) return refuse(*path);
+    }
   }
   return Status();
 }

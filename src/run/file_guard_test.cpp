@@ -45,6 +45,13 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       {"ARTICLE.TXT", "NEWS.ANS", false, false, false, nullptr},
       {"NEWS.ASC", "XTRAINFO.TXT", false, true, false, "XTRAINFO.TXT"},
       {"NEWS.ASC", "XTRAINFO.TXT", false, false, false, nullptr},
+      // Publishing writes NAME.kovran-new beside each bulletin and clears a
+      // leftover of that name first: it must be no other file of the run.
+      {"NEWS.ANS.kovran-new", "NEWS.ANS", false, false, false, "NEWS.ANS.kovran-new"},
+      {"NEWS.ASC", "NEWS.ASC.kovran-new", false, false, false, "NEWS.ASC.kovran-new"},
+      {"ARTICLE.TXT.kovran-new", "NEWS.ANS", true, false, false, nullptr},
+      {"ARTICLE", "NEWS.ANS", true, false, false, "ARTICLE"},
+      {"NEWS.ASC", "KOVRAN", false, false, false, nullptr},
       // Distinct and empty paths pass.
       {"NEWS.ASC", "NEWS.ANS", true, true, true, nullptr},
       {"bbs/NEWS.ASC", "NEWS.ASC", true, true, true, nullptr},
@@ -57,7 +64,8 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
                  (c.extra_lines ? ", extra info" : "") + (c.leftovers ? ", leftovers" : ""));
     MemoryFileSystem files;
     files.add_directory("bbs");
-    for (const char* name : {"KOVRAN.CFG", "ARTICLE.TXT", "XTRAINFO.TXT", "NEWS.ASC"}) {
+    for (const char* name :
+         {"KOVRAN.CFG", "ARTICLE.TXT", "ARTICLE.kovran-new", "XTRAINFO.TXT", "NEWS.ASC"}) {
       files.add_file(name, std::string(name) + " content\r\n");
     }
     if (c.leftovers) {
@@ -70,7 +78,8 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     run.ascii.pathname = c.ascii;
     run.ansi.pathname = c.ansi;
     run.adding = c.adding;
-    run.filename = "ARTICLE.TXT";  // named, but only a posting run reads it
+    // Named in every run, but only a posting run reads it.
+    run.filename = std::string(c.ascii) == "ARTICLE" ? "ARTICLE.kovran-new" : "ARTICLE.TXT";
     run.extra_lines = c.extra_lines;
 
     const Status status = check_bulletin_paths(run);
