@@ -50,17 +50,14 @@ Status write_replacement(FileSystem& files, const std::string& target, const std
   return status;
 }
 
-void publish(RunState& run, const Bulletin& bulletin, Status& status) {
-  const Status failed =
-      Status::error("File Error: Error occured trying to write " + bulletin.pathname + "!\n");
-  if (!bulletin.publishable) {
-    status = combine(std::move(status), failed);
-    return;
+Status publish(RunState& run, const Bulletin& bulletin) {
+  if (bulletin.publishable) {
+    Result<std::unique_ptr<ReadableFile>> source = run.files.open_for_reading(bulletin.temp_name);
+    if (source.ok() && replace_file(run.files, bulletin.pathname, *source.value()).ok()) {
+      return Status();
+    }
   }
-  Result<std::unique_ptr<ReadableFile>> source = run.files.open_for_reading(bulletin.temp_name);
-  if (!source.ok() || !replace_file(run.files, bulletin.pathname, *source.value()).ok()) {
-    status = combine(std::move(status), failed);
-  }
+  return Status::error("File Error: Error occured trying to write " + bulletin.pathname + "!\n");
 }
 
 }  // namespace
@@ -115,8 +112,8 @@ Status copy_and_delete(RunState& run) {
     }
     bulletin->temp.reset();
   }
-  publish(run, run.ascii, status);
-  publish(run, run.ansi, status);
+  status = combine(std::move(status), publish(run, run.ascii));
+  status = combine(std::move(status), publish(run, run.ansi));
   for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
     if (Status gone = run.files.remove(bulletin->temp_name); !gone.ok() && !gone.is_not_found()) {
       status =
