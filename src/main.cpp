@@ -1,3 +1,4 @@
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,9 @@
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
+  // A reader that goes away must not stop a run halfway; console output is
+  // a courtesy, the bulletins are the job.
+  std::signal(SIGPIPE, SIG_IGN);
   kovran::PosixFileSystem files;
   kovran::SystemClock clock;
   kovran::StdoutConsole console;

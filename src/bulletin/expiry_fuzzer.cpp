@@ -4,7 +4,9 @@
 //
 // An oracle of its own splits each bulletin into articles and decides their
 // fate; the new bulletins must hold exactly the kept articles, in order, and
-// a second run on the same day must change nothing.
+// a second run on the same day must change nothing: not a byte, and not
+// which lines open an article (two articles run together would expire as
+// one).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -88,9 +90,10 @@ std::optional<long> article_age(std::string_view chunk) {
 }
 
 struct Expected {
-  std::string kept;     // the chunks the new bulletin carries over
-  int articles = 0;     // articles carried over
-  std::string reports;  // the console lines of the pass
+  std::string kept;          // the chunks the new bulletin carries over
+  int articles = 0;          // articles carried over
+  std::string reports;       // the console lines of the pass
+  std::string kept_reports;  // those of the kept articles only
 };
 
 Expected expire(std::string_view previous, std::string_view kind) {
@@ -117,7 +120,10 @@ Expected expire(std::string_view previous, std::string_view kind) {
         expected.reports += progress_line(std::string(kind) + " Article deleted.\n");
         keeping = false;
       }
-      if (keeping) ++expected.articles;
+      if (keeping) {
+        ++expected.articles;
+        expected.kept_reports += expected.reports.substr(expected.reports.rfind(" \xFE "));
+      }
     }
     if (keeping && age) {
       expected.kept += first_line;
@@ -170,19 +176,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_bulletin(files, "NEWS.ASC", false, ascii);
   check_bulletin(files, "NEWS.ANS", true, ansi);
 
-  std::string reports = ascii.reports + ansi.reports;
-  if (ascii.articles == 0 || ansi.articles == 0) {
-    reports += progress_line("Nothing copied: Placing NO NEWS notice.\n");
-  }
-  reports += progress_line("Copying complete newspaper and Deleting temporary files\n");
-  reports += completion_message();
-  check(ends_with(first.console, "POSTING DATE & TIME: 03/15/26 at 10:00\n\n" + reports),
-        "each article is reported once, in order", expected_and_got(reports, first.console));
+  const auto pass_reports = [&](const std::string& articles) {
+    std::string reports = "POSTING DATE & TIME: 03/15/26 at 10:00\n\n" + articles;
+    if (ascii.articles == 0 || ansi.articles == 0) {
+      reports += progress_line("Nothing copied: Placing NO NEWS notice.\n");
+    }
+    reports += progress_line("Copying complete newspaper and Deleting temporary files\n");
+    return reports + completion_message();
+  };
+  const std::string reports = pass_reports(ascii.reports + ansi.reports);
+  check(ends_with(first.console, reports), "each article is reported once, in order",
+        expected_and_got(reports, first.console));
 
   // Nothing has aged since: a second run must write the same bulletins.
   const auto published = snapshot(files);
   const RunResult second = run(files, kToday);
   check(second.exit_status == 0, "a second run succeeds", visible(second.console));
+  const std::string kept = pass_reports(ascii.kept_reports + ansi.kept_reports);
+  check(ends_with(second.console, kept),
+        "a second run on the same day finds the kept articles again, and no other",
+        expected_and_got(kept, second.console));
   for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
     const std::string again = files.content(path).value_or("");
     check(again == published.at(path), "a second run on the same day changes nothing",

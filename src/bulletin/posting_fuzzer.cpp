@@ -113,9 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Maintenance runs on the same day: the first may drop what cannot be
   // carried over (a more-prompt code in the body), the second changes nothing.
-  check(run(files, kToday).exit_status == 0, "a maintenance run succeeds");
+  const RunResult first = run(files, kToday);
+  check(first.exit_status == 0, "a maintenance run succeeds", visible(first.console));
   const auto settled = snapshot(files);
-  check(run(files, kToday).exit_status == 0, "a second maintenance run succeeds");
+  const RunResult second = run(files, kToday);
+  check(second.exit_status == 0, "a second maintenance run succeeds", visible(second.console));
+  // The same lines open an article as before, or two would expire as one.
+  check(second.console == without_deletions(first.console),
+        "a second run on the same day finds the same articles",
+        expected_and_got(without_deletions(first.console), second.console));
   for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
     const std::string again = files.content(path).value_or("");
     check(is_dos_text(again), "the new bulletin is DOS text", visible(again));

@@ -66,7 +66,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Fails with not_found when nothing has that name, with an error when
+  // Fails with not_found when nothing has that name (also when a file stands
+  // where a folder of the path should be), with an error when
   // something does but cannot be read as a file (a folder, say).
   virtual Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) = 0;
   // New files get mode 0666 less the process's umask.

@@ -16,7 +16,7 @@ namespace {
 std::string normal(const std::string& path) {
   std::string p = path;
   while (p.rfind("./", 0) == 0) p.erase(0, 2);
-  return p;
+  return p == "." ? std::string() : p;
 }
 
 std::string folder_of(const std::string& path) {
@@ -108,10 +108,12 @@ class MemoryLock : public FileLock {
   std::string path_;
 };
 
-MemoryFileSystem::MemoryFileSystem() { directories_.insert(""); }
+MemoryFileSystem::MemoryFileSystem() { directories_[""] = next_inode_++; }
 MemoryFileSystem::~MemoryFileSystem() = default;
 
-void MemoryFileSystem::add_directory(const std::string& path) { directories_.insert(normal(path)); }
+void MemoryFileSystem::add_directory(const std::string& path) {
+  directories_.emplace(normal(path), next_inode_++);
+}
 
 void MemoryFileSystem::add_file(const std::string& path, std::string content, std::uint32_t mode) {
   auto node = std::make_shared<Node>();
@@ -224,6 +226,8 @@ Result<FileInfo> MemoryFileSystem::stat(const std::string& path) {
     FileInfo folder;
     folder.is_directory = true;
     folder.mode = 0755;
+    folder.device = 1;
+    folder.inode = directories_.at(normal(path));
     return folder;
   }
   std::optional<FileInfo> found = info(path);
@@ -238,7 +242,7 @@ Result<std::optional<std::string>> MemoryFileSystem::read_link(const std::string
 
 Status MemoryFileSystem::sync_directory(const std::string& path) {
   if (operation_fails()) return injected("sync folder");
-  const std::string folder = normal(path) == "." ? std::string() : normal(path);
+  const std::string folder = normal(path);
   const auto in_folder = [&](const std::string& name) { return folder_of(name) == folder; };
   for (auto it = durable_names_.begin(); it != durable_names_.end();) {
     it = in_folder(it->first) ? durable_names_.erase(it) : std::next(it);

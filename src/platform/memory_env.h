@@ -70,7 +70,7 @@ class MemoryFileSystem : public FileSystem {
 
   Names names_;
   Names durable_names_;
-  std::set<std::string> directories_;
+  std::map<std::string, std::uint64_t> directories_;  // folder -> inode
   std::set<std::string> locks_;
   std::uint64_t next_inode_ = 1;
   std::uint64_t generation_ = 0;  // raised by power_cut()

@@ -15,7 +15,10 @@ namespace {
 
 Status errno_status(std::string_view what, const std::string& path) {
   std::string message = std::string(what) + " " + path + ": " + std::strerror(errno);
-  return errno == ENOENT ? Status::not_found(message) : Status::error(message);
+  // A file standing where a folder should be means, as a missing folder
+  // does, that nothing has the name.
+  const bool missing = errno == ENOENT || errno == ENOTDIR;
+  return missing ? Status::not_found(message) : Status::error(message);
 }
 
 // The C calls would cut a path at a NUL byte and name another file; such a
@@ -93,10 +96,14 @@ class PosixWritableFile : public WritableFile {
   }
 
   Status set_owner(std::uint32_t owner, std::uint32_t group) override {
-    if (::fchown(fd_.get(), owner, group) != 0 && errno != EPERM) {
-      return errno_status("chown", path_);
+    if (::fchown(fd_.get(), owner, group) == 0) return Status();
+    // Not allowed to give the file away: keep at least its group, if that
+    // is allowed.
+    if (errno == EPERM &&
+        (::fchown(fd_.get(), static_cast<uid_t>(-1), group) == 0 || errno == EPERM)) {
+      return Status();
     }
-    return Status();
+    return errno_status("chown", path_);
   }
 
  private:
@@ -168,7 +175,7 @@ Result<std::optional<std::string>> PosixFileSystem::read_link(const std::string&
   if (unnameable(path)) return std::optional<std::string>();
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
     return errno_status("stat", path);
   }
   if (!S_ISLNK(info.st_mode)) return std::optional<std::string>();

@@ -232,6 +232,18 @@ TEST_F(PosixFileSystemTest, SyncsAFolder) {
 namespace kovran {
 namespace {
 
+// A bulletin path through a file, as if it were a folder, names nothing.
+TEST_F(PosixFileSystemTest, AFileUsedAsAFolderIsNotFound) {
+  put("KOVRAN.CFG", "x");
+  const std::string through = path("KOVRAN.CFG") + "/NEWS.ASC";
+  EXPECT_TRUE(fs.open_for_reading(through).status().is_not_found());
+  EXPECT_TRUE(fs.stat(through).status().is_not_found());
+  EXPECT_TRUE(fs.create_for_writing(through, CreateMode::exclusive).status().is_not_found());
+  Result<std::optional<std::string>> link = fs.read_link(through);
+  ASSERT_TRUE(link.ok());
+  EXPECT_FALSE(link.value().has_value());
+}
+
 // The C calls stop at a NUL byte, so "NEWS\0.ASC" would quietly be "NEWS".
 TEST_F(PosixFileSystemTest, APathHoldingANulByteNamesNoFile) {
   put("NEWS", "someone else's file");

@@ -89,10 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.add_file("KOVRAN.CFG", config);
 
   check_after_run(files, run(files, kToday, {"ARTICLE.TXT"}), config, true);
-  check_after_run(files, run(files, kToday), config, false);
+  const RunResult settling = run(files, kToday);
+  check_after_run(files, settling, config, false);
   const auto settled = snapshot(files);
-  check_after_run(files, run(files, kToday), config, false);
+  const RunResult repeated = run(files, kToday);
+  check_after_run(files, repeated, config, false);
   const auto again = snapshot(files);
+  check(repeated.console == without_deletions(settling.console),
+        "a second maintenance run on the same day finds the same articles",
+        expected_and_got(without_deletions(settling.console), repeated.console));
   for (const auto& [name, bytes] : again) {
     const auto before = settled.find(name);
     check(before != settled.end() && before->second == bytes,

@@ -27,13 +27,18 @@ void take_posting_stamp(RunState& run, Clock& clock) {
 }
 
 Status open_previous(RunState& run, Bulletin& bulletin) {
-  Result<std::unique_ptr<ReadableFile>> old = run.files.open_for_reading(bulletin.pathname);
-  if (old.ok()) {
-    bulletin.old = std::move(old.value());
-    return Status();
+  Result<FileInfo> info = run.files.stat(bulletin.pathname);
+  if (info.status().is_not_found()) return Status();  // a first run
+  // Only a file is a bulletin: opening a FIFO would wait for a writer while
+  // the run holds the lock.
+  if (info.ok() && info.value().is_regular) {
+    Result<std::unique_ptr<ReadableFile>> old = run.files.open_for_reading(bulletin.pathname);
+    if (old.ok()) {
+      bulletin.old = std::move(old.value());
+      return Status();
+    }
   }
-  if (old.status().is_not_found()) return Status();  // a first run
-  // It is there but unreadable: replacing it would lose its articles.
+  // It is there but cannot be read: replacing it would lose its articles.
   bulletin.publishable = false;
   return Status::error("File Error: Error occured trying to read " + bulletin.pathname + "!\n");
 }

@@ -10,19 +10,27 @@
 namespace kovran {
 namespace {
 
-// What makes two paths the same file: its device and inode when it exists,
-// else the path's normal form. A path that cannot be looked at stops the
+std::string inode_of(const FileInfo& info) {
+  return std::to_string(info.device) + ":" + std::to_string(info.inode);
+}
+
+// What makes two paths the same file: its device and inode when it exists;
+// else the file it would be, its name in the folder it would be created in,
+// however the path spells them. A path that cannot be looked at stops the
 // run, since the guard cannot vouch for it.
 Result<std::string> identity(FileSystem& files, const std::string& path) {
+  const Status unknown = Status::error("File Error: Error occured trying to open " + path + "!\n");
   Result<FileInfo> info = files.stat(path);
-  if (info.ok()) {
-    return "inode " + std::to_string(info.value().device) + ":" +
-           std::to_string(info.value().inode);
-  }
-  if (!info.status().is_not_found()) {
-    return Status::error("File Error: Error occured trying to open " + path + "!\n");
-  }
-  return "path " + std::filesystem::path(path).lexically_normal().string();
+  if (info.ok()) return "file " + inode_of(info.value());
+  if (!info.status().is_not_found()) return unknown;
+  Result<std::string> target = resolve_links(files, path);
+  if (!target.ok()) return unknown;
+  const std::filesystem::path name(target.value());
+  const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
+  Result<FileInfo> parent = files.stat(folder);
+  if (parent.ok()) return "name " + inode_of(parent.value()) + "/" + name.filename().string();
+  if (!parent.status().is_not_found()) return unknown;
+  return "path " + name.lexically_normal().string();
 }
 
 // The files that publishing a bulletin writes: the bulletin itself and the
@@ -47,15 +55,21 @@ Result<Writes> writes_of(FileSystem& files, const std::string& path) {
 }  // namespace
 
 Status check_bulletin_paths(RunState& run) {
-  std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName),
-                                     "NEWSTEMP.ASC", "NEWSTEMP.ANS"};
-  if (run.adding) others.push_back(run.filename);
+  std::vector<std::string> others = {"NEWSTEMP.ASC", "NEWSTEMP.ANS", std::string(kConfigName),
+                                     std::string(kLockName)};
   if (run.extra_lines) others.push_back(std::string(kExtraInfoName));
+  if (run.adding) others.push_back(run.filename);
   std::vector<std::string> other_ids;
   for (const std::string& other : others) {
     Result<std::string> id = identity(run.files, other);
     if (!id.ok()) return id.status();
     other_ids.push_back(id.value());
+  }
+  // Creating NEWSTEMP.* (the first two) empties them, which must not take
+  // the article (the last) along.
+  if (run.adding && (other_ids.back() == other_ids[0] || other_ids.back() == other_ids[1])) {
+    return Status::error("File Error: article path " + run.filename +
+                         " names another file of this run!\n");
   }
 
   // An empty path names no file; publishing reports it.
