@@ -7,8 +7,9 @@ namespace kovran {
 
 // Reads the article file (first line headline, the rest body) and writes
 // its bar line and body into both new bulletins. A headline keeps every
-// character but its line end; one of more than 79 characters goes on as
-// the first body line. A read failure spoils both new bulletins.
+// character but its line end; what a first line holds beyond its 79th
+// character goes on as the first body line (for exactly 79, that is the
+// bare line end). A read failure spoils both new bulletins.
 Status post_article(RunState& run);
 
 }  // namespace kovran
