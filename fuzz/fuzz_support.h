@@ -109,6 +109,19 @@ inline std::string progress_line(std::string_view text) {
   return std::string(" \xFE ") + std::string(text);
 }
 
+// A run's console without the reports of deleted articles: what a run on
+// the same day over that run's bulletins must print again.
+inline std::string without_deletions(std::string_view console) {
+  std::string kept;
+  for (std::size_t start = 0; start < console.size();) {
+    const std::size_t end = std::min(console.find('\n', start), console.size() - 1) + 1;
+    const std::string_view line = console.substr(start, end - start);
+    if (!ends_with(line, " Article deleted.\n")) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 inline std::string completion_message() { return "\n" + progress_line("Process Complete!\n"); }
 
 struct RunResult {

@@ -195,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string kept = pass_reports(ascii.kept_reports + ansi.kept_reports);
   check(ends_with(second.console, kept),
         "a second run on the same day finds the kept articles again, and no other",
-        expected_and_got(kept, second.console));
+        "expected the console to end with:\n" + visible(kept) + "\ngot:\n" +
+            visible(second.console.substr(second.console.find("POSTING DATE"))));
   for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
     const std::string again = files.content(path).value_or("");
     check(again == published.at(path), "a second run on the same day changes nothing",

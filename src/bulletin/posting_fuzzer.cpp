@@ -113,15 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Maintenance runs on the same day: the first may drop what cannot be
   // carried over (a more-prompt code in the body), the second changes nothing.
-  const RunResult first = run(files, kToday);
-  check(first.exit_status == 0, "a maintenance run succeeds", visible(first.console));
+  const RunResult settling = run(files, kToday);
+  check(settling.exit_status == 0, "a maintenance run succeeds", visible(settling.console));
   const auto settled = snapshot(files);
-  const RunResult second = run(files, kToday);
-  check(second.exit_status == 0, "a second maintenance run succeeds", visible(second.console));
+  const RunResult repeated = run(files, kToday);
+  check(repeated.exit_status == 0, "a second maintenance run succeeds", visible(repeated.console));
   // The same lines open an article as before, or two would expire as one.
-  check(second.console == without_deletions(first.console),
+  check(repeated.console == without_deletions(settling.console),
         "a second run on the same day finds the same articles",
-        expected_and_got(without_deletions(first.console), second.console));
+        expected_and_got(without_deletions(settling.console), repeated.console));
   for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
     const std::string again = files.content(path).value_or("");
     check(is_dos_text(again), "the new bulletin is DOS text", visible(again));
