@@ -6,6 +6,15 @@
 namespace kovran {
 namespace {
 
+// Blanks every more-prompt code in an article's first line. Blanks rather
+// than nothing: the line keeps its length, so the next run cuts it into the
+// same chunks and finds the same articles, and no marker is made or broken.
+void blank_more_prompt_code(std::string& line) {
+  for (std::size_t at; (at = line.find(kMorePromptCode)) != std::string::npos;) {
+    line.replace(at, kMorePromptCode.size(), kMorePromptCode.size(), ' ');
+  }
+}
+
 Status carry_over(RunState& run, Bulletin& bulletin) {
   const std::string kind = bulletin.kind == Kind::ascii ? "ASCII" : "ANSI";
   ChunkReader reader(*bulletin.old);
@@ -25,9 +34,9 @@ Status carry_over(RunState& run, Bulletin& bulletin) {
       return Status();
     }
     // Lines holding the more-prompt code are dropped, but an article's first
-    // line is kept without the code, or the article would fall apart.
+    // line is kept with the code blanked, or the article would fall apart.
     first_line = textline;
-    erase_more_prompt_code(first_line);
+    blank_more_prompt_code(first_line);
     const std::optional<int> posted_days = article_age(first_line, run.today);
     if (posted_days) {
       if (*posted_days > kMaxAge) {

@@ -10,7 +10,7 @@ namespace kovran {
 // whole while its age is within run.keepdays and dropped whole otherwise,
 // and each decision is reported. Lines before the first article and lines
 // holding the more-prompt code are never copied, but for an article's first
-// line, which is copied without the code. A kept last line gets the line end
+// line, which is copied with the code blanked. A kept last line gets the line end
 // it lacked. A maintenance run puts the
 // no-news notice into each new bulletin that received no article. Closes
 // the previous bulletins. A read failure spoils that bulletin's new version.

@@ -100,10 +100,10 @@ Expected expire(std::string_view previous, std::string_view kind) {
   Expected expected;
   bool keeping = false;
   for (const std::string& chunk : chunks_of(text_of(previous), kChunk)) {
-    // An article's first line is read, and kept, without the more-prompt code.
+    // An article's first line is read, and kept, with the more-prompt code blanked.
     std::string first_line = chunk;
     for (std::size_t at; (at = first_line.find(kMorePrompt)) != std::string::npos;) {
-      first_line.erase(at, kMorePrompt.size());
+      first_line.replace(at, kMorePrompt.size(), kMorePrompt.size(), ' ');
     }
     const std::optional<long> age = article_age(first_line);
     if (age) {

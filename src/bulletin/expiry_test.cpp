@@ -280,7 +280,8 @@ TEST(DeleteScheme, EndsAKeptLastLineThatHasNoLineEnd) {
 }
 
 // An article's first line holding the code (a body line that also carries a
-// marker, or an old bulletin) keeps the article together.
+// marker, or an old bulletin) keeps the article together; blanks keep the
+// line's length, so the next run cuts it into the same chunks.
 TEST(DeleteScheme, KeepsAnArticleWhoseFirstLineHoldsTheMorePromptCode) {
   const std::string previous =
       "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
@@ -289,7 +290,7 @@ TEST(DeleteScheme, KeepsAnArticleWhoseFirstLineHoldsTheMorePromptCode) {
   ASSERT_TRUE(expiry.expire().ok());
   const std::string kept =
       "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
-      "News POSTED: 12/20/93 at 10:00\r\nSecond body\r\n";
+      "  News POSTED: 12/20/93 at 10:00\x05  \x10\r\nSecond body\r\n";
   EXPECT_EQ(expiry.ascii(), kept);
   EXPECT_EQ(expiry.ansi(), kept);
   EXPECT_EQ(expiry.console.output,

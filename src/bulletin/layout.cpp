@@ -3,12 +3,17 @@
 #include <algorithm>
 
 namespace kovran {
+namespace {
 
+// The next run drops a line holding the more-prompt code, which must never
+// be an article's bar line. Removing one code can bring another together.
 void erase_more_prompt_code(std::string& text) {
   for (std::size_t at; (at = text.find(kMorePromptCode)) != std::string::npos;) {
     text.erase(at, kMorePromptCode.size());
   }
 }
+
+}  // namespace
 
 std::string kovran_header() {
   constexpr std::string_view kPreDesign = " -=- ";

@@ -20,11 +20,6 @@ inline constexpr std::size_t kExtraInfoChunks = 4;
 inline constexpr std::size_t kHeadlineChunk = 79;
 inline constexpr std::size_t kTextChunk = 159;  // chunk of an article body or an old bulletin
 
-// Removes every more-prompt code from `text`, also one that a removal
-// brings together. The next run drops a line holding the code, which must
-// never be the first line of an article.
-void erase_more_prompt_code(std::string& text);
-
 // " -=- Kovran Version 1.10 =-=  -=- ".
 std::string kovran_header();
 
