@@ -130,8 +130,8 @@ int run_steps(RunState& run, const std::vector<std::string>& args, Clock& clock)
   if (run.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) return stop(status);
   }
-  run.ascii.temp_name = "NEWSTEMP.ASC";
-  run.ansi.temp_name = "NEWSTEMP.ANS";
+  run.ascii.temp_name = kAsciiTempName;
+  run.ansi.temp_name = kAnsiTempName;
   if (Status status = create_temp(run, run.ascii, "ASCII"); !status.ok()) return stop(status);
   if (Status status = create_temp(run, run.ansi, "ANSI"); !status.ok()) return stop(status);
 

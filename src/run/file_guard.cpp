@@ -55,8 +55,8 @@ Result<Writes> writes_of(FileSystem& files, const std::string& path) {
 }  // namespace
 
 Status check_bulletin_paths(RunState& run) {
-  std::vector<std::string> others = {"NEWSTEMP.ASC", "NEWSTEMP.ANS", std::string(kConfigName),
-                                     std::string(kLockName)};
+  std::vector<std::string> others = {std::string(kAsciiTempName), std::string(kAnsiTempName),
+                                     std::string(kConfigName), std::string(kLockName)};
   if (run.extra_lines) others.push_back(std::string(kExtraInfoName));
   if (run.adding) others.push_back(run.filename);
   std::vector<std::string> other_ids;

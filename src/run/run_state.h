@@ -19,6 +19,8 @@ inline constexpr std::string_view kVersionInfo = "Kovran Version 1.10";
 inline constexpr std::string_view kConfigName = "KOVRAN.CFG";
 inline constexpr std::string_view kExtraInfoName = "XTRAINFO.TXT";
 inline constexpr std::string_view kLockName = "KOVRAN.LCK";
+inline constexpr std::string_view kAsciiTempName = "NEWSTEMP.ASC";
+inline constexpr std::string_view kAnsiTempName = "NEWSTEMP.ANS";
 
 // The fifteen lines of KOVRAN.CFG, as written there.
 struct Configuration {
