@@ -1,5 +1,7 @@
 #include "platform/memory_env.h"
 
+#include "platform/path.h"
+
 namespace kovran {
 
 struct MemoryFileSystem::Node {
@@ -19,12 +21,12 @@ std::string normal(const std::string& path) {
   return p == "." ? std::string() : p;
 }
 
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
+// The folder's key in the maps: "" for the working directory.
+std::string folder_of(const std::string& path) { return normal(directory_of(path)); }
 
-Status injected(const std::string& what) { return Status::error("injected fault: " + what); }
+Status injected(const std::string& what) {
+  return Status::error("injected fault: " + what, "Input/output error");
+}
 
 class MemoryReadable : public ReadableFile {
  public:

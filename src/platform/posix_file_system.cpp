@@ -14,11 +14,13 @@ namespace kovran {
 namespace {
 
 Status errno_status(std::string_view what, const std::string& path) {
-  std::string message = std::string(what) + " " + path + ": " + std::strerror(errno);
+  std::string reason = std::strerror(errno);
+  std::string message = std::string(what) + " " + path + ": " + reason;
   // A file standing where a folder should be means, as a missing folder
   // does, that nothing has the name.
   const bool missing = errno == ENOENT || errno == ENOTDIR;
-  return missing ? Status::not_found(message) : Status::error(message);
+  return missing ? Status::not_found(std::move(message), std::move(reason))
+                 : Status::error(std::move(message), std::move(reason));
 }
 
 // The C calls would cut a path at a NUL byte and name another file; such a

@@ -1,10 +1,17 @@
 // Errors travel as values: an operation returns a Status (or a Result<T>)
 // and its caller decides what the console shows.
+//
+// A Status that failed holds one or more failures in the order they
+// happened. Each failure has the message meant for the console and, where a
+// system call failed, the system's own reason (its errno text), kept apart
+// so that the console text never depends on it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kovran {
 
@@ -12,37 +19,71 @@ class [[nodiscard]] Status {
  public:
   enum class Code { ok, not_found, error };
 
+  struct Failure {
+    std::string message;
+    std::string reason;  // the system's words; empty when no system call failed
+  };
+
   Status() = default;
-  static Status error(std::string message) { return Status(Code::error, std::move(message)); }
-  static Status not_found(std::string message) {
-    return Status(Code::not_found, std::move(message));
+  static Status error(std::string message, std::string reason = {}) {
+    return Status(Code::error, std::move(message), std::move(reason));
+  }
+  static Status not_found(std::string message, std::string reason = {}) {
+    return Status(Code::not_found, std::move(message), std::move(reason));
   }
 
   bool ok() const { return code_ == Code::ok; }
   bool is_not_found() const { return code_ == Code::not_found; }
-  const std::string& message() const { return message_; }
+  // Every failure's message, in order.
+  std::string message() const {
+    std::string text;
+    for (const Failure& failure : failures_) text += failure.message;
+    return text;
+  }
+  // The first failure's reason.
+  std::string_view reason() const {
+    return failures_.empty() ? std::string_view() : std::string_view(failures_.front().reason);
+  }
+  const std::vector<Failure>& failures() const { return failures_; }
+
+  // Both outcomes: the first failure's kind, and every failure in order.
+  friend Status combine(Status first, const Status& second) {
+    if (second.ok()) return first;
+    if (first.ok()) return second;
+    first.code_ = Code::error;
+    first.failures_.insert(first.failures_.end(), second.failures_.begin(), second.failures_.end());
+    return first;
+  }
 
  private:
-  Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
+  Status(Code code, std::string message, std::string reason)
+      : code_(code), failures_{{std::move(message), std::move(reason)}} {}
 
   Code code_ = Code::ok;
-  std::string message_;
+  std::vector<Failure> failures_;
 };
 
-// Both outcomes: the first failure's kind, and every failure's message in order.
-inline Status combine(Status first, const Status& second) {
-  if (second.ok()) return first;
-  if (first.ok()) return second;
-  return Status::error(first.message() + second.message());
+// "File Error: Error occured trying to <action> <what>!\n", the console's
+// words for every file that could not be used; `cause` lends its reason.
+inline std::string file_error_text(std::string_view action, std::string_view what) {
+  std::string text = "File Error: Error occured trying to ";
+  text += action;
+  text += ' ';
+  text += what;
+  text += "!\n";
+  return text;
+}
+
+inline Status file_error(std::string_view action, std::string_view what,
+                         const Status& cause = Status()) {
+  return Status::error(file_error_text(action, what), std::string(cause.reason()));
 }
 
 // A value or the Status that explains why there is none.
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  // cppcheck-suppress noExplicitConstructor
-  Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  // cppcheck-suppress noExplicitConstructor
+  Result(T value) : value_(std::move(value)) {}          // NOLINT(google-explicit-constructor)
   Result(Status status) : status_(std::move(status)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return value_.has_value(); }

@@ -1,0 +1,21 @@
+// Every name of a file that a run reads, writes or locks besides the ones
+// the sysop chooses (the bulletins and the article), in one place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kovran {
+
+// In the working directory.
+inline constexpr std::string_view kConfigName = "KOVRAN.CFG";
+inline constexpr std::string_view kExtraInfoName = "XTRAINFO.TXT";
+inline constexpr std::string_view kLockName = "KOVRAN.LCK";
+inline constexpr std::string_view kAsciiTempName = "NEWSTEMP.ASC";
+inline constexpr std::string_view kAnsiTempName = "NEWSTEMP.ANS";
+
+// Beside the file it replaces: the new version, written in full before it
+// is renamed over `target`.
+inline std::string replacement_name(const std::string& target) { return target + ".kovran-new"; }
+
+}  // namespace kovran
