@@ -15,17 +15,18 @@ void blank_more_prompt_code(std::string& line) {
   }
 }
 
-Status carry_over(RunState& run, Bulletin& bulletin) {
-  const std::string kind = bulletin.kind == Kind::ascii ? "ASCII" : "ANSI";
+Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,
+                  Console& console) {
+  const std::string kind(kind_name(bulletin.kind));
   ChunkReader reader(*bulletin.old);
   std::string textline;
   std::string first_line;
   bool copying = false;
   bool line_open = false;  // the last chunk written has no line end
   for (;;) {
-    if (!reader.next(kTextChunk, textline).ok()) {
+    if (Status read = reader.next(kTextChunk, textline); !read.ok()) {
       bulletin.publishable = false;
-      return Status::error("File Error: Error occured trying to read " + bulletin.pathname + "!\n");
+      return file_error("read", bulletin.pathname, read);
     }
     if (textline.empty()) {
       // An old bulletin may end without a line end; what follows must not
@@ -37,18 +38,18 @@ Status carry_over(RunState& run, Bulletin& bulletin) {
     // line is kept with the code blanked, or the article would fall apart.
     first_line = textline;
     blank_more_prompt_code(first_line);
-    const std::optional<int> posted_days = article_age(first_line, run.today);
+    const std::optional<int> posted_days = article_age(first_line, today);
     if (posted_days) {
       if (*posted_days > kMaxAge) {
-        progress(run.console, kind + " Article dated after today: kept.\n");
+        progress(console, kind + " Article dated after today: kept.\n");
         copying = true;
       } else {
-        const int keeping = run.keepdays - *posted_days;
+        const int keeping = keepdays - *posted_days;
         copying = keeping >= 0;
-        progress(run.console, copying ? kind + " Article posted " + std::to_string(*posted_days) +
-                                            " days with " + std::to_string(keeping) +
-                                            " before deletion.\n"
-                                      : kind + " Article deleted.\n");
+        progress(console, copying
+                              ? kind + " Article posted " + std::to_string(*posted_days) +
+                                    " days with " + std::to_string(keeping) + " before deletion.\n"
+                              : kind + " Article deleted.\n");
       }
       if (copying) ++bulletin.number_copied;
     }
@@ -62,25 +63,28 @@ Status carry_over(RunState& run, Bulletin& bulletin) {
 
 }  // namespace
 
-Status delete_scheme(RunState& run) {
+Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& today, bool adding,
+                     Console& console) {
   Status status;
-  for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
-    if (bulletin->old) status = combine(std::move(status), carry_over(run, *bulletin));
+  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    if (bulletin->old) {
+      status = combine(std::move(status), carry_over(*bulletin, keepdays, today, console));
+    }
   }
   // A bulletin that will not be published gets no notice, nor a word of one.
   const auto needs_notice = [&](const Bulletin& b) {
-    return !run.adding && b.number_copied == 0 && b.publishable;
+    return !adding && b.number_copied == 0 && b.publishable;
   };
-  if (needs_notice(run.ascii) || needs_notice(run.ansi)) {
-    progress(run.console, "Nothing copied: Placing NO NEWS notice.\n");
-    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+  if (needs_notice(paper.ascii) || needs_notice(paper.ansi)) {
+    progress(console, "Nothing copied: Placing NO NEWS notice.\n");
+    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       if (needs_notice(*bulletin)) {
-        bulletin->temp->write(compose_notice_block(bulletin->kind, run.bar, run.colors));
+        bulletin->temp->write(compose_notice_block(bulletin->kind, paper.bar, paper.colors));
       }
     }
   }
-  run.ascii.old.reset();
-  run.ansi.old.reset();
+  paper.ascii.old.reset();
+  paper.ansi.old.reset();
   return status;
 }
 

@@ -1,19 +1,24 @@
 // Carrying the previous bulletins' articles over, and dropping old ones.
 #pragma once
 
-#include "run/run_state.h"
+#include <cstdint>
+
+#include "bulletin/newspaper.h"
+#include "platform/console.h"
 
 namespace kovran {
 
 // Streams each previous bulletin chunk by chunk into its new one. A line
 // whose marker carries a real date opens an article; the article is kept
-// whole while its age is within run.keepdays and dropped whole otherwise,
-// and each decision is reported. Lines before the first article and lines
-// holding the more-prompt code are never copied, but for an article's first
-// line, which is copied with the code blanked. A kept last line gets the line end
-// it lacked. A maintenance run puts the
-// no-news notice into each new bulletin that received no article. Closes
-// the previous bulletins. A read failure spoils that bulletin's new version.
-Status delete_scheme(RunState& run);
+// whole while its age is within `keepdays` of `today` and dropped whole
+// otherwise, and each decision is reported. Lines before the first article
+// and lines holding the more-prompt code are never copied, but for an
+// article's first line, which is copied with the code blanked. A kept last
+// line gets the line end it lacked. A maintenance run (`adding` false) puts
+// the no-news notice into each new bulletin that received no article.
+// Closes the previous bulletins. A read failure spoils that bulletin's new
+// version.
+Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& today, bool adding,
+                     Console& console);
 
 }  // namespace kovran

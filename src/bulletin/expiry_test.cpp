@@ -7,6 +7,7 @@
 
 #include "platform/memory_env.h"
 #include "style/bar_style.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
@@ -44,18 +45,18 @@ std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 struct Expiry {
   Expiry(std::optional<std::string> ascii_old, std::optional<std::string> ansi_old,
          int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0}) {
-    run.adding = adding;
-    run.keepdays = static_cast<std::int16_t>(keepdays);
-    run.today = today;
-    run.bar = select_bar_style(6);
-    run.colors = {kBarColors, "\x1b[1;37;44m", "\x1b[1;33;44m", kArticleColors};
-    run.ascii.pathname = "NEWS.ASC";
-    run.ansi.pathname = "NEWS.ANS";
-    run.ascii.temp_name = "NEWSTEMP.ASC";
-    run.ansi.temp_name = "NEWSTEMP.ANS";
+    this->adding = adding;
+    this->keepdays = static_cast<std::int16_t>(keepdays);
+    this->today = today;
+    paper.bar = select_bar_style(6);
+    paper.colors = {kBarColors, "\x1b[1;37;44m", "\x1b[1;33;44m", kArticleColors};
+    paper.ascii.pathname = "NEWS.ASC";
+    paper.ansi.pathname = "NEWS.ANS";
+    paper.ascii.temp_name = "NEWSTEMP.ASC";
+    paper.ansi.temp_name = "NEWSTEMP.ANS";
     if (ascii_old) files.add_file("NEWS.ASC", *ascii_old);
     if (ansi_old) files.add_file("NEWS.ANS", *ansi_old);
-    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       Result<std::unique_ptr<ReadableFile>> old = files.open_for_reading(bulletin->pathname);
       if (old.ok()) bulletin->old = std::move(old.value());
       bulletin->temp = std::make_unique<DosTextWriter>(
@@ -64,11 +65,11 @@ struct Expiry {
   }
 
   Status expire() {
-    Status status = delete_scheme(run);
-    EXPECT_FALSE(run.ascii.old) << "the previous ASCII bulletin is still open";
-    EXPECT_FALSE(run.ansi.old) << "the previous ANSI bulletin is still open";
-    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
-      EXPECT_TRUE(bulletin->temp->close().ok());
+    Status status = delete_scheme(paper, keepdays, today, adding, console);
+    EXPECT_FALSE(paper.ascii.old) << "the previous ASCII bulletin is still open";
+    EXPECT_FALSE(paper.ansi.old) << "the previous ANSI bulletin is still open";
+    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+      EXPECT_OK(bulletin->temp->close());
     }
     return status;
   }
@@ -78,7 +79,10 @@ struct Expiry {
 
   MemoryFileSystem files;
   RecordingConsole console;
-  RunState run{files, console};
+  Newspaper paper;
+  std::int16_t keepdays = 0;
+  LocalTime today;
+  bool adding = false;
 };
 
 TEST(DeleteScheme, KeepsArticlesWithinKeepingDaysAndDropsOlderOnesWhole) {
@@ -87,7 +91,7 @@ TEST(DeleteScheme, KeepsArticlesWithinKeepingDaysAndDropsOlderOnesWhole) {
                     ascii_article("Four", "12/17/93"),
                 ansi_article("Today", "12/21/93") + ansi_article("Three", "12/18/93") +
                     ansi_article("Four", "12/17/93"));
-  ASSERT_TRUE(expiry.expire().ok());
+  ASSERT_OK(expiry.expire());
   EXPECT_EQ(expiry.ascii(),
             ascii_article("Today", "12/21/93") + ascii_article("Three", "12/18/93"));
   EXPECT_EQ(expiry.ansi(), ansi_article("Today", "12/21/93") + ansi_article("Three", "12/18/93"));
@@ -98,15 +102,15 @@ TEST(DeleteScheme, KeepsArticlesWithinKeepingDaysAndDropsOlderOnesWhole) {
                 block("ANSI Article posted 0 days with 3 before deletion.") +
                 block("ANSI Article posted 3 days with 0 before deletion.") +
                 block("ANSI Article deleted."));
-  EXPECT_EQ(expiry.run.ascii.number_copied, 2);
-  EXPECT_EQ(expiry.run.ansi.number_copied, 2);
+  EXPECT_EQ(expiry.paper.ascii.number_copied, 2);
+  EXPECT_EQ(expiry.paper.ansi.number_copied, 2);
 }
 
 TEST(DeleteScheme, LeapYearArticleDoesNotChangeTheAgeOfTheNextOne) {
   // 02/20/92 to 03/01/93 crosses 02/29/92; 02/20/93 to 03/01/93 does not.
   const std::string bulletin = ascii_article("Old", "02/20/92") + ascii_article("New", "02/20/93");
   Expiry expiry(bulletin, bulletin, 400, true, {1993, 3, 1, 9, 0, 0});
-  ASSERT_TRUE(expiry.expire().ok());
+  ASSERT_OK(expiry.expire());
   EXPECT_EQ(expiry.console.output,
             block("ASCII Article posted 375 days with 25 before deletion.") +
                 block("ASCII Article posted 9 days with 391 before deletion.") +
@@ -125,7 +129,7 @@ TEST(DeleteScheme, DropsEverythingAboveTheFirstArticleAndEveryMorePromptLine) {
                 ansi_header + kAnsiNotice + ansi_article("First", "12/20/93") + kArticleColors +
                     "\x05\x10\r\n" + ansi_article("Second", "12/19/93") + kArticleColors +
                     "\x05\x10\r\n");
-  ASSERT_TRUE(expiry.expire().ok());
+  ASSERT_OK(expiry.expire());
   EXPECT_EQ(expiry.ascii(),
             ascii_article("First", "12/20/93") + ascii_article("Second", "12/19/93"));
   EXPECT_EQ(expiry.ansi(), ansi_article("First", "12/20/93") + ansi_article("Second", "12/19/93"));
@@ -153,7 +157,7 @@ TEST(DeleteScheme, MarkerWithBrokenDateBelongsToTheArticleAbove) {
     const std::string bulletin =
         std::string(broken) + kept + ascii_article("Gone", "12/01/93") + broken;
     Expiry expiry(bulletin, bulletin);
-    ASSERT_TRUE(expiry.expire().ok());
+    ASSERT_OK(expiry.expire());
     EXPECT_EQ(expiry.ascii(), kept);
     EXPECT_EQ(expiry.ansi(), kept);
     EXPECT_EQ(expiry.console.output,
@@ -198,7 +202,7 @@ TEST(DeleteScheme, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanc
   for (const NoticeCase& c : cases) {
     SCOPED_TRACE(c.name);
     Expiry expiry(c.ascii_old, c.ansi_old, 3, c.adding);
-    ASSERT_TRUE(expiry.expire().ok());
+    ASSERT_OK(expiry.expire());
     EXPECT_EQ(expiry.ascii(), c.ascii);
     EXPECT_EQ(expiry.ansi(), c.ansi);
     EXPECT_EQ(expiry.console.output, c.console);
@@ -208,7 +212,7 @@ TEST(DeleteScheme, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanc
 TEST(DeleteScheme, KeepsAnArticleDatedAfterToday) {
   // 12/22/93 seen on 12/21/93 would be 1893, more days back than a 16-bit count holds.
   Expiry expiry(ascii_article("Ahead", "12/22/93"), ansi_article("Ahead", "12/22/93"));
-  ASSERT_TRUE(expiry.expire().ok());
+  ASSERT_OK(expiry.expire());
   EXPECT_EQ(expiry.ascii(), ascii_article("Ahead", "12/22/93"));
   EXPECT_EQ(expiry.ansi(), ansi_article("Ahead", "12/22/93"));
   // Carried over, so no notice.
@@ -223,7 +227,7 @@ TEST(DeleteScheme, CopiesBothChunksOfALongLineAndMissesAMarkerSplitBetweenThem) 
   const std::string split_marker = std::string(155, 's') + "POSTED: 12/20/93 at 10:00\r\n";
   const std::string ansi = ansi_article("Long", "12/20/93") + long_line + split_marker;
   Expiry expiry(std::nullopt, ansi, 3, true);
-  ASSERT_TRUE(expiry.expire().ok());
+  ASSERT_OK(expiry.expire());
   EXPECT_EQ(expiry.ansi(), ansi);
   EXPECT_EQ(expiry.console.output, block("ANSI Article posted 1 days with 2 before deletion."));
 }
@@ -237,8 +241,8 @@ TEST(DeleteScheme, ReadFailureSpoilsThatBulletinOnly) {
     const Status status = expiry.expire();
     EXPECT_TRUE(expiry.files.failed());
     EXPECT_EQ(status.message(), "File Error: Error occured trying to read NEWS.ASC!\n");
-    EXPECT_FALSE(expiry.run.ascii.publishable);
-    EXPECT_TRUE(expiry.run.ansi.publishable);
+    EXPECT_FALSE(expiry.paper.ascii.publishable);
+    EXPECT_TRUE(expiry.paper.ansi.publishable);
     EXPECT_EQ(expiry.ansi(), ansi_article("Kept", "12/20/93"));
   }
 }
@@ -274,7 +278,7 @@ TEST(DeleteScheme, EndsAKeptLastLineThatHasNoLineEnd) {
     SCOPED_TRACE(ending);
     const std::string article = "Old header\r\n\r\nPOSTED: 12/20/93 at 10:00\r\nLast line";
     Expiry expiry(article + ending, std::nullopt);
-    ASSERT_TRUE(expiry.expire().ok());
+    ASSERT_OK(expiry.expire());
     EXPECT_EQ(expiry.ascii(), "POSTED: 12/20/93 at 10:00\r\nLast line\r\n");
   }
 }
@@ -287,7 +291,7 @@ TEST(DeleteScheme, KeepsAnArticleWhoseFirstLineHoldsTheMorePromptCode) {
       "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
       "\x05\x10News POSTED: 12/20/93 at 10:00\x05\x05\x10\x10\r\nSecond body\r\n\x05\x10\r\n";
   Expiry expiry(previous, previous);
-  ASSERT_TRUE(expiry.expire().ok());
+  ASSERT_OK(expiry.expire());
   const std::string kept =
       "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
       "  News POSTED: 12/20/93 at 10:00\x05  \x10\r\nSecond body\r\n";

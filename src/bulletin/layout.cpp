@@ -90,10 +90,9 @@ std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors) {
   return line;
 }
 
-void write_header_block(RunState& run) {
-  const std::vector<std::string>* extra = run.extra_lines ? &run.extra_info : nullptr;
-  for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
-    bulletin->temp->write(compose_header_block(bulletin->kind, run.clear_scrn, extra));
+void write_header_block(Newspaper& paper, bool clear_scrn, const std::vector<std::string>* extra) {
+  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    bulletin->temp->write(compose_header_block(bulletin->kind, clear_scrn, extra));
   }
 }
 

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "bulletin/newspaper.h"
 #include "style/bar_style.h"
+#include "style/color.h"
 
 namespace kovran {
 
@@ -41,6 +42,6 @@ std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequ
 std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors);
 
 // Writes the header block into both new bulletins.
-void write_header_block(RunState& run);
+void write_header_block(Newspaper& paper, bool clear_scrn, const std::vector<std::string>* extra);
 
 }  // namespace kovran

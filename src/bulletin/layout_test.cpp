@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/memory_env.h"
-#include "run/driver.h"
 #include "style/bar_style.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
@@ -40,19 +40,16 @@ class HeaderBlock : public ::testing::Test {
  protected:
   void write(bool clear_scrn, bool extra_lines, std::vector<std::string> extra_info) {
     RecordingConsole console;
-    RunState run(files, console);
-    run.clear_scrn = clear_scrn;
-    run.extra_lines = extra_lines;
-    run.extra_info = std::move(extra_info);
-    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+    Newspaper paper;
+    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       Result<std::unique_ptr<WritableFile>> file = files.create_for_writing(
           bulletin->kind == Kind::ascii ? "NEWSTEMP.ASC" : "NEWSTEMP.ANS", CreateMode::truncate);
-      ASSERT_TRUE(file.ok());
+      ASSERT_OK(file);
       bulletin->temp = std::make_unique<DosTextWriter>(std::move(file.value()));
     }
-    write_header_block(run);
-    ASSERT_TRUE(run.ascii.temp->close().ok());
-    ASSERT_TRUE(run.ansi.temp->close().ok());
+    write_header_block(paper, clear_scrn, extra_lines ? &extra_info : nullptr);
+    ASSERT_OK(paper.ascii.temp->close());
+    ASSERT_OK(paper.ansi.temp->close());
   }
   std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
   std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
@@ -89,59 +86,6 @@ TEST_F(HeaderBlock, WritesAChunkWithoutLineEndAsItIs) {
   write(false, true, {"last line without end"});
   EXPECT_EQ(ascii(), kHeader + "\r\n\r\nlast line without end\r\n\r\n");
   EXPECT_EQ(ansi(), ascii());
-}
-
-// How XTRAINFO.TXT reaches the header: the whole run reads it in chunks of
-// at most 78 characters and keeps the first four.
-class ExtraInformation : public ::testing::Test {
- protected:
-  void run_with(const std::string& xtrainfo) {
-    files.add_file("KOVRAN.CFG",
-                   "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nNo\r\nNo\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n"
-                   "4\r\n7\r\n0\r\n1\r\n");
-    files.add_file("XTRAINFO.TXT", xtrainfo);
-    FixedClock clock(LocalTime{1993, 12, 21, 10, 7, 0});
-    RecordingConsole console;
-    exit_status = run_driver({}, files, clock, console);
-    output = console.output;
-  }
-  // The part of a bulletin after the header line and its blank line.
-  std::string after_header(const std::string& path) const {
-    const std::string bulletin = files.content(path).value_or("<missing>");
-    const std::string start = kHeader + "\r\n\r\n";
-    if (bulletin.rfind(start, 0) != 0) return "<no header>" + bulletin;
-    return bulletin.substr(start.size());
-  }
-
-  MemoryFileSystem files;
-  int exit_status = -1;
-  std::string output;
-};
-
-TEST_F(ExtraInformation, ShowsOnlyTheFirstFourOfSixLines) {
-  run_with("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
-  ASSERT_EQ(exit_status, 0) << output;
-  const std::string shown = "one\r\ntwo\r\nthree\r\nfour\r\n\r\n\r\n";
-  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
-    SCOPED_TRACE(path);
-    const std::string rest = after_header(path);
-    EXPECT_EQ(rest.substr(0, shown.size()), shown);
-    EXPECT_EQ(rest.find("five"), std::string::npos);
-  }
-}
-
-TEST_F(ExtraInformation, CountsEachPieceOfALongLineAsOneOfTheFour) {
-  const std::string long_line = std::string(78, 'a') + std::string(22, 'b');
-  run_with(long_line + "\r\nsecond\r\nthird\r\nfourth\r\n");
-  ASSERT_EQ(exit_status, 0) << output;
-  const std::string shown =
-      std::string(78, 'a') + std::string(22, 'b') + "\r\nsecond\r\nthird\r\n\r\n\r\n";
-  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
-    SCOPED_TRACE(path);
-    const std::string rest = after_header(path);
-    EXPECT_EQ(rest.substr(0, shown.size()), shown);
-    EXPECT_EQ(rest.find("fourth"), std::string::npos);
-  }
 }
 
 TEST(ComposeHeaderBlock, WritesTheChunksExactlyAsGiven) {

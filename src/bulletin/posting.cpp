@@ -4,33 +4,34 @@
 
 namespace kovran {
 
-Status post_article(RunState& run) {
-  progress(run.console, "Posting NEW article to ASCII and ANSI files.\n");
-  ChunkReader article(*run.newarticle);
+Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
+                    const PostingStamp& stamp, Console& console) {
+  progress(console, "Posting NEW article to ASCII and ANSI files.\n");
+  ChunkReader article(article_file);
   std::string headline;
   std::string textline;
-  bool ok = article.next(kHeadlineChunk, headline).ok();
-  if (ok && !headline.empty() && headline.back() == '\n') headline.pop_back();
+  Status status = article.next(kHeadlineChunk, headline);
+  if (status.ok() && !headline.empty() && headline.back() == '\n') headline.pop_back();
 
-  for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
-    bulletin->temp->write(compose_bar_line(bulletin->kind, run.bar, run.colors, headline,
-                                           run.current_date, run.current_time));
+  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    bulletin->temp->write(compose_bar_line(bulletin->kind, paper.bar, paper.colors, headline,
+                                           stamp.current_date, stamp.current_time));
     bulletin->temp->write("\n\n");
   }
-  while (ok) {
-    ok = article.next(kTextChunk, textline).ok();
-    if (!ok || textline.empty()) break;
-    run.ascii.temp->write(textline);
-    run.ansi.temp->write(run.colors.article_colors);
-    run.ansi.temp->write(textline);
+  while (status.ok()) {
+    status = article.next(kTextChunk, textline);
+    if (!status.ok() || textline.empty()) break;
+    paper.ascii.temp->write(textline);
+    paper.ansi.temp->write(paper.colors.article_colors);
+    paper.ansi.temp->write(textline);
   }
-  run.ascii.temp->write("\n");
-  run.ansi.temp->write("\n");
-  if (ok) return Status();
+  paper.ascii.temp->write("\n");
+  paper.ansi.temp->write("\n");
+  if (status.ok()) return Status();
   // Half an article is worse than none: keep both old bulletins.
-  run.ascii.publishable = false;
-  run.ansi.publishable = false;
-  return Status::error("File Error: Error occured trying to read " + run.filename + "!\n");
+  paper.ascii.publishable = false;
+  paper.ansi.publishable = false;
+  return file_error("read", filename, status);
 }
 
 }  // namespace kovran

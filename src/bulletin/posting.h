@@ -1,7 +1,10 @@
 // A posting run's new article, on top of both new bulletins.
 #pragma once
 
-#include "run/run_state.h"
+#include <string>
+
+#include "bulletin/newspaper.h"
+#include "platform/console.h"
 
 namespace kovran {
 
@@ -10,6 +13,7 @@ namespace kovran {
 // character but its line end; what a first line holds beyond its 79th
 // character goes on as the first body line (for exactly 79, that is the
 // bare line end). A read failure spoils both new bulletins.
-Status post_article(RunState& run);
+Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
+                    const PostingStamp& stamp, Console& console);
 
 }  // namespace kovran

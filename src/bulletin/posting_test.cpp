@@ -6,6 +6,7 @@
 
 #include "platform/memory_env.h"
 #include "style/bar_style.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
@@ -35,25 +36,23 @@ std::string ansi_bar(const std::string& shown, std::size_t fill) {
 struct Posting {
   explicit Posting(const std::string& article) {
     files.add_file("ARTICLE.TXT", article);
-    run.adding = true;
-    run.filename = "ARTICLE.TXT";
-    run.current_date = "12/21/93";
-    run.current_time = "10:07";
-    run.bar = select_bar_style(1);
-    run.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
-    run.newarticle = std::move(files.open_for_reading("ARTICLE.TXT").value());
-    run.ascii.temp_name = "NEWSTEMP.ASC";
-    run.ansi.temp_name = "NEWSTEMP.ANS";
-    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+    stamp.current_date = "12/21/93";
+    stamp.current_time = "10:07";
+    paper.bar = select_bar_style(1);
+    paper.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
+    this->article = std::move(files.open_for_reading("ARTICLE.TXT").value());
+    paper.ascii.temp_name = "NEWSTEMP.ASC";
+    paper.ansi.temp_name = "NEWSTEMP.ANS";
+    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       bulletin->temp = std::make_unique<DosTextWriter>(
           std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
     }
   }
 
   Status post() {
-    Status status = post_article(run);
-    for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
-      EXPECT_TRUE(bulletin->temp->close().ok());
+    Status status = post_article(paper, *article, "ARTICLE.TXT", stamp, console);
+    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+      EXPECT_OK(bulletin->temp->close());
     }
     return status;
   }
@@ -63,7 +62,9 @@ struct Posting {
 
   MemoryFileSystem files;
   RecordingConsole console;
-  RunState run{files, console};
+  Newspaper paper;
+  PostingStamp stamp;
+  std::unique_ptr<ReadableFile> article;
 };
 
 struct ArticleCase {
@@ -108,19 +109,19 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
   for (const ArticleCase& c : cases) {
     SCOPED_TRACE(c.name);
     Posting posting(c.article);
-    ASSERT_TRUE(posting.post().ok());
+    ASSERT_OK(posting.post());
     EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
     EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
     EXPECT_EQ(posting.console.output, " \xFE Posting NEW article to ASCII and ANSI files.\n");
-    EXPECT_TRUE(posting.run.ascii.publishable);
-    EXPECT_TRUE(posting.run.ansi.publishable);
+    EXPECT_TRUE(posting.paper.ascii.publishable);
+    EXPECT_TRUE(posting.paper.ansi.publishable);
   }
 }
 
 TEST(PostArticle, BarLineWidthIs79WithHeadlineAnd78Without) {
   for (const char* article : {"", "B\r\n", "Board news\r\n"}) {
     Posting posting(article);
-    ASSERT_TRUE(posting.post().ok());
+    ASSERT_OK(posting.post());
     const std::string ascii = posting.ascii();
     const std::size_t width = ascii.find("\r\n");
     EXPECT_EQ(width, std::string(article).empty() ? 78u : 79u) << article;
@@ -136,8 +137,8 @@ TEST(PostArticle, ReadFailureSpoilsBothBulletins) {
     const Status status = posting.post();
     EXPECT_TRUE(posting.files.failed());
     EXPECT_EQ(status.message(), "File Error: Error occured trying to read ARTICLE.TXT!\n");
-    EXPECT_FALSE(posting.run.ascii.publishable);
-    EXPECT_FALSE(posting.run.ansi.publishable);
+    EXPECT_FALSE(posting.paper.ascii.publishable);
+    EXPECT_FALSE(posting.paper.ansi.publishable);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/file_names.h"
 #include "style/color.h"
 
 namespace kovran {
@@ -33,7 +34,7 @@ bool read_flag(std::string_view text) {
 Status load_configuration(RunState& run) {
   const std::string name(kConfigName);
   Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
-  if (!file.ok()) return Status::error("File Error: Error occured trying to open " + name + "!\n");
+  if (!file.ok()) return file_error("open", name, file.status());
 
   Configuration& c = run.config;
   c = Configuration();
@@ -46,8 +47,8 @@ Status load_configuration(RunState& run) {
   };
   ChunkReader reader(*file.value());
   for (std::string* field : fields) {
-    if (!reader.next(std::numeric_limits<std::size_t>::max(), *field).ok()) {
-      return Status::error("File Error: Error occured trying to read " + name + "!\n");
+    if (Status read = reader.next(std::numeric_limits<std::size_t>::max(), *field); !read.ok()) {
+      return file_error("read", name, read);
     }
     if (!field->empty() && field->back() == '\n') field->pop_back();
   }
@@ -57,16 +58,16 @@ Status load_configuration(RunState& run) {
   run.extra_lines = read_flag(c.extra_info);
   run.clear_scrn = read_flag(c.clear_screen);
   run.more_prmpt = read_flag(c.more_prompt);
-  run.colors.bar_colors =
-      convert_color(read_number(c.bar_foreground), read_number(c.bar_background));
-  run.colors.headline_colors =
+  ColorSequences& colors = run.newspaper.colors;
+  colors.bar_colors = convert_color(read_number(c.bar_foreground), read_number(c.bar_background));
+  colors.headline_colors =
       convert_color(read_number(c.headline_foreground), read_number(c.headline_background));
-  run.colors.datetime_colors =
+  colors.datetime_colors =
       convert_color(read_number(c.datetime_foreground), read_number(c.datetime_background));
-  run.colors.article_colors =
+  colors.article_colors =
       convert_color(read_number(c.article_foreground), read_number(c.article_background));
-  run.ascii.pathname = c.ascii_pathname;
-  run.ansi.pathname = c.ansi_pathname;
+  run.newspaper.ascii.pathname = c.ascii_pathname;
+  run.newspaper.ansi.pathname = c.ansi_pathname;
   return Status();
 }
 

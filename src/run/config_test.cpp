@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/memory_env.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
@@ -96,28 +97,28 @@ void expect_sample(const RunState& run, const std::string& ascii_pathname = "NEW
   EXPECT_EQ(c.keeping_days, "14");
   EXPECT_EQ(c.article_background, "7");
   EXPECT_EQ(c.bar_t, "2");
-  EXPECT_EQ(run.ascii.pathname, ascii_pathname);
-  EXPECT_EQ(run.ansi.pathname, "bulletins/NEWS.ANS");
+  EXPECT_EQ(run.newspaper.ascii.pathname, ascii_pathname);
+  EXPECT_EQ(run.newspaper.ansi.pathname, "bulletins/NEWS.ANS");
   EXPECT_TRUE(run.extra_lines);
   EXPECT_TRUE(run.clear_scrn);
   EXPECT_TRUE(run.more_prmpt);
   EXPECT_EQ(run.keepdays, 14);
   EXPECT_EQ(run.bar_type, 2);
   // Each element takes its own pair, foreground first.
-  EXPECT_EQ(run.colors.bar_colors, "\x1b[0;31;42m");
-  EXPECT_EQ(run.colors.headline_colors, "\x1b[0;33;44m");
-  EXPECT_EQ(run.colors.datetime_colors, "\x1b[0;35;46m");
-  EXPECT_EQ(run.colors.article_colors, "\x1b[1;31;47m");
+  EXPECT_EQ(run.newspaper.colors.bar_colors, "\x1b[0;31;42m");
+  EXPECT_EQ(run.newspaper.colors.headline_colors, "\x1b[0;33;44m");
+  EXPECT_EQ(run.newspaper.colors.datetime_colors, "\x1b[0;35;46m");
+  EXPECT_EQ(run.newspaper.colors.article_colors, "\x1b[1;31;47m");
 }
 
 TEST_F(LoadConfiguration, ReadsAFullDosFile) {
-  ASSERT_TRUE(load(config_text(sample_lines(), "\r\n", true)).ok());
+  ASSERT_OK(load(config_text(sample_lines(), "\r\n", true)));
   expect_sample(run);
   EXPECT_EQ(console.output, "");
 }
 
 TEST_F(LoadConfiguration, ReadsLfOnlyLineEnds) {
-  ASSERT_TRUE(load(config_text(sample_lines(), "\n", true)).ok());
+  ASSERT_OK(load(config_text(sample_lines(), "\n", true)));
   expect_sample(run);
 }
 
@@ -125,7 +126,7 @@ TEST_F(LoadConfiguration, IgnoresLinesAfterTheFifteenth) {
   std::vector<std::string> lines = sample_lines();
   lines.push_back("5");
   lines.push_back("extra");
-  ASSERT_TRUE(load(config_text(lines, "\r\n", true)).ok());
+  ASSERT_OK(load(config_text(lines, "\r\n", true)));
   expect_sample(run);
 }
 
@@ -134,14 +135,14 @@ TEST_F(LoadConfiguration, KeepsTheLastCharacterOfALastLineWithoutLineEnd) {
     SCOPED_TRACE(last);
     std::vector<std::string> lines = sample_lines();
     lines.back() = last;
-    ASSERT_TRUE(load(config_text(lines, "\r\n", false)).ok());
+    ASSERT_OK(load(config_text(lines, "\r\n", false)));
     EXPECT_EQ(run.config.bar_t, last);
     EXPECT_EQ(run.bar_type, std::stoi(last));
   }
 }
 
 TEST_F(LoadConfiguration, LeavesMissingLinesEmpty) {
-  ASSERT_TRUE(load("A.ASC\r\nB.ANS\r\nYes\r\n").ok());
+  ASSERT_OK(load("A.ASC\r\nB.ANS\r\nYes\r\n"));
   EXPECT_EQ(run.config.ascii_pathname, "A.ASC");
   EXPECT_EQ(run.config.ansi_pathname, "B.ANS");
   EXPECT_TRUE(run.extra_lines);
@@ -153,8 +154,9 @@ TEST_F(LoadConfiguration, LeavesMissingLinesEmpty) {
   EXPECT_EQ(run.keepdays, 0);
   EXPECT_EQ(run.bar_type, 0);
   // A missing pair is colour 0 on 0: bright white on black.
-  for (const std::string* sequence : {&run.colors.bar_colors, &run.colors.headline_colors,
-                                      &run.colors.datetime_colors, &run.colors.article_colors}) {
+  for (const std::string* sequence :
+       {&run.newspaper.colors.bar_colors, &run.newspaper.colors.headline_colors,
+        &run.newspaper.colors.datetime_colors, &run.newspaper.colors.article_colors}) {
     EXPECT_EQ(*sequence, "\x1b[1;37;40m");
   }
 }
@@ -164,7 +166,7 @@ TEST_F(LoadConfiguration, UsesALongPathWholeWithoutShiftingLaterLines) {
   ASSERT_EQ(long_path.size(), 100u);
   std::vector<std::string> lines = sample_lines();
   lines[0] = long_path;
-  ASSERT_TRUE(load(config_text(lines, "\r\n", true)).ok());
+  ASSERT_OK(load(config_text(lines, "\r\n", true)));
   expect_sample(run, long_path);
 }
 

@@ -6,6 +6,7 @@
 #include "bulletin/layout.h"
 #include "bulletin/posting.h"
 #include "bulletin/publishing.h"
+#include "platform/file_names.h"
 #include "run/config.h"
 #include "run/file_guard.h"
 #include "run/run_state.h"
@@ -19,11 +20,13 @@ std::string two_digit(int value) {
   return text;
 }
 
-void take_posting_stamp(RunState& run, Clock& clock) {
-  run.today = clock.now();
-  run.current_date =
-      two_digit(run.today.month) + "/" + two_digit(run.today.day) + "/" + two_digit(run.today.year);
-  run.current_time = two_digit(run.today.hour) + ":" + two_digit(run.today.minute);
+PostingStamp take_posting_stamp(Clock& clock) {
+  PostingStamp stamp;
+  stamp.today = clock.now();
+  const LocalTime& t = stamp.today;
+  stamp.current_date = two_digit(t.month) + "/" + two_digit(t.day) + "/" + two_digit(t.year);
+  stamp.current_time = two_digit(t.hour) + ":" + two_digit(t.minute);
+  return stamp;
 }
 
 Status open_previous(RunState& run, Bulletin& bulletin) {
@@ -31,29 +34,32 @@ Status open_previous(RunState& run, Bulletin& bulletin) {
   if (info.status().is_not_found()) return Status();  // a first run
   // Only a file is a bulletin: opening a FIFO would wait for a writer while
   // the run holds the lock.
+  Status cause = info.status();
   if (info.ok() && info.value().is_regular) {
     Result<std::unique_ptr<ReadableFile>> old = run.files.open_for_reading(bulletin.pathname);
     if (old.ok()) {
       bulletin.old = std::move(old.value());
       return Status();
     }
+    cause = old.status();
   }
   // It is there but cannot be read: replacing it would lose its articles.
   bulletin.publishable = false;
-  return Status::error("File Error: Error occured trying to read " + bulletin.pathname + "!\n");
+  return file_error("read", bulletin.pathname, cause);
 }
 
 Status read_extra_info(RunState& run) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
   if (!file.ok()) {
-    return Status::error(name + " is selected in CFG file, but not found in directory!\n");
+    return Status::error(name + " is selected in CFG file, but not found in directory!\n",
+                         std::string(file.status().reason()));
   }
   ChunkReader reader(*file.value());
   std::string chunk;
   while (run.extra_info.size() < kExtraInfoChunks) {
-    if (!reader.next(kExtraInfoChunk, chunk).ok()) {
-      return Status::error("File Error: Error occured trying to read " + name + "!\n");
+    if (Status read = reader.next(kExtraInfoChunk, chunk); !read.ok()) {
+      return file_error("read", name, read);
     }
     if (chunk.empty()) break;
     run.extra_info.push_back(chunk);
@@ -64,10 +70,7 @@ Status read_extra_info(RunState& run) {
 Status create_temp(RunState& run, Bulletin& bulletin, std::string_view what) {
   Result<std::unique_ptr<WritableFile>> file =
       run.files.create_for_writing(bulletin.temp_name, CreateMode::truncate);
-  if (!file.ok()) {
-    return Status::error("File Error: Error occured trying to open " + std::string(what) +
-                         " temporary file!\n");
-  }
+  if (!file.ok()) return file_error("open", std::string(what) + " temporary file", file.status());
   bulletin.temp = std::make_unique<DosTextWriter>(std::move(file.value()));
   return Status();
 }
@@ -80,7 +83,7 @@ Status lock_directory(RunState& run) {
     progress(run.console, "Waiting for another run in this directory to finish.\n");
     lock = run.files.lock(name, true);
   }
-  if (!lock.ok()) return Status::error("File Error: Error occured trying to open " + name + "!\n");
+  if (!lock.ok()) return file_error("open", name, lock.status());
   run.lock = std::move(lock.value());
   return Status();
 }
@@ -109,38 +112,38 @@ int run_steps(RunState& run, const std::vector<std::string>& args, Clock& clock)
     run.filename = args[0];
     run.adding = true;
   }
-  take_posting_stamp(run, clock);
-  run.console.write("\nPOSTING DATE & TIME: " + run.current_date + " at " + run.current_time +
-                    "\n\n");
+  run.stamp = take_posting_stamp(clock);
+  run.console.write("\nPOSTING DATE & TIME: " + run.stamp.current_date + " at " +
+                    run.stamp.current_time + "\n\n");
 
   if (Status status = load_configuration(run); !status.ok()) return stop(status);
   if (Status status = check_bulletin_paths(run); !status.ok()) return stop(status);
   if (Status status = lock_directory(run); !status.ok()) return stop(status);
 
-  note(open_previous(run, run.ascii));
-  note(open_previous(run, run.ansi));
+  Newspaper& paper = run.newspaper;
+  note(open_previous(run, paper.ascii));
+  note(open_previous(run, paper.ansi));
   if (run.adding) {
     Result<std::unique_ptr<ReadableFile>> article = run.files.open_for_reading(run.filename);
-    if (!article.ok()) {
-      return stop(
-          Status::error("File Error: Error occured trying to open " + run.filename + "!\n"));
-    }
+    if (!article.ok()) return stop(file_error("open", run.filename, article.status()));
     run.newarticle = std::move(article.value());
   }
   if (run.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) return stop(status);
   }
-  run.ascii.temp_name = kAsciiTempName;
-  run.ansi.temp_name = kAnsiTempName;
-  if (Status status = create_temp(run, run.ascii, "ASCII"); !status.ok()) return stop(status);
-  if (Status status = create_temp(run, run.ansi, "ANSI"); !status.ok()) return stop(status);
+  paper.ascii.temp_name = kAsciiTempName;
+  paper.ansi.temp_name = kAnsiTempName;
+  if (Status status = create_temp(run, paper.ascii, "ASCII"); !status.ok()) return stop(status);
+  if (Status status = create_temp(run, paper.ansi, "ANSI"); !status.ok()) return stop(status);
 
-  write_header_block(run);
-  run.bar = select_bar_style(run.bar_type);
-  if (run.adding) note(post_article(run));
-  note(delete_scheme(run));
-  place_more_prompt(run);
-  note(copy_and_delete(run));
+  write_header_block(paper, run.clear_scrn, run.extra_lines ? &run.extra_info : nullptr);
+  paper.bar = select_bar_style(run.bar_type);
+  if (run.adding) {
+    note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
+  }
+  note(delete_scheme(paper, run.keepdays, run.stamp.today, run.adding, run.console));
+  place_more_prompt(paper, run.more_prmpt);
+  note(copy_and_delete(paper, run.files, run.console));
   return exit_status;
 }
 
@@ -159,7 +162,7 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
 
   // Closing, on every path. Files written so far are dropped, not published.
   run.newarticle.reset();
-  for (Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
     bulletin->old.reset();
     bulletin->temp.reset();
   }

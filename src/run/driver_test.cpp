@@ -280,5 +280,58 @@ TEST(RunDriver, BulletinInAMissingFolderIsReportedAndTheOtherPublished) {
             (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS"}));
 }
 
+// How XTRAINFO.TXT reaches the header: the whole run reads it in chunks of
+// at most 78 characters and keeps the first four.
+class ExtraInformation : public ::testing::Test {
+ protected:
+  void run_with(const std::string& xtrainfo) {
+    files.add_file("KOVRAN.CFG",
+                   "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nNo\r\nNo\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n"
+                   "4\r\n7\r\n0\r\n1\r\n");
+    files.add_file("XTRAINFO.TXT", xtrainfo);
+    FixedClock clock(LocalTime{1993, 12, 21, 10, 7, 0});
+    RecordingConsole console;
+    exit_status = run_driver({}, files, clock, console);
+    output = console.output;
+  }
+  // The part of a bulletin after the header line and its blank line.
+  std::string after_header(const std::string& path) const {
+    const std::string bulletin = files.content(path).value_or("<missing>");
+    const std::string start = kHeader + "\r\n\r\n";
+    if (bulletin.rfind(start, 0) != 0) return "<no header>" + bulletin;
+    return bulletin.substr(start.size());
+  }
+
+  MemoryFileSystem files;
+  int exit_status = -1;
+  std::string output;
+};
+
+TEST_F(ExtraInformation, ShowsOnlyTheFirstFourOfSixLines) {
+  run_with("one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\n");
+  ASSERT_EQ(exit_status, 0) << output;
+  const std::string shown = "one\r\ntwo\r\nthree\r\nfour\r\n\r\n\r\n";
+  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    SCOPED_TRACE(path);
+    const std::string rest = after_header(path);
+    EXPECT_EQ(rest.substr(0, shown.size()), shown);
+    EXPECT_EQ(rest.find("five"), std::string::npos);
+  }
+}
+
+TEST_F(ExtraInformation, CountsEachPieceOfALongLineAsOneOfTheFour) {
+  const std::string long_line = std::string(78, 'a') + std::string(22, 'b');
+  run_with(long_line + "\r\nsecond\r\nthird\r\nfourth\r\n");
+  ASSERT_EQ(exit_status, 0) << output;
+  const std::string shown =
+      std::string(78, 'a') + std::string(22, 'b') + "\r\nsecond\r\nthird\r\n\r\n\r\n";
+  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    SCOPED_TRACE(path);
+    const std::string rest = after_header(path);
+    EXPECT_EQ(rest.substr(0, shown.size()), shown);
+    EXPECT_EQ(rest.find("fourth"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kovran

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "bulletin/publishing.h"
+#include "platform/file_names.h"
+#include "platform/path.h"
+#include "platform/replace_file.h"
 
 namespace kovran {
 namespace {
@@ -19,18 +21,18 @@ std::string inode_of(const FileInfo& info) {
 // however the path spells them. A path that cannot be looked at stops the
 // run, since the guard cannot vouch for it.
 Result<std::string> identity(FileSystem& files, const std::string& path) {
-  const Status unknown = Status::error("File Error: Error occured trying to open " + path + "!\n");
   Result<FileInfo> info = files.stat(path);
   if (info.ok()) return "file " + inode_of(info.value());
-  if (!info.status().is_not_found()) return unknown;
+  if (!info.status().is_not_found()) return file_error("open", path, info.status());
   Result<std::string> target = resolve_links(files, path);
-  if (!target.ok()) return unknown;
-  const std::filesystem::path name(target.value());
-  const std::string folder = name.has_parent_path() ? name.parent_path().string() : ".";
+  if (!target.ok()) return file_error("open", path, target.status());
+  const std::string folder = directory_of(target.value());
   Result<FileInfo> parent = files.stat(folder);
-  if (parent.ok()) return "name " + inode_of(parent.value()) + "/" + name.filename().string();
-  if (!parent.status().is_not_found()) return unknown;
-  return "path " + name.lexically_normal().string();
+  if (parent.ok()) return "name " + inode_of(parent.value()) + "/" + file_name_of(target.value());
+  if (!parent.status().is_not_found()) return file_error("open", path, parent.status());
+  // Neither the file nor its folder exists: publishing will fail, and no
+  // two such paths can name one file unless they are spelt alike.
+  return "path " + std::filesystem::path(target.value()).lexically_normal().string();
 }
 
 // The files that publishing a bulletin writes: the bulletin itself and the
@@ -44,9 +46,7 @@ Result<Writes> writes_of(FileSystem& files, const std::string& path) {
   Result<std::string> bulletin = identity(files, path);
   if (!bulletin.ok()) return bulletin.status();
   Result<std::string> target = resolve_links(files, path);
-  if (!target.ok()) {
-    return Status::error("File Error: Error occured trying to open " + path + "!\n");
-  }
+  if (!target.ok()) return file_error("open", path, target.status());
   Result<std::string> replacement = identity(files, replacement_name(target.value()));
   if (!replacement.ok()) return replacement.status();
   return Writes{bulletin.value(), replacement.value()};
@@ -74,7 +74,7 @@ Status check_bulletin_paths(RunState& run) {
 
   // An empty path names no file; publishing reports it.
   std::vector<std::pair<const std::string*, Writes>> bulletins;
-  for (const Bulletin* bulletin : {&run.ascii, &run.ansi}) {
+  for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
     if (bulletin->pathname.empty()) continue;
     Result<Writes> writes = writes_of(run.files, bulletin->pathname);
     if (!writes.ok()) return writes.status();

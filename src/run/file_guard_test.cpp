@@ -8,6 +8,7 @@
 
 #include "platform/memory_env.h"
 #include "run/driver.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
@@ -75,8 +76,8 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     }
     RecordingConsole console;
     RunState run(files, console);
-    run.ascii.pathname = c.ascii;
-    run.ansi.pathname = c.ansi;
+    run.newspaper.ascii.pathname = c.ascii;
+    run.newspaper.ansi.pathname = c.ansi;
     run.adding = c.adding;
     // Named in every run, but only a posting run reads it.
     run.filename = std::string(c.ascii) == "ARTICLE" ? "ARTICLE.kovran-new" : "ARTICLE.TXT";
@@ -85,7 +86,7 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     const Status status = check_bulletin_paths(run);
 
     if (c.refused == nullptr) {
-      EXPECT_TRUE(status.ok()) << status.message();
+      EXPECT_OK(status) << status.message();
     } else {
       EXPECT_FALSE(status.ok());
       EXPECT_EQ(status.message(), refusal(c.refused));

@@ -5,6 +5,14 @@
 
 namespace kovran {
 
+// The colours of the four elements of the ANSI bulletin.
+struct ColorSequences {
+  std::string bar_colors;
+  std::string headline_colors;
+  std::string datetime_colors;
+  std::string article_colors;  // also the notice text and the more-prompt line
+};
+
 // One SGR sequence setting intensity, foreground and background, such as
 // "\x1b[0;37;41m". Foreground numbers 1..14 follow the ANSI colour order,
 // 8..14 bright; any other number is bright white. Background numbers 1..7

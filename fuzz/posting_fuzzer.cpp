@@ -68,7 +68,7 @@ std::string articles_of(const std::string& bulletin, bool ansi) {
 }  // namespace kovran::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace kovran::fuzz;  // NOLINT: the fuzz entry point lives outside the namespace
+  using namespace kovran::fuzz;  // the fuzz entry point lives outside the namespace
   const std::string article(reinterpret_cast<const char*>(data), size);
 
   kovran::MemoryFileSystem files;

@@ -77,7 +77,7 @@ void check_after_run(const MemoryFileSystem& files, const RunResult& result,
 }  // namespace kovran::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace kovran::fuzz;  // NOLINT: the fuzz entry point lives outside the namespace
+  using namespace kovran::fuzz;  // the fuzz entry point lives outside the namespace
   const std::string config(reinterpret_cast<const char*>(data), size);
 
   kovran::MemoryFileSystem files;

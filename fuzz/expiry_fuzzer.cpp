@@ -155,7 +155,7 @@ void check_bulletin(const MemoryFileSystem& files, const std::string& path, bool
 }  // namespace kovran::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace kovran::fuzz;  // NOLINT: the fuzz entry point lives outside the namespace
+  using namespace kovran::fuzz;  // the fuzz entry point lives outside the namespace
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find('\xFF');
   const std::string_view ascii_old = input.substr(0, split);

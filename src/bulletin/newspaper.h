@@ -1,0 +1,53 @@
+// The newspaper: the pair of bulletins a run rebuilds, and what every step
+// that writes them shares.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/dos_text.h"
+#include "platform/file_system.h"
+#include "style/bar_style.h"
+#include "style/color.h"
+
+namespace kovran {
+
+inline constexpr std::string_view kVersionInfo = "Kovran Version 1.10";
+
+enum class Kind { ascii, ansi };
+
+// "ASCII" or "ANSI", as the console names a bulletin.
+inline std::string_view kind_name(Kind kind) { return kind == Kind::ascii ? "ASCII" : "ANSI"; }
+
+// One bulletin of the pair and the files that make its new version.
+struct Bulletin {
+  explicit Bulletin(Kind k) : kind(k) {}
+
+  Kind kind;
+  std::string pathname;                 // from the configuration
+  std::string temp_name;                // NEWSTEMP.ASC or NEWSTEMP.ANS
+  std::unique_ptr<ReadableFile> old;    // the previous bulletin, when there is one
+  std::unique_ptr<DosTextWriter> temp;  // the new bulletin being written
+  int number_copied = 0;                // articles carried over
+  bool publishable = true;              // false once its new version is known to be wrong
+};
+
+// Both bulletins and how they look.
+struct Newspaper {
+  Bulletin ascii{Kind::ascii};
+  Bulletin ansi{Kind::ansi};
+  ColorSequences colors;
+  BarStyle bar;
+};
+
+// The moment a run takes once: the posting stamp of a new article, and
+// today for the age of old ones.
+struct PostingStamp {
+  LocalTime today;           // with its full year
+  std::string current_date;  // MM/DD/YY
+  std::string current_time;  // HH:MM
+};
+
+}  // namespace kovran
