@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/memory_env.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
@@ -46,11 +47,11 @@ Chunks read_all(ReadableFile& file, std::size_t limit) {
   std::string chunk;
   for (;;) {
     const Status status = reader.next(limit, chunk);
-    EXPECT_TRUE(status.ok()) << status.message();
+    EXPECT_OK(status) << status.message();
     if (!status.ok() || chunk.empty()) break;
     chunks.push_back(chunk);
   }
-  EXPECT_TRUE(reader.next(limit, chunk).ok());
+  EXPECT_OK(reader.next(limit, chunk));
   EXPECT_EQ(chunk, "") << "after the end";
   return chunks;
 }
@@ -59,7 +60,7 @@ Chunks read_from_memory(const std::string& content, std::size_t limit) {
   MemoryFileSystem files;
   files.add_file("F.TXT", content);
   Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
-  EXPECT_TRUE(file.ok());
+  EXPECT_OK(file);
   if (!file.ok()) return {};
   return read_all(*file.value(), limit);
 }
@@ -139,7 +140,7 @@ TEST(ChunkReader, ReportsAReadFailure) {
   MemoryFileSystem files;
   files.add_file("F.TXT", "one\r\ntwo\r\n");
   Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
-  ASSERT_TRUE(file.ok());
+  ASSERT_OK(file);
   files.fail_from(files.operation_count() + 1, false);
   ChunkReader reader(*file.value());
   std::string chunk;
@@ -153,7 +154,7 @@ TEST(ChunkReader, ReportsAReadFailureAfterTheFirstBuffer) {
   while (content.size() < 100 * 1024) content += std::string(78, 'x') + "\r\n";
   files.add_file("F.TXT", content);
   Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
-  ASSERT_TRUE(file.ok());
+  ASSERT_OK(file);
   files.fail_from(files.operation_count() + 2, false);  // the second read
   ChunkReader reader(*file.value());
   std::string chunk;
@@ -171,7 +172,7 @@ class DosTextWriterTest : public ::testing::Test {
   std::unique_ptr<DosTextWriter> create() {
     Result<std::unique_ptr<WritableFile>> file =
         files.create_for_writing("OUT.TXT", CreateMode::truncate);
-    EXPECT_TRUE(file.ok());
+    EXPECT_OK(file);
     return std::make_unique<DosTextWriter>(std::move(file.value()));
   }
   std::string on_disk() const { return files.content("OUT.TXT").value_or("<missing>"); }
@@ -185,7 +186,7 @@ TEST_F(DosTextWriterTest, WritesEachLineEndAsCrLfAndEveryOtherByteUnchanged) {
   writer->write("\n\n");
   writer->write(bytes("\0\x1b[1;37;40m\xFE\x05\x10\n"));
   writer->write("no line end");
-  ASSERT_TRUE(writer->close().ok());
+  ASSERT_OK(writer->close());
   EXPECT_EQ(on_disk(), bytes("one\r\ntwo\r\n\r\n\0\x1b[1;37;40m\xFE\x05\x10\r\nno line end"));
 }
 
@@ -197,7 +198,7 @@ TEST_F(DosTextWriterTest, WritesMoreThanItsBufferHolds) {
     writer->write(line + "\n");
     expected += line + "\r\n";
   }
-  ASSERT_TRUE(writer->close().ok());
+  ASSERT_OK(writer->close());
   EXPECT_EQ(on_disk(), expected);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/memory_env.h"
+#include "test.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,15 @@ TEST(MemoryFileSystem, CountsCallsOnTheFilesItHandsOut) {
   MemoryFileSystem files;
   files.add_file("A", "abc");
   Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("A");  // 1
-  ASSERT_TRUE(file.ok());
+  ASSERT_OK(file);
   files.fail_from(3, false);
   char buffer[8];
   Result<std::size_t> first = file.value()->read(buffer, 2);  // 2
-  ASSERT_TRUE(first.ok());
+  ASSERT_OK(first);
   EXPECT_EQ(std::string(buffer, first.value()), "ab");
   EXPECT_FALSE(file.value()->read(buffer, 8).ok());          // 3
   Result<std::size_t> rest = file.value()->read(buffer, 8);  // 4
-  ASSERT_TRUE(rest.ok());
+  ASSERT_OK(rest);
   EXPECT_EQ(std::string(buffer, rest.value()), "c");
 }
 
@@ -51,8 +52,8 @@ TEST(MemoryFileSystem, AFailingAppendWritesHalfOfItsBytes) {
   MemoryFileSystem files;
   Result<std::unique_ptr<WritableFile>> file =
       files.create_for_writing("OUT", CreateMode::truncate);
-  ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(file.value()->append("1234").ok());
+  ASSERT_OK(file);
+  ASSERT_OK(file.value()->append("1234"));
   files.fail_from(files.operation_count() + 1, false);
   EXPECT_FALSE(file.value()->append("abcdef").ok());
   EXPECT_EQ(files.content("OUT"), "1234abc");
@@ -71,17 +72,17 @@ TEST(MemoryFileSystem, AnswersLikeTheRealFileSystem) {
   EXPECT_EQ(files.content("A"), "old");
   EXPECT_TRUE(files.remove("missing").is_not_found());
   EXPECT_TRUE(files.stat("missing").status().is_not_found());
-  EXPECT_TRUE(files.stat("./A").ok());
+  EXPECT_OK(files.stat("./A"));
 
   Result<std::unique_ptr<FileLock>> held = files.lock("KOVRAN.LCK", false);
-  ASSERT_TRUE(held.ok());
+  ASSERT_OK(held);
   ASSERT_NE(held.value(), nullptr);
   Result<std::unique_ptr<FileLock>> busy = files.lock("KOVRAN.LCK", false);
-  ASSERT_TRUE(busy.ok());
+  ASSERT_OK(busy);
   EXPECT_EQ(busy.value(), nullptr);
   held.value().reset();
   Result<std::unique_ptr<FileLock>> again = files.lock("KOVRAN.LCK", false);
-  ASSERT_TRUE(again.ok());
+  ASSERT_OK(again);
   EXPECT_NE(again.value(), nullptr);
 }
 
@@ -89,12 +90,12 @@ TEST(MemoryFileSystem, AnswersLikeTheRealFileSystem) {
 void rewrite(MemoryFileSystem& files, const std::string& path, const std::string& content,
              bool sync) {
   Result<std::unique_ptr<WritableFile>> file = files.create_for_writing(path, CreateMode::truncate);
-  ASSERT_TRUE(file.ok());
-  ASSERT_TRUE(file.value()->append(content).ok());
+  ASSERT_OK(file);
+  ASSERT_OK(file.value()->append(content));
   if (sync) {
-    ASSERT_TRUE(file.value()->sync().ok());
+    ASSERT_OK(file.value()->sync());
   }
-  ASSERT_TRUE(file.value()->close().ok());
+  ASSERT_OK(file.value()->close());
 }
 
 TEST(MemoryFileSystem, PowerCutDropsWhatWasNotSynced) {
@@ -117,10 +118,10 @@ TEST(MemoryFileSystem, PowerCutRevertsARenameUntilItsFolderIsSynced) {
     files.add_directory("news");
     files.add_file("news/NEWS.ASC", "old");
     files.add_file("news/NEWS.ASC.kovran-new", "new");
-    ASSERT_TRUE(files.rename("news/NEWS.ASC.kovran-new", "news/NEWS.ASC").ok());
-    ASSERT_TRUE(files.sync_directory("").ok());  // another folder does not count
+    ASSERT_OK(files.rename("news/NEWS.ASC.kovran-new", "news/NEWS.ASC"));
+    ASSERT_OK(files.sync_directory(""));  // another folder does not count
     if (synced) {
-      ASSERT_TRUE(files.sync_directory("news").ok());
+      ASSERT_OK(files.sync_directory("news"));
     }
     files.power_cut();
     EXPECT_EQ(files.content("news/NEWS.ASC"), synced ? "new" : "old");
@@ -134,8 +135,8 @@ TEST(MemoryFileSystem, FilesHandedOutBeforeAPowerCutStopWorking) {
   files.add_file("IN", "abc");
   Result<std::unique_ptr<ReadableFile>> in = files.open_for_reading("IN");
   Result<std::unique_ptr<WritableFile>> out = files.create_for_writing("OUT", CreateMode::truncate);
-  ASSERT_TRUE(in.ok());
-  ASSERT_TRUE(out.ok());
+  ASSERT_OK(in);
+  ASSERT_OK(out);
   files.power_cut();
   char buffer[4];
   EXPECT_FALSE(in.value()->read(buffer, sizeof buffer).ok());
@@ -144,9 +145,9 @@ TEST(MemoryFileSystem, FilesHandedOutBeforeAPowerCutStopWorking) {
   EXPECT_FALSE(out.value()->close().ok());
 
   Result<std::unique_ptr<ReadableFile>> reopened = files.open_for_reading("IN");
-  ASSERT_TRUE(reopened.ok());
+  ASSERT_OK(reopened);
   Result<std::size_t> got = reopened.value()->read(buffer, sizeof buffer);
-  ASSERT_TRUE(got.ok());
+  ASSERT_OK(got);
   EXPECT_EQ(std::string(buffer, got.value()), "abc");
 }
 

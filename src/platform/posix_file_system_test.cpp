@@ -1,4 +1,5 @@
 #include "platform/posix_file_system.h"
+#include "test.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -44,17 +45,17 @@ class PosixFileSystemTest : public ::testing::Test {
     char buffer[7];
     for (;;) {
       Result<std::size_t> got = file.read(buffer, sizeof buffer);
-      EXPECT_TRUE(got.ok());
+      EXPECT_OK(got);
       if (!got.ok() || got.value() == 0) return content;
       content.append(buffer, got.value());
     }
   }
   void write_file(const std::string& name, CreateMode how, const std::string& content) {
     Result<std::unique_ptr<WritableFile>> file = fs.create_for_writing(path(name), how);
-    ASSERT_TRUE(file.ok()) << file.status().message();
-    ASSERT_TRUE(file.value()->append(content).ok());
-    ASSERT_TRUE(file.value()->sync().ok());
-    ASSERT_TRUE(file.value()->close().ok());
+    ASSERT_OK(file) << file.status().message();
+    ASSERT_OK(file.value()->append(content));
+    ASSERT_OK(file.value()->sync());
+    ASSERT_OK(file.value()->close());
   }
 
   PosixFileSystem fs;
@@ -64,7 +65,7 @@ class PosixFileSystemTest : public ::testing::Test {
 TEST_F(PosixFileSystemTest, OpensAFileForReadingAndTellsMissingFromUnreadable) {
   put("NEWS.ASC", std::string("line\r\n\0\xFE", 8));
   Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(path("NEWS.ASC"));
-  ASSERT_TRUE(file.ok()) << file.status().message();
+  ASSERT_OK(file) << file.status().message();
   EXPECT_EQ(read_whole(*file.value()), std::string("line\r\n\0\xFE", 8));
 
   Result<std::unique_ptr<ReadableFile>> missing = fs.open_for_reading(path("NONE.ASC"));
@@ -115,16 +116,16 @@ TEST_F(PosixFileSystemTest, NewFilesTakeTheUmaskAndModesCanBeSet) {
   Result<std::unique_ptr<WritableFile>> file =
       fs.create_for_writing(path("masked"), CreateMode::exclusive);
   ::umask(previous);
-  ASSERT_TRUE(file.ok());
+  ASSERT_OK(file);
   Result<FileInfo> info = fs.stat(path("masked"));
-  ASSERT_TRUE(info.ok());
+  ASSERT_OK(info);
   EXPECT_EQ(info.value().mode, 0640u);
 
-  ASSERT_TRUE(file.value()->set_mode(0604).ok());
-  ASSERT_TRUE(file.value()->set_owner(::getuid(), ::getgid()).ok());
-  ASSERT_TRUE(file.value()->close().ok());
+  ASSERT_OK(file.value()->set_mode(0604));
+  ASSERT_OK(file.value()->set_owner(::getuid(), ::getgid()));
+  ASSERT_OK(file.value()->close());
   info = fs.stat(path("masked"));
-  ASSERT_TRUE(info.ok());
+  ASSERT_OK(info);
   EXPECT_EQ(info.value().mode, 0604u);
   EXPECT_EQ(info.value().owner, ::getuid());
 }
@@ -132,7 +133,7 @@ TEST_F(PosixFileSystemTest, NewFilesTakeTheUmaskAndModesCanBeSet) {
 TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
   put("NEWS.ASC", "old");
   put("NEWS.ASC.kovran-new", "new");
-  ASSERT_TRUE(fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC")).ok());
+  ASSERT_OK(fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC")));
   EXPECT_EQ(get("NEWS.ASC"), "new");
   EXPECT_FALSE(exists("NEWS.ASC.kovran-new"));
 
@@ -142,7 +143,7 @@ TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
 
 TEST_F(PosixFileSystemTest, RemoveReportsAMissingFileAsNotFound) {
   put("NEWSTEMP.ASC", "x");
-  EXPECT_TRUE(fs.remove(path("NEWSTEMP.ASC")).ok());
+  EXPECT_OK(fs.remove(path("NEWSTEMP.ASC")));
   EXPECT_FALSE(exists("NEWSTEMP.ASC"));
   const Status again = fs.remove(path("NEWSTEMP.ASC"));
   EXPECT_FALSE(again.ok());
@@ -155,8 +156,8 @@ TEST_F(PosixFileSystemTest, StatFollowsLinks) {
   std::filesystem::create_symlink("target", path("link"));
   Result<FileInfo> target = fs.stat(path("target"));
   Result<FileInfo> link = fs.stat(path("link"));
-  ASSERT_TRUE(target.ok());
-  ASSERT_TRUE(link.ok());
+  ASSERT_OK(target);
+  ASSERT_OK(link);
   EXPECT_TRUE(link.value().is_regular);
   EXPECT_FALSE(link.value().is_directory);
   EXPECT_EQ(link.value().mode, 0600u);
@@ -165,7 +166,7 @@ TEST_F(PosixFileSystemTest, StatFollowsLinks) {
   EXPECT_EQ(link.value().owner, ::getuid());
 
   Result<FileInfo> folder = fs.stat(dir_);
-  ASSERT_TRUE(folder.ok());
+  ASSERT_OK(folder);
   EXPECT_TRUE(folder.value().is_directory);
   EXPECT_FALSE(folder.value().is_regular);
 
@@ -192,7 +193,7 @@ TEST_F(PosixFileSystemTest, ReadLinkGivesTheTargetTextOfLinksOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Result<std::optional<std::string>> got = fs.read_link(path(c.name));
-    ASSERT_TRUE(got.ok()) << got.status().message();
+    ASSERT_OK(got) << got.status().message();
     EXPECT_EQ(got.value(), c.target);
   }
 }
@@ -200,7 +201,7 @@ TEST_F(PosixFileSystemTest, ReadLinkGivesTheTargetTextOfLinksOnly) {
 TEST_F(PosixFileSystemTest, LockIsExclusiveUntilReleased) {
   const std::string lock_path = path("KOVRAN.LCK");
   Result<std::unique_ptr<FileLock>> first = fs.lock(lock_path, false);
-  ASSERT_TRUE(first.ok()) << first.status().message();
+  ASSERT_OK(first) << first.status().message();
   ASSERT_NE(first.value(), nullptr);
   EXPECT_TRUE(exists("KOVRAN.LCK"));
 
@@ -208,12 +209,12 @@ TEST_F(PosixFileSystemTest, LockIsExclusiveUntilReleased) {
   // conflicts even within this process, as another run's would.
   PosixFileSystem other;
   Result<std::unique_ptr<FileLock>> second = other.lock(lock_path, false);
-  ASSERT_TRUE(second.ok()) << second.status().message();
+  ASSERT_OK(second) << second.status().message();
   EXPECT_EQ(second.value(), nullptr);
 
   first.value().reset();
   Result<std::unique_ptr<FileLock>> third = other.lock(lock_path, false);
-  ASSERT_TRUE(third.ok());
+  ASSERT_OK(third);
   EXPECT_NE(third.value(), nullptr);
 }
 
@@ -222,7 +223,7 @@ TEST_F(PosixFileSystemTest, LockInAMissingFolderFails) {
 }
 
 TEST_F(PosixFileSystemTest, SyncsAFolder) {
-  EXPECT_TRUE(fs.sync_directory(dir_).ok());
+  EXPECT_OK(fs.sync_directory(dir_));
   EXPECT_FALSE(fs.sync_directory(path("missing")).ok());
 }
 
@@ -240,7 +241,7 @@ TEST_F(PosixFileSystemTest, AFileUsedAsAFolderIsNotFound) {
   EXPECT_TRUE(fs.stat(through).status().is_not_found());
   EXPECT_TRUE(fs.create_for_writing(through, CreateMode::exclusive).status().is_not_found());
   Result<std::optional<std::string>> link = fs.read_link(through);
-  ASSERT_TRUE(link.ok());
+  ASSERT_OK(link);
   EXPECT_FALSE(link.value().has_value());
 }
 
@@ -257,7 +258,7 @@ TEST_F(PosixFileSystemTest, APathHoldingANulByteNamesNoFile) {
   EXPECT_FALSE(fs.rename(path("NEWS"), cut).ok());
   EXPECT_FALSE(fs.lock(cut, false).ok());
   Result<std::optional<std::string>> link = fs.read_link(cut);
-  ASSERT_TRUE(link.ok());
+  ASSERT_OK(link);
   EXPECT_FALSE(link.value().has_value());
 
   EXPECT_EQ(get("NEWS"), "someone else's file");
