@@ -84,8 +84,8 @@ const std::vector<FailureCase>& failure_cases() {
        [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("NEWSTEMP.ANS")); },
        stopped("File Error: Error occured trying to open ANSI temporary file!\n"),
        1,
-       // The ASCII one was already made; it stays behind, empty.
-       {{"KOVRAN.LCK", ""}, {"NEWSTEMP.ASC", ""}}},
+       // The ASCII one was already made; a stopping run removes it.
+       {{"KOVRAN.LCK", ""}}},
       {"BulletinPathNamesTheConfiguration",
        {"ARTICLE.TXT"},
        [](const ScratchDir& dir) {

@@ -410,8 +410,8 @@ std::map<std::string, std::string> files_with(const std::function<std::string(Ki
 std::vector<Row> configuration_rows() {
   std::vector<Row> rows;
 
-  // Both paths are empty and name no file: neither bulletin can be written,
-  // and the sysop's bulletins under their usual names stay as they were.
+  // Both paths are empty and name no file: the run stops before it opens
+  // or writes anything, and the sysop's bulletins stay as they were.
   rows.push_back({"EmptyFile",
                   {},
                   [](const ScratchDir& dir) {
@@ -421,9 +421,12 @@ std::vector<Row> configuration_rows() {
                   [] {
                     Outcome want;
                     want.exit_status = 1;
-                    want.console = opening() + kNothingCopied + kCopying + write_error("") +
-                                   write_error("") + completion();
+                    want.console = opening() +
+                                   "File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n"
+                                   "File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n" +
+                                   completion();
                     want.files = files_with(kept_article);
+                    want.files.erase("KOVRAN.LCK");
                     want.files["KOVRAN.CFG"] = "";
                     return want;
                   }});

@@ -30,6 +30,7 @@ struct Bulletin {
   std::string temp_name;                // NEWSTEMP.ASC or NEWSTEMP.ANS
   std::unique_ptr<ReadableFile> old;    // the previous bulletin, when there is one
   std::unique_ptr<DosTextWriter> temp;  // the new bulletin being written
+  bool temp_on_disk = false;            // this run made temp_name and has not removed it
   int number_copied = 0;                // articles carried over
   bool publishable = true;              // false once its new version is known to be wrong
 };

@@ -1,20 +1,42 @@
 #include "bulletin/publishing.h"
 
+#include <optional>
+
 #include "bulletin/layout.h"
 #include "platform/replace_file.h"
 
 namespace kovran {
 namespace {
 
-Status publish(FileSystem& files, const Bulletin& bulletin) {
-  Status status;
-  if (bulletin.publishable) {
-    Result<std::unique_ptr<ReadableFile>> source = files.open_for_reading(bulletin.temp_name);
-    status =
-        source.ok() ? replace_file(files, bulletin.pathname, *source.value()) : source.status();
-    if (status.ok()) return status;
+// Writes out and closes a bulletin's new version. One that is to be
+// published is first given the attributes of the bulletin it replaces and
+// flushed to disk, so that it can take the bulletin's place as it is.
+// Gives where it goes, or why it cannot go; a failure of the new version's
+// own file is reported under its name and spoils the bulletin.
+Result<ReplaceTarget> finish_new_version(Bulletin& bulletin, FileSystem& files, Status& report) {
+  Result<ReplaceTarget> target = bulletin.publishable
+                                     ? find_replace_target(files, bulletin.pathname)
+                                     : Result<ReplaceTarget>(Status::error("not publishable"));
+  Status written = bulletin.temp->flush();
+  if (written.ok() && target.ok()) {
+    Status ready = keep_attributes(bulletin.temp->file(), target.value());
+    if (ready.ok()) ready = bulletin.temp->file().sync();
+    if (!ready.ok()) target = ready;
   }
-  return file_error("write", bulletin.pathname, status);
+  if (Status closed = bulletin.temp->close(); !closed.ok()) {
+    bulletin.publishable = false;
+    report = combine(std::move(report), file_error("write", bulletin.temp_name, closed));
+  }
+  bulletin.temp.reset();
+  return target;
+}
+
+Status publish(FileSystem& files, const Bulletin& bulletin, const Result<ReplaceTarget>& target) {
+  if (!bulletin.publishable) return file_error("write", bulletin.pathname);
+  if (!target.ok()) return file_error("write", bulletin.pathname, target.status());
+  const Replacement replaced = replace_file(files, target.value(), bulletin.temp_name);
+  if (replaced.status.ok()) return Status();
+  return combine(file_error("write", bulletin.pathname, replaced.status), replaced.cleanup);
 }
 
 }  // namespace
@@ -28,18 +50,16 @@ void place_more_prompt(Newspaper& paper, bool more_prmpt) {
 
 Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
   progress(console, "Copying complete newspaper and Deleting temporary files\n");
+  console.flush();
   Status status;
+  Result<ReplaceTarget> ascii_target = finish_new_version(paper.ascii, files, status);
+  Result<ReplaceTarget> ansi_target = finish_new_version(paper.ansi, files, status);
+  status = combine(std::move(status), publish(files, paper.ascii, ascii_target));
+  status = combine(std::move(status), publish(files, paper.ansi, ansi_target));
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    if (Status closed = bulletin->temp->close(); !closed.ok()) {
-      bulletin->publishable = false;
-      status = combine(std::move(status), file_error("write", bulletin->temp_name, closed));
-    }
-    bulletin->temp.reset();
-  }
-  status = combine(std::move(status), publish(files, paper.ascii));
-  status = combine(std::move(status), publish(files, paper.ansi));
-  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    if (Status gone = files.remove(bulletin->temp_name); !gone.ok() && !gone.is_not_found()) {
+    Status gone = files.remove(bulletin->temp_name);
+    bulletin->temp_on_disk = false;  // tried once, and reported
+    if (!gone.ok() && !gone.is_not_found()) {
       status = combine(std::move(status), file_error("delete", bulletin->temp_name, gone));
     }
   }

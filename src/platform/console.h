@@ -13,6 +13,8 @@ class Console {
   virtual void write(std::string_view text) = 0;
   // Writes the block character that opens progress messages.
   virtual void write_block() = 0;
+  // Sends on what was written; until then it may wait in a buffer.
+  virtual void flush() = 0;
 };
 
 // " ■ text": the form of every progress message.

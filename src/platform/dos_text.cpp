@@ -1,12 +1,25 @@
 #include "platform/dos_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kovran {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 constexpr char kCtrlZ = '\x1a';
+
+// The first line end, CR or Ctrl-Z in [begin, end), or end. Each search
+// narrows the next; the CR of a DOS line end is usually found first.
+const char* first_special(const char* begin, const char* end) {
+  for (const char c : {'\r', '\n', kCtrlZ}) {
+    if (begin == end) break;
+    if (const void* found = std::memchr(begin, c, static_cast<std::size_t>(end - begin))) {
+      end = static_cast<const char*>(found);
+    }
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -33,11 +46,9 @@ Status ChunkReader::next(std::size_t limit, std::string& chunk) {
     }
     // Copy a run of plain bytes at once; stop at anything special.
     const std::size_t room = limit - chunk.size();
-    const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(position_);
-    const auto end =
-        begin + static_cast<std::ptrdiff_t>(std::min(room, buffer_.size() - position_));
-    const auto special =
-        std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r' || c == kCtrlZ; });
+    const char* begin = buffer_.data() + position_;
+    const char* end = begin + std::min(room, buffer_.size() - position_);
+    const char* special = first_special(begin, end);
     chunk.append(begin, special);
     position_ += static_cast<std::size_t>(special - begin);
     if (special == end) continue;
@@ -68,16 +79,17 @@ void DosTextWriter::write(std::string_view text) {
     buffer_.append("\r\n");
     start = line_end + 1;
   }
-  if (buffer_.size() >= kBufferSize) flush();
+  if (buffer_.size() >= kBufferSize) (void)flush();
 }
 
-void DosTextWriter::flush() {
+Status DosTextWriter::flush() {
   if (status_.ok() && !buffer_.empty()) status_ = file_->append(buffer_);
   buffer_.clear();
+  return status_;
 }
 
 Status DosTextWriter::close() {
-  flush();
+  (void)flush();
   Status closed = file_->close();
   return status_.ok() ? closed : status_;
 }

@@ -41,12 +41,14 @@ class DosTextWriter {
   DosTextWriter& operator=(const DosTextWriter&) = delete;
 
   void write(std::string_view text);
+  // Writes out what is buffered; gives the first failure so far.
+  Status flush();
+  // The file itself, for what comes after the last write.
+  WritableFile& file() { return *file_; }
   // Writes out what is buffered and closes the file.
   Status close();
 
  private:
-  void flush();
-
   std::unique_ptr<WritableFile> file_;
   std::string buffer_;
   Status status_;

@@ -62,6 +62,9 @@ enum class CreateMode {
   exclusive,  // create a new file; fails if anything, a link included, has the name
 };
 
+// How a copy may go: the platform may hand it to the kernel.
+Status copy_by_reading(ReadableFile& from, WritableFile& to);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -75,6 +78,12 @@ class FileSystem {
                                                                    CreateMode how) = 0;
   // Atomically replaces `to`, which must be in the same folder as `from`.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Gives the file `from` the second name `to` (a hard link); fails when
+  // anything has that name, where the file system has no such links, and
+  // across file systems. Never follows a link standing as `from` or `to`.
+  virtual Status link(const std::string& from, const std::string& to) = 0;
+  // Appends what is left of `from` to `to`.
+  virtual Status copy(ReadableFile& from, WritableFile& to) { return copy_by_reading(from, to); }
   // Fails with not_found when there was nothing to remove.
   virtual Status remove(const std::string& path) = 0;
   // Follows links; not_found when nothing is there.
@@ -84,9 +93,13 @@ class FileSystem {
   // Makes renames within the folder durable; succeeds where the file
   // system offers no such flush.
   virtual Status sync_directory(const std::string& path) = 0;
-  // Takes an exclusive lock on `path`, creating the file if needed. When
-  // `wait` is false and another process holds it, gives a null lock.
+  // Takes an exclusive lock on `path`, creating the file if needed; a link
+  // standing there is not followed but fails. When `wait` is false and
+  // another process holds it, gives a null lock.
   virtual Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) = 0;
+  // The same for the folder `path` itself: an advisory lock that creates
+  // nothing in the folder and that readers of its files never meet.
+  virtual Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) = 0;
 };
 
 }  // namespace kovran

@@ -216,6 +216,18 @@ Status MemoryFileSystem::rename(const std::string& from, const std::string& to) 
   return Status();
 }
 
+Status MemoryFileSystem::link(const std::string& from, const std::string& to) {
+  if (operation_fails()) return injected("link");
+  if (!hard_links_) return Status::error("no hard links here: " + to, "Operation not permitted");
+  auto it = names_.find(normal(from));
+  if (it == names_.end()) return Status::not_found("no such file: " + from);
+  const std::string p = normal(to);
+  if (!directory_exists(folder_of(p))) return Status::not_found("no such folder: " + to);
+  if (directory_exists(p) || names_.count(p) != 0) return Status::error("exists: " + to);
+  names_[p] = it->second;
+  return Status();
+}
+
 Status MemoryFileSystem::remove(const std::string& path) {
   if (operation_fails()) return injected("remove");
   if (names_.erase(normal(path)) == 0) return Status::not_found("no such file: " + path);
@@ -266,5 +278,21 @@ Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& path
   if (names_.count(p) == 0) add_file(p, "");
   return std::unique_ptr<FileLock>(std::make_unique<MemoryLock>(*this, p));
 }
+
+Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock_directory(const std::string& path,
+                                                                   bool wait) {
+  if (operation_fails()) return injected("lock folder");
+  const std::string p = normal(path);
+  if (!directory_exists(p)) return Status::not_found("no such folder: " + path);
+  const std::string key = "folder " + p;
+  if (locks_.count(key) != 0) {
+    if (wait) return Status::error("would wait for ever: " + path);
+    return std::unique_ptr<FileLock>();
+  }
+  locks_.insert(key);
+  return std::unique_ptr<FileLock>(std::make_unique<MemoryLock>(*this, key));
+}
+
+std::string MemoryFileSystem::normal_path(const std::string& path) { return normal(path); }
 
 }  // namespace kovran

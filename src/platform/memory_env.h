@@ -53,11 +53,23 @@ class MemoryFileSystem : public FileSystem {
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
+  Status link(const std::string& from, const std::string& to) override;
   Status remove(const std::string& path) override;
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;
   Status sync_directory(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
+  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+
+  // A file system without hard links, such as FAT: link() fails.
+  void set_hard_links(bool supported) { hard_links_ = supported; }
+  // Another process holds the lock on the file or the folder `path`: a run
+  // that waits for it would wait for ever.
+  void hold_lock(const std::string& path) { locks_.insert(normal_path(path)); }
+  void hold_directory_lock(const std::string& path) {
+    locks_.insert("folder " + normal_path(path));
+  }
+  static std::string normal_path(const std::string& path);
 
   // For the files handed out: counts one operation and says whether it fails.
   bool operation_fails();
@@ -78,6 +90,7 @@ class MemoryFileSystem : public FileSystem {
   long fail_at_ = 0;
   bool persistent_ = false;
   bool failed_ = false;
+  bool hard_links_ = true;
 
   friend class MemoryLock;
 };
@@ -98,8 +111,10 @@ class RecordingConsole : public Console {
   void clear_screen() override { ++clears; }
   void write(std::string_view text) override { output += text; }
   void write_block() override { output += '\xFE'; }
+  void flush() override { flushed = output.size(); }
 
   std::string output;
+  std::size_t flushed = 0;  // how much of the output was sent on
   int clears = 0;
 };
 

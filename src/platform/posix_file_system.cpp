@@ -51,6 +51,9 @@ class PosixReadableFile : public ReadableFile {
  public:
   PosixReadableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
+  int descriptor() const { return fd_.get(); }
+  const std::string& path() const { return path_; }
+
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     for (;;) {
       const ssize_t got = ::read(fd_.get(), buffer, size);
@@ -67,6 +70,9 @@ class PosixReadableFile : public ReadableFile {
 class PosixWritableFile : public WritableFile {
  public:
   PosixWritableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int descriptor() const { return fd_.get(); }
+  const std::string& path() const { return path_; }
 
   Status append(std::string_view data) override {
     while (!data.empty()) {
@@ -121,6 +127,17 @@ class PosixFileLock : public FileLock {
   Descriptor fd_;  // closing the descriptor releases the lock
 };
 
+// Waits for, or tries, an exclusive flock() on `fd`, which then holds it.
+Result<std::unique_ptr<FileLock>> take_lock(Descriptor& fd, const std::string& path, bool wait) {
+  for (;;) {
+    if (::flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK && !wait) return std::unique_ptr<FileLock>();
+    return errno_status("lock", path);
+  }
+  return std::unique_ptr<FileLock>(std::make_unique<PosixFileLock>(fd.release()));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const std::string& path) {
@@ -140,7 +157,8 @@ Result<std::unique_ptr<WritableFile>> PosixFileSystem::create_for_writing(const 
                                                                           CreateMode how) {
   if (unnameable(path)) return errno_status("create", path);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  flags |= how == CreateMode::exclusive ? O_EXCL : O_TRUNC;
+  // O_EXCL already refuses a link standing at the name; O_NOFOLLOW says so.
+  flags |= how == CreateMode::exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC;
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return errno_status("create", path);
   return std::unique_ptr<WritableFile>(std::make_unique<PosixWritableFile>(fd, path));
@@ -150,6 +168,37 @@ Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
   if (unnameable(from) || unnameable(to)) return errno_status("rename", from);
   if (::rename(from.c_str(), to.c_str()) != 0) return errno_status("rename", from);
   return Status();
+}
+
+Status PosixFileSystem::link(const std::string& from, const std::string& to) {
+  if (unnameable(from) || unnameable(to)) return errno_status("link", to);
+  // linkat() without AT_SYMLINK_FOLLOW links a symbolic link itself, never
+  // the file it leads to.
+  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+    return errno_status("link", to);
+  }
+  return Status();
+}
+
+Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
+  auto* source = dynamic_cast<PosixReadableFile*>(&from);
+  auto* target = dynamic_cast<PosixWritableFile*>(&to);
+  if (source == nullptr || target == nullptr) return copy_by_reading(from, to);
+  constexpr std::size_t kStep = std::size_t{1} << 30;
+  for (;;) {
+    const ssize_t put =
+        ::copy_file_range(source->descriptor(), nullptr, target->descriptor(), nullptr, kStep, 0);
+    if (put == 0) return Status();
+    if (put > 0) continue;
+    if (errno == EINTR) continue;
+    // No in-kernel copy between these two files: nothing was copied by
+    // this call, so the plain loop carries on from where it stopped.
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+        errno == EBADF) {
+      return copy_by_reading(from, to);
+    }
+    return errno_status("copy to", target->path());
+  }
 }
 
 Status PosixFileSystem::remove(const std::string& path) {
@@ -204,15 +253,17 @@ Status PosixFileSystem::sync_directory(const std::string& path) {
 
 Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& path, bool wait) {
   if (unnameable(path)) return errno_status("create", path);
-  Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return errno_status("create", path);
-  for (;;) {
-    if (::flock(fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) break;
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK && !wait) return std::unique_ptr<FileLock>();
-    return errno_status("lock", path);
-  }
-  return std::unique_ptr<FileLock>(std::make_unique<PosixFileLock>(fd.release()));
+  return take_lock(fd, path, wait);
+}
+
+Result<std::unique_ptr<FileLock>> PosixFileSystem::lock_directory(const std::string& path,
+                                                                  bool wait) {
+  if (unnameable(path)) return errno_status("open", path);
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return errno_status("open", path);
+  return take_lock(fd, path, wait);
 }
 
 }  // namespace kovran

@@ -11,11 +11,15 @@ class PosixFileSystem : public FileSystem {
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
+  Status link(const std::string& from, const std::string& to) override;
+  // In the kernel (copy_file_range) where it can, else by reading and writing.
+  Status copy(ReadableFile& from, WritableFile& to) override;
   Status remove(const std::string& path) override;
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;
   Status sync_directory(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
+  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
 };
 
 }  // namespace kovran

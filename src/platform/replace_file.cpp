@@ -9,36 +9,17 @@ namespace {
 // Links followed before the path is taken for a loop, as the kernel does.
 constexpr int kMaxLinks = 40;
 
-Status copy_into(ReadableFile& source, WritableFile& out) {
-  std::string buffer(std::size_t{64} * 1024, '\0');
-  for (;;) {
-    Result<std::size_t> got = source.read(buffer.data(), buffer.size());
-    if (!got.ok()) return got.status();
-    if (got.value() == 0) return Status();
-    if (Status put = out.append(std::string_view(buffer.data(), got.value())); !put.ok()) {
-      return put;
-    }
-  }
-}
-
-Status write_replacement(FileSystem& files, const std::string& target, const std::string& temp,
-                         ReadableFile& source) {
-  Result<FileInfo> old = files.stat(target);
-  if (!old.ok() && !old.status().is_not_found()) return old.status();
-  if (old.ok() && !old.value().is_regular) return Status::error("not a regular file: " + target);
-
-  // A leftover of a killed run is replaced, never added to.
-  if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) return gone;
+// The copy, for where `source` cannot get a second name.
+Status copy_replacement(FileSystem& files, const ReplaceTarget& target, const std::string& source,
+                        const std::string& temp) {
+  Result<std::unique_ptr<ReadableFile>> from = files.open_for_reading(source);
+  if (!from.ok()) return from.status();
   Result<std::unique_ptr<WritableFile>> created =
       files.create_for_writing(temp, CreateMode::exclusive);
   if (!created.ok()) return created.status();
   WritableFile& out = *created.value();
-  Status status = copy_into(source, out);
-  if (status.ok() && old.ok()) {
-    // Owner first: giving a file away clears its set-id bits.
-    status = out.set_owner(old.value().owner, old.value().group);
-    if (status.ok()) status = out.set_mode(old.value().mode);
-  }
+  Status status = files.copy(*from.value(), out);
+  if (status.ok()) status = keep_attributes(out, target);
   if (status.ok()) status = out.sync();
   if (status.ok()) status = out.close();
   return status;
@@ -58,21 +39,54 @@ Result<std::string> resolve_links(FileSystem& files, std::string path) {
       path = next;
     }
   }
-  return Status::error("too many symbolic links: " + path);
+  return Status::error("too many symbolic links: " + path, "Too many levels of symbolic links");
 }
 
-Status replace_file(FileSystem& files, const std::string& path, ReadableFile& source) {
-  if (path.empty()) return Status::error("no bulletin path");
-  Result<std::string> target = resolve_links(files, path);
-  if (!target.ok()) return target.status();
-  const std::string temp = replacement_name(target.value());
-  Status status = write_replacement(files, target.value(), temp, source);
-  if (status.ok()) status = files.rename(temp, target.value());
-  if (!status.ok()) {
-    (void)files.remove(temp);
-    return status;
+Result<ReplaceTarget> find_replace_target(FileSystem& files, const std::string& path) {
+  if (path.empty()) return Status::error("no file named");
+  Result<std::string> resolved = resolve_links(files, path);
+  if (!resolved.ok()) return resolved.status();
+  ReplaceTarget target{resolved.value(), std::nullopt};
+  Result<FileInfo> old = files.stat(target.path);
+  if (!old.ok() && !old.status().is_not_found()) return old.status();
+  if (old.ok()) {
+    if (!old.value().is_regular) return Status::error("not a regular file: " + target.path);
+    target.old = old.value();
   }
-  return files.sync_directory(directory_of(target.value()));
+  return target;
+}
+
+Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
+  if (!target.old) return Status();
+  // Owner first: giving a file away clears its set-id bits.
+  if (Status owned = file.set_owner(target.old->owner, target.old->group); !owned.ok()) {
+    return owned;
+  }
+  return file.set_mode(target.old->mode);
+}
+
+Replacement replace_file(FileSystem& files, const ReplaceTarget& target,
+                         const std::string& source) {
+  const std::string temp = replacement_name(target.path);
+  Replacement result;
+  // A leftover of a killed run is removed, never written through.
+  if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
+    result.status = gone;
+    return result;
+  }
+  if (Status linked = files.link(source, temp); !linked.ok()) {
+    // Another file system, or one without hard links: copy instead.
+    result.status = copy_replacement(files, target, source, temp);
+  }
+  if (result.status.ok()) result.status = files.rename(temp, target.path);
+  if (!result.status.ok()) {
+    if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
+      result.cleanup = file_error("delete", temp, gone);
+    }
+    return result;
+  }
+  result.status = files.sync_directory(directory_of(target.path));
+  return result;
 }
 
 }  // namespace kovran

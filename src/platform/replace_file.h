@@ -1,8 +1,11 @@
 // Replacing a file so that a reader, or a crash, sees the whole old file or
-// the whole new one: the new version is written beside the old under
-// replacement_name(), flushed to disk, and renamed over it.
+// the whole new one. The new version is made in full and flushed to disk
+// first; it then gets the name replacement_name() beside the file, as a
+// second name of the same file where both lie on one file system and as a
+// copy elsewhere, and that name is renamed over the file.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -13,10 +16,28 @@ namespace kovran {
 // file at its end, which may not exist yet.
 Result<std::string> resolve_links(FileSystem& files, std::string path);
 
-// Replaces the file at `path` with the bytes of `source`. The new file keeps
-// the old one's mode, owner and group. When `path` is a symbolic link, the
-// file it leads to is replaced and the link stays. On failure the old file
-// is untouched and the replacement file is gone.
-Status replace_file(FileSystem& files, const std::string& path, ReadableFile& source);
+// Where a new version goes, and what it keeps of the file it replaces.
+struct ReplaceTarget {
+  std::string path;             // the file at the end of the links
+  std::optional<FileInfo> old;  // the file there now, if there is one
+};
+
+// Looks at the file that `path` leads to, which must be a file or nothing.
+Result<ReplaceTarget> find_replace_target(FileSystem& files, const std::string& path);
+
+// Gives a new version the owner, group and mode of the file it replaces.
+Status keep_attributes(WritableFile& file, const ReplaceTarget& target);
+
+struct Replacement {
+  Status status;   // why target.path still holds the old file
+  Status cleanup;  // why the replacement file could not be removed after that
+};
+
+// Puts the finished file `source`, already flushed, closed and given its
+// attributes by keep_attributes(), in place of target.path. A link is never
+// followed, and a leftover of a killed run under the replacement name is
+// removed first. On failure target.path is untouched, and the replacement
+// file is removed again.
+Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source);
 
 }  // namespace kovran

@@ -36,16 +36,20 @@ StdoutConsole::StdoutConsole() {
   const char* previous = std::setlocale(LC_CTYPE, "");
   block_ = block_glyph(previous != nullptr ? nl_langinfo(CODESET) : "");
   std::setlocale(LC_CTYPE, "C");
+  terminal_ = isatty(STDOUT_FILENO) != 0;
+  if (!terminal_) std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{64} * 1024);
 }
 
 void StdoutConsole::clear_screen() {
-  if (isatty(STDOUT_FILENO) != 0) write("\x1b[2J\x1b[H");
+  if (terminal_) write("\x1b[2J\x1b[H");
 }
 
 void StdoutConsole::write(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  if (terminal_) std::fflush(stdout);
 }
+
+void StdoutConsole::flush() { std::fflush(stdout); }
 
 void StdoutConsole::write_block() { write(block_); }
 

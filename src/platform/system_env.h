@@ -14,7 +14,9 @@ class SystemClock : public Clock {
 };
 
 // Standard output. The screen is cleared only on a terminal, so that output
-// sent to a file or a pipe holds no escape codes.
+// sent to a file or a pipe holds no escape codes. On a terminal each write
+// shows at once; into a file or a pipe, output is buffered until flush(),
+// since a big run prints a line per article.
 class StdoutConsole : public Console {
  public:
   // Reads the locale once, to know how the block character is written.
@@ -22,9 +24,11 @@ class StdoutConsole : public Console {
   void clear_screen() override;
   void write(std::string_view text) override;
   void write_block() override;
+  void flush() override;
 
  private:
   std::string_view block_;
+  bool terminal_ = false;
 };
 
 // How the block character is written under a locale whose character set

@@ -1,12 +1,16 @@
 #include "run/driver.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "bulletin/expiry.h"
 #include "bulletin/layout.h"
 #include "bulletin/posting.h"
 #include "bulletin/publishing.h"
 #include "platform/file_names.h"
+#include "platform/path.h"
+#include "platform/replace_file.h"
 #include "run/config.h"
 #include "run/file_guard.h"
 #include "run/run_state.h"
@@ -67,11 +71,93 @@ Status read_extra_info(RunState& run) {
   return Status();
 }
 
+// NEWSTEMP.* is made anew: whatever has the name is removed first, never
+// written through, since a link planted there would lead the bulletin into
+// another file, and a leftover of a killed run may be a published bulletin
+// under a second name. A link planted again in between fails the creation.
 Status create_temp(RunState& run, Bulletin& bulletin, std::string_view what) {
+  const std::string description = std::string(what) + " temporary file";
+  if (Status gone = run.files.remove(bulletin.temp_name); !gone.ok() && !gone.is_not_found()) {
+    return file_error("open", description, gone);
+  }
   Result<std::unique_ptr<WritableFile>> file =
-      run.files.create_for_writing(bulletin.temp_name, CreateMode::truncate);
-  if (!file.ok()) return file_error("open", std::string(what) + " temporary file", file.status());
+      run.files.create_for_writing(bulletin.temp_name, CreateMode::exclusive);
+  if (!file.ok()) return file_error("open", description, file.status());
   bulletin.temp = std::make_unique<DosTextWriter>(std::move(file.value()));
+  bulletin.temp_on_disk = true;
+  return Status();
+}
+
+// A stopped run leaves none of the temporary files it made.
+Status remove_temps(RunState& run) {
+  Status status;
+  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
+    bulletin->temp.reset();
+    if (!bulletin->temp_on_disk) continue;
+    Status gone = run.files.remove(bulletin->temp_name);
+    if (!gone.ok() && !gone.is_not_found()) {
+      status = combine(std::move(status), file_error("delete", bulletin->temp_name, gone));
+    }
+    bulletin->temp_on_disk = false;
+  }
+  return status;
+}
+
+// A bulletin path that is empty or only blanks names no file.
+bool names_nothing(const std::string& path) {
+  return path.find_first_not_of(" \t") == std::string::npos;
+}
+
+Status check_bulletins_named(const RunState& run) {
+  Status status;
+  if (names_nothing(run.newspaper.ascii.pathname)) {
+    status = Status::error("File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n");
+  }
+  if (names_nothing(run.newspaper.ansi.pathname)) {
+    status = combine(std::move(status),
+                     Status::error("File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n"));
+  }
+  return status;
+}
+
+// Takes the locks that keep runs from other working directories off the
+// same bulletins: one on each folder that a bulletin is replaced in, held
+// until the run ends, in a fixed order so that two runs never wait for
+// each other. A folder that is missing needs none; publishing reports it.
+Status lock_bulletins(RunState& run) {
+  struct Folder {
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::string path;
+    const std::string* bulletin;
+  };
+  std::vector<Folder> folders;
+  for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
+    Result<std::string> target = resolve_links(run.files, bulletin->pathname);
+    if (!target.ok()) return file_error("open", bulletin->pathname, target.status());
+    const std::string folder = directory_of(target.value());
+    Result<FileInfo> info = run.files.stat(folder);
+    if (info.status().is_not_found() || (info.ok() && !info.value().is_directory)) continue;
+    if (!info.ok()) return file_error("open", folder, info.status());
+    const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
+      return f.device == info.value().device && f.inode == info.value().inode;
+    });
+    if (!known)
+      folders.push_back({info.value().device, info.value().inode, folder, &bulletin->pathname});
+  }
+  std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+    return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+  });
+  for (const Folder& folder : folders) {
+    Result<std::unique_ptr<FileLock>> lock = run.files.lock_directory(folder.path, false);
+    if (lock.ok() && !lock.value()) {
+      progress(run.console, "Waiting for another run that writes " + *folder.bulletin + ".\n");
+      run.console.flush();
+      lock = run.files.lock_directory(folder.path, true);
+    }
+    if (!lock.ok()) return file_error("open", folder.path, lock.status());
+    run.bulletin_locks.push_back(std::move(lock.value()));
+  }
   return Status();
 }
 
@@ -81,6 +167,7 @@ Status lock_directory(RunState& run) {
   Result<std::unique_ptr<FileLock>> lock = run.files.lock(name, false);
   if (lock.ok() && !lock.value()) {
     progress(run.console, "Waiting for another run in this directory to finish.\n");
+    run.console.flush();
     lock = run.files.lock(name, true);
   }
   if (!lock.ok()) return file_error("open", name, lock.status());
@@ -117,8 +204,10 @@ int run_steps(RunState& run, const std::vector<std::string>& args, Clock& clock)
                     run.stamp.current_time + "\n\n");
 
   if (Status status = load_configuration(run); !status.ok()) return stop(status);
+  if (Status status = check_bulletins_named(run); !status.ok()) return stop(status);
   if (Status status = check_bulletin_paths(run); !status.ok()) return stop(status);
   if (Status status = lock_directory(run); !status.ok()) return stop(status);
+  if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
 
   Newspaper& paper = run.newspaper;
   note(open_previous(run, paper.ascii));
@@ -158,17 +247,20 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
   console.write("Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n");
   console.write("Usage: kovran [article file]\n");
 
-  const int exit_status = run_steps(run, args, clock);
+  int exit_status = run_steps(run, args, clock);
 
   // Closing, on every path. Files written so far are dropped, not published.
   run.newarticle.reset();
-  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    bulletin->old.reset();
-    bulletin->temp.reset();
+  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) bulletin->old.reset();
+  if (Status removed = remove_temps(run); !removed.ok()) {
+    console.write(removed.message());
+    exit_status = kExitFailure;
   }
+  run.bulletin_locks.clear();
   run.lock.reset();
   console.write("\n");
   progress(console, "Process Complete!\n");
+  console.flush();
   return exit_status;
 }
 

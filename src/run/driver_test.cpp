@@ -238,7 +238,7 @@ TEST(RunDriver, OpeningFailuresLeaveTheBulletinsUntouched) {
        {},
        "NEWSTEMP.ANS",
        "File Error: Error occured trying to open ANSI temporary file!\n",
-       {{"NEWSTEMP.ASC", ""}}},
+       {}},  // NEWSTEMP.ASC, made before, is removed again
   };
   for (const OpeningFailure& c : cases) {
     SCOPED_TRACE(c.name);

@@ -163,6 +163,10 @@ class TracingFileSystem : public FileSystem {
     log.push_back("rename " + from + " to " + to);
     return inner_.rename(from, to);
   }
+  Status link(const std::string& from, const std::string& to) override {
+    log.push_back("link " + from + " to " + to);
+    return inner_.link(from, to);
+  }
   Status remove(const std::string& path) override {
     log.push_back("remove " + path);
     return inner_.remove(path);
@@ -183,6 +187,10 @@ class TracingFileSystem : public FileSystem {
     log.push_back("lock " + path);
     return inner_.lock(path, wait);
   }
+  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override {
+    log.push_back("lock folder " + path);
+    return inner_.lock_directory(path, wait);
+  }
 
   std::vector<std::string> log;
 
@@ -196,7 +204,8 @@ struct RunResult {
   std::vector<std::string> operations;
 };
 
-RunResult run(MemoryFileSystem& fs, const std::vector<std::string>& args) {
+RunResult run(MemoryFileSystem& fs, const std::vector<std::string>& args, bool hard_links) {
+  fs.set_hard_links(hard_links);
   TracingFileSystem traced(fs);
   FixedClock clock(kToday);
   RecordingConsole console;
@@ -224,6 +233,7 @@ bool names_a_failure(const std::string& output) {
 struct Scenario {
   const char* name;
   std::vector<std::string> args;
+  bool hard_links = true;  // false: publishing copies, as on FAT
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -235,7 +245,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   void SetUp() override {
     MemoryFileSystem fs;
     prepare(fs);
-    const RunResult first = run(fs, args());
+    const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     ASSERT_EQ(fs.operation_count(), static_cast<long>(first.operations.size()));
     operations_ = first.operations;
@@ -245,12 +255,15 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       // Old and new must differ, or the checks below could not tell them apart.
       ASSERT_NE(fresh_.back(), b.previous) << b.path;
     }
-    const RunResult second = run(fs, args());
+    const RunResult second = run(fs);
     ASSERT_EQ(second.exit_status, kExitSuccess) << second.output;
     for (const BulletinFile& b : kBulletins) again_.push_back(*fs.content(b.path));
     RecordProperty("operations", static_cast<int>(operations_.size()));
   }
 
+  RunResult run(MemoryFileSystem& fs) const {
+    return kovran::run(fs, args(), GetParam().hard_links);
+  }
   const std::vector<std::string>& args() const { return GetParam().args; }
   long operation_total() const { return static_cast<long>(operations_.size()); }
 
@@ -286,7 +299,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // what it would make of each bulletin and leaves no temporary behind.
   void expect_next_run_recovers(MemoryFileSystem& fs, const std::vector<bool>& was_fresh) const {
     fs.fail_from(0, false);
-    const RunResult next = run(fs, args());
+    const RunResult next = run(fs);
     SCOPED_TRACE("the next run, console:\n" + next.output);
     EXPECT_EQ(next.exit_status, kExitSuccess);
     for (std::size_t i = 0; i < std::size(kBulletins); ++i) {
@@ -310,12 +323,16 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
       MemoryFileSystem fs;
       prepare(fs);
       fs.fail_from(k, persistent);
-      const RunResult result = run(fs, args());
+      const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
 
       EXPECT_TRUE(result.output.ends_with("\n \xFE Process Complete!\n"));
       EXPECT_TRUE(fs.failed());
-      EXPECT_NE(result.exit_status, kExitSuccess) << "an injected failure went unreported";
+      // A bulletin that cannot get a second name is copied instead.
+      const bool made_up_for = !persistent && operations_[k - 1].starts_with("link ");
+      if (!made_up_for) {
+        EXPECT_NE(result.exit_status, kExitSuccess) << "an injected failure went unreported";
+      }
       if (result.exit_status != kExitSuccess) {
         EXPECT_TRUE(names_a_failure(result.output)) << "no message names what failed";
       }
@@ -341,7 +358,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
     MemoryFileSystem fs;
     prepare(fs);
     if (k <= operation_total()) fs.fail_from(k, true);
-    const RunResult result = run(fs, args());
+    const RunResult result = run(fs);
     fs.power_cut();
     SCOPED_TRACE(describe(k, "failing from then on, then the power cut", result));
 
@@ -359,7 +376,8 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, FaultInjection,
                          ::testing::Values(Scenario{"Posting", {"ARTICLE.TXT"}},
-                                           Scenario{"Maintenance", {}}),
+                                           Scenario{"Maintenance", {}},
+                                           Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false}),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                            return std::string(info.param.name);
                          });

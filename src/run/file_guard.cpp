@@ -1,5 +1,6 @@
 #include "run/file_guard.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -16,14 +17,9 @@ std::string inode_of(const FileInfo& info) {
   return std::to_string(info.device) + ":" + std::to_string(info.inode);
 }
 
-// What makes two paths the same file: its device and inode when it exists;
-// else the file it would be, its name in the folder it would be created in,
-// however the path spells them. A path that cannot be looked at stops the
-// run, since the guard cannot vouch for it.
-Result<std::string> identity(FileSystem& files, const std::string& path) {
-  Result<FileInfo> info = files.stat(path);
-  if (info.ok()) return "file " + inode_of(info.value());
-  if (!info.status().is_not_found()) return file_error("open", path, info.status());
+// The name a path leads to: the folder it is in and its name there,
+// however the path spells them, after any symbolic links.
+Result<std::string> name_identity(FileSystem& files, const std::string& path) {
   Result<std::string> target = resolve_links(files, path);
   if (!target.ok()) return file_error("open", path, target.status());
   const std::string folder = directory_of(target.value());
@@ -35,28 +31,49 @@ Result<std::string> identity(FileSystem& files, const std::string& path) {
   return "path " + std::filesystem::path(target.value()).lexically_normal().string();
 }
 
-// The files that publishing a bulletin writes: the bulletin itself and the
-// replacement beside the file its path leads to.
+// What makes two paths the same file: its device and inode when it exists;
+// else the name it would be created under. A path that cannot be looked at
+// stops the run, since the guard cannot vouch for it.
+Result<std::string> identity(FileSystem& files, const std::string& path) {
+  Result<FileInfo> info = files.stat(path);
+  if (info.ok()) return "file " + inode_of(info.value());
+  if (!info.status().is_not_found()) return file_error("open", path, info.status());
+  return name_identity(files, path);
+}
+
+// The files that publishing a bulletin writes: the bulletin itself, by the
+// file and by its name, and the replacement beside the file its path leads
+// to.
 struct Writes {
   std::string bulletin;
+  std::string name;
   std::string replacement;
 };
 
 Result<Writes> writes_of(FileSystem& files, const std::string& path) {
   Result<std::string> bulletin = identity(files, path);
   if (!bulletin.ok()) return bulletin.status();
+  Result<std::string> name = name_identity(files, path);
+  if (!name.ok()) return name.status();
   Result<std::string> target = resolve_links(files, path);
   if (!target.ok()) return file_error("open", path, target.status());
   Result<std::string> replacement = identity(files, replacement_name(target.value()));
   if (!replacement.ok()) return replacement.status();
-  return Writes{bulletin.value(), replacement.value()};
+  return Writes{bulletin.value(), name.value(), replacement.value()};
 }
 
 }  // namespace
 
 Status check_bulletin_paths(RunState& run) {
-  std::vector<std::string> others = {std::string(kAsciiTempName), std::string(kAnsiTempName),
-                                     std::string(kConfigName), std::string(kLockName)};
+  // NEWSTEMP.* is removed and made anew, never written through, so only its
+  // name matters: a leftover that is also a published bulletin is no clash.
+  std::vector<std::string> temp_names;
+  for (std::string_view temp : {kAsciiTempName, kAnsiTempName}) {
+    Result<std::string> id = name_identity(run.files, std::string(temp));
+    if (!id.ok()) return id.status();
+    temp_names.push_back(id.value());
+  }
+  std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName)};
   if (run.extra_lines) others.push_back(std::string(kExtraInfoName));
   if (run.adding) others.push_back(run.filename);
   std::vector<std::string> other_ids;
@@ -65,11 +82,16 @@ Status check_bulletin_paths(RunState& run) {
     if (!id.ok()) return id.status();
     other_ids.push_back(id.value());
   }
-  // Creating NEWSTEMP.* (the first two) empties them, which must not take
-  // the article (the last) along.
-  if (run.adding && (other_ids.back() == other_ids[0] || other_ids.back() == other_ids[1])) {
-    return Status::error("File Error: article path " + run.filename +
-                         " names another file of this run!\n");
+  const auto is_temp_name = [&](const std::string& id) {
+    return std::find(temp_names.begin(), temp_names.end(), id) != temp_names.end();
+  };
+  if (run.adding) {
+    Result<std::string> article = name_identity(run.files, run.filename);
+    if (!article.ok()) return article.status();
+    if (is_temp_name(article.value())) {
+      return Status::error("File Error: article path " + run.filename +
+                           " names another file of this run!\n");
+    }
   }
 
   // An empty path names no file; publishing reports it.
@@ -92,6 +114,7 @@ Status check_bulletin_paths(RunState& run) {
     for (const std::string& other : other_ids) {
       if (writes.bulletin == other || writes.replacement == other) return refuse(*path);
     }
+    if (is_temp_name(writes.name)) return refuse(*path);
     // Publishing one bulletin must not clear away the other as its leftover.
     for (const auto& [other_path, other_writes] : bulletins) {
       if (other_path != path && writes.bulletin == other_writes.replacement) return refuse(*path);

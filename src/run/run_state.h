@@ -55,7 +55,8 @@ struct RunState {
   bool more_prmpt = false;
 
   // Files.
-  std::unique_ptr<FileLock> lock;
+  std::unique_ptr<FileLock> lock;                         // KOVRAN.LCK
+  std::vector<std::unique_ptr<FileLock>> bulletin_locks;  // the bulletins' folders
   std::unique_ptr<ReadableFile> newarticle;
   std::vector<std::string> extra_info;  // the chunks of XTRAINFO.TXT shown under the header
   Newspaper newspaper;
