@@ -1,0 +1,165 @@
+#include "platform/cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace kovran {
+namespace {
+
+constexpr char32_t kReplacement = U'\uFFFD';
+
+// Bytes 80-FF.
+constexpr std::array<char32_t, 128> kHighHalf = {
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',  // 80
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',  // 88
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',  // 90
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',  // 98
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',  // A0
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',  // A8
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',  // B0
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',  // B8
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',  // C0
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',  // C8
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',  // D0
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',  // D8
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',  // E0
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',  // E8
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',  // F0
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',  // F8
+};
+
+struct Reverse {
+  char32_t code_point;
+  unsigned char byte;
+};
+
+// The high half sorted by character, for the way back.
+constexpr std::array<Reverse, 128> kReverse = [] {
+  std::array<Reverse, 128> reverse{};
+  for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+    reverse[i] = {kHighHalf[i], static_cast<unsigned char>(0x80 + i)};
+  }
+  std::sort(reverse.begin(), reverse.end(),
+            [](const Reverse& a, const Reverse& b) { return a.code_point < b.code_point; });
+  return reverse;
+}();
+
+std::optional<unsigned char> cp437_byte(char32_t code_point) {
+  if (code_point < 0x80) return static_cast<unsigned char>(code_point);
+  const auto found = std::lower_bound(
+      kReverse.begin(), kReverse.end(), code_point,
+      [](const Reverse& entry, char32_t wanted) { return entry.code_point < wanted; });
+  if (found == kReverse.end() || found->code_point != code_point) return std::nullopt;
+  return found->byte;
+}
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;  // bytes taken; 0 when the sequence is not well-formed
+};
+
+// The character that starts at `at`; an ill-formed sequence takes no bytes.
+Decoded decode_at(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length;
+  char32_t code_point;
+  char32_t smallest;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code_point = lead & 0x1Fu, smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code_point = lead & 0x0Fu, smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code_point = lead & 0x07u, smallest = 0x10000;
+  } else {
+    return {0, 0};  // a continuation byte, C0/C1 (always overlong) or F5-FF
+  }
+  if (text.size() - at < length) return {0, 0};
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0u) != 0x80u) return {0, 0};
+    code_point = (code_point << 6) | (byte(at + i) & 0x3Fu);
+  }
+  if (code_point < smallest || code_point > 0x10FFFF) return {0, 0};
+  if (code_point >= 0xD800 && code_point <= 0xDFFF) return {0, 0};
+  return {code_point, length};
+}
+
+}  // namespace
+
+char32_t cp437_code_point(unsigned char byte) {
+  return byte < 0x80 ? char32_t{byte} : kHighHalf[byte - 0x80u];
+}
+
+bool is_multibyte_utf8(std::string_view text) {
+  bool multibyte = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const Decoded decoded = decode_at(text, at);
+    if (decoded.length == 0) return false;
+    multibyte = multibyte || decoded.length > 1;
+    at += decoded.length;
+  }
+  return multibyte;
+}
+
+Cp437Conversion utf8_to_cp437(std::string_view utf8) {
+  Cp437Conversion conversion;
+  conversion.text.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    Decoded decoded = decode_at(utf8, at);
+    if (decoded.length == 0) decoded = {kReplacement, 1};
+    at += decoded.length;
+    if (const std::optional<unsigned char> byte = cp437_byte(decoded.code_point)) {
+      conversion.text.push_back(static_cast<char>(*byte));
+      continue;
+    }
+    conversion.text.push_back('?');
+    std::vector<char32_t>& unmapped = conversion.unmapped;
+    if (std::find(unmapped.begin(), unmapped.end(), decoded.code_point) == unmapped.end()) {
+      unmapped.push_back(decoded.code_point);
+    }
+  }
+  return conversion;
+}
+
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      text.push_back(c);
+    } else {
+      text += utf8_of(kHighHalf[byte - 0x80u]);
+    }
+  }
+  return text;
+}
+
+std::string utf8_of(char32_t code_point) {
+  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    code_point = kReplacement;
+  }
+  const auto unit = [](char32_t bits) { return static_cast<char>(bits); };
+  std::string bytes;
+  if (code_point < 0x80) {
+    bytes.push_back(unit(code_point));
+  } else if (code_point < 0x800) {
+    bytes.push_back(unit(0xC0 | (code_point >> 6)));
+    bytes.push_back(unit(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    bytes.push_back(unit(0xE0 | (code_point >> 12)));
+    bytes.push_back(unit(0x80 | ((code_point >> 6) & 0x3F)));
+    bytes.push_back(unit(0x80 | (code_point & 0x3F)));
+  } else {
+    bytes.push_back(unit(0xF0 | (code_point >> 18)));
+    bytes.push_back(unit(0x80 | ((code_point >> 12) & 0x3F)));
+    bytes.push_back(unit(0x80 | ((code_point >> 6) & 0x3F)));
+    bytes.push_back(unit(0x80 | (code_point & 0x3F)));
+  }
+  return bytes;
+}
+
+}  // namespace kovran

@@ -1,0 +1,303 @@
+#include "run/config_check.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "style/color_name.h"
+
+namespace kovran {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kFieldCount = kConfigFieldNames.size();
+constexpr std::size_t kShownLength = 60;  // longer values are cut in messages
+
+// White space as the number reader skips it.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// A line's text for a message: in quotes, control bytes written as \t or
+// \xNN so the console shows them, and cut when very long.
+std::string quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  const std::size_t length = std::min(text.size(), kShownLength);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\t') {
+      shown += "\\t";
+    } else if (is_control(c)) {
+      const auto byte = static_cast<unsigned char>(c);
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  if (length < text.size()) shown += "...";
+  shown += '"';
+  return shown;
+}
+
+std::string warning(std::size_t line_number, std::string_view field, std::string_view text) {
+  std::string message = "Warning: KOVRAN.CFG line " + std::to_string(line_number) + " (";
+  message += field;
+  message += "): ";
+  message += text;
+  message += "\n";
+  return message;
+}
+
+// How the number reader takes a line, and what of it it ignores.
+struct NumberReading {
+  enum class Start { number, empty, no_digits, not_first };
+  Start start = Start::number;
+  bool text_after = false;  // something other than blanks after the digits
+  bool beyond = false;      // outside the 16-bit range, so saturated
+  std::int16_t value = 0;
+};
+
+// Blanks, an optional sign, digits; no digits give 0 and values beyond the
+// 16-bit range stop at its nearer end, as the loader reads them.
+NumberReading read_number_line(std::string_view text) {
+  NumberReading reading;
+  std::size_t i = 0;
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const std::size_t digits_start = i;
+  while (i < text.size() && text[i] == '0') ++i;
+  long magnitude = 0;
+  std::size_t significant = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i) {
+    if (++significant <= 6) magnitude = magnitude * 10 + (text[i] - '0');
+  }
+  if (i == digits_start) {
+    if (text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) {
+      reading.start = NumberReading::Start::empty;
+    } else if (text.find_first_of("0123456789") == std::string_view::npos) {
+      reading.start = NumberReading::Start::no_digits;
+    } else {
+      reading.start = NumberReading::Start::not_first;
+    }
+    return reading;
+  }
+  for (; i < text.size(); ++i) {
+    if (!is_space(text[i])) reading.text_after = true;
+  }
+  constexpr long kMax = std::numeric_limits<std::int16_t>::max();
+  constexpr long kMin = std::numeric_limits<std::int16_t>::min();
+  long value = negative ? -magnitude : magnitude;
+  if (significant > 6 || value > kMax || value < kMin) {
+    reading.beyond = true;
+    value = negative ? kMin : kMax;
+  }
+  reading.value = static_cast<std::int16_t>(value);
+  return reading;
+}
+
+// The folder a path would be created in: "" for a bare name.
+std::string folder_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+// A ';' or '#' at the start or after a blank, with text after it: a
+// comment, as other programs' configuration files allow.
+bool has_comment(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ';' && text[i] != '#') continue;
+    if (i > 0 && text[i - 1] != ' ' && text[i - 1] != '\t') continue;
+    const std::size_t rest = text.find_first_not_of(" \t", i + 1);
+    if (rest != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+void check_path(std::vector<std::string>& warnings, std::size_t line_number, std::string_view field,
+                const std::string& text,
+                const std::function<bool(const std::string& folder)>& folder_exists) {
+  if (text.empty()) return;
+  const std::string shown = quoted(text);
+  if (text.front() == ' ' || text.back() == ' ') {
+    warnings.push_back(warning(line_number, field,
+                               shown + " begins or ends with blanks; they are kept as part of "
+                                       "the path."));
+  }
+  for (const char c : text) {
+    if (!is_control(c)) continue;
+    warnings.push_back(warning(line_number, field,
+                               shown + " holds a tab or another control character; it is kept "
+                                       "as part of the path."));
+    break;
+  }
+  if (has_comment(text)) {
+    warnings.push_back(warning(line_number, field,
+                               shown + " looks like a path with a comment; there are no "
+                                       "comments, so the whole line is the path."));
+  }
+  const std::string folder = folder_of(text);
+  if (!folder_exists(folder)) {
+    const std::string where =
+        folder.empty() ? std::string("the working directory") : "the folder " + quoted(folder);
+    warnings.push_back(
+        warning(line_number, field, where + " does not exist; the path is used as it is."));
+  }
+}
+
+void check_flag(std::vector<std::string>& warnings, std::size_t line_number, std::string_view field,
+                const std::string& text) {
+  if (text.empty()) return;  // an empty flag is off, as intended
+  const char first = text.front();
+  if (first == 'Y' || first == 'y' || first == 'N' || first == 'n') return;
+  warnings.push_back(warning(line_number, field,
+                             quoted(text) + " does not begin with Y, y, N or n; off is used."));
+}
+
+enum class NumberKind { keeping_days, foreground, background, bar_style };
+
+NumberKind number_kind(std::size_t line_number) {
+  if (line_number == 6) return NumberKind::keeping_days;
+  if (line_number == 15) return NumberKind::bar_style;
+  return line_number % 2 == 1 ? NumberKind::foreground : NumberKind::background;
+}
+
+void check_number(std::vector<std::string>& warnings, std::size_t line_number,
+                  std::string_view field, const std::string& text) {
+  const NumberReading reading = read_number_line(text);
+  const std::string shown = quoted(text);
+  switch (reading.start) {
+    case NumberReading::Start::empty:
+      warnings.push_back(warning(line_number, field,
+                                 text.empty() ? std::string("the line is empty; 0 is used.")
+                                              : shown + " holds only blanks; 0 is used."));
+      break;
+    case NumberReading::Start::no_digits:
+      warnings.push_back(warning(line_number, field, shown + " has no number; 0 is used."));
+      break;
+    case NumberReading::Start::not_first:
+      warnings.push_back(
+          warning(line_number, field, shown + " does not begin with a number; 0 is used."));
+      break;
+    case NumberReading::Start::number:
+      if (reading.text_after || reading.beyond) {
+        std::string problem = shown;
+        if (reading.text_after) problem += " has text after the number";
+        if (reading.text_after && reading.beyond) problem += " and";
+        if (reading.beyond) problem += " is beyond -32768..32767";
+        problem += "; " + std::to_string(reading.value) + " is used.";
+        warnings.push_back(warning(line_number, field, problem));
+      }
+      break;
+  }
+
+  const int value = reading.value;
+  const std::string number = std::to_string(value);
+  switch (number_kind(line_number)) {
+    case NumberKind::keeping_days:
+      if (value < 0) {
+        warnings.push_back(warning(line_number, field,
+                                   number + " is below 0; every article of earlier runs is "
+                                            "deleted."));
+      }
+      break;
+    case NumberKind::foreground:
+      if (value < 0 || value > 15) {
+        std::string text_of = "colour " + number + " is not one of 0-15; ";
+        text_of += foreground_name(value);
+        warnings.push_back(warning(line_number, field, text_of + " is used."));
+      }
+      break;
+    case NumberKind::background:
+      if (value < 0 || value > 7) {
+        std::string text_of = "colour " + number + " is not one of 0-7; ";
+        text_of += background_name(value);
+        warnings.push_back(warning(line_number, field, text_of + " is used."));
+      }
+      break;
+    case NumberKind::bar_style:
+      if (value < 0 || value > 7) {
+        warnings.push_back(
+            warning(line_number, field,
+                    "style " + number + " is not one of 0-7; the double-line default is used."));
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+ConfigLines split_config_lines(std::string_view bytes) {
+  ConfigLines config;
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    bytes.remove_prefix(kByteOrderMark.size());
+    config.had_byte_order_mark = true;
+  }
+  if (const std::size_t end = bytes.find('\x1a'); end != std::string_view::npos) {
+    bytes = bytes.substr(0, end);
+  }
+  std::string line;
+  for (const char c : bytes) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      config.lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) config.lines.push_back(std::move(line));
+  return config;
+}
+
+std::vector<std::string> check_config_lines(
+    const ConfigLines& config,
+    const std::function<bool(const std::string& folder)>& folder_exists) {
+  std::vector<std::string> warnings;
+  if (config.had_byte_order_mark) {
+    warnings.push_back(
+        warning(1, kConfigFieldNames[0],
+                "the file begins with a UTF-8 byte order mark; it was removed from the line."));
+  }
+  const std::size_t present = std::min(config.lines.size(), kFieldCount);
+  for (std::size_t i = 0; i < present; ++i) {
+    const std::size_t line_number = i + 1;
+    const std::string_view field = kConfigFieldNames[i];
+    const std::string& text = config.lines[i];
+    if (line_number <= 2) {
+      check_path(warnings, line_number, field, text, folder_exists);
+    } else if (line_number <= 5) {
+      check_flag(warnings, line_number, field, text);
+    } else {
+      check_number(warnings, line_number, field, text);
+    }
+  }
+  if (present < kFieldCount) {
+    const std::size_t first_missing = present + 1;
+    warnings.push_back(warning(first_missing, kConfigFieldNames[present],
+                               first_missing == kFieldCount
+                                   ? "the file ends before this line; this field is empty."
+                                   : "the file ends before this line; this field and the ones "
+                                     "after it are empty."));
+  }
+  for (std::size_t i = kFieldCount; i < config.lines.size(); ++i) {
+    const std::string& text = config.lines[i];
+    if (text.find_first_not_of(" \t\n\v\f\r") == std::string::npos) continue;
+    warnings.push_back(warning(i + 1, "after the last field",
+                               quoted(text) + " is ignored, as are all lines after the "
+                                              "fifteenth."));
+    break;
+  }
+  return warnings;
+}
+
+}  // namespace kovran

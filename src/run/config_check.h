@@ -1,0 +1,54 @@
+// Warnings about a KOVRAN.CFG that is probably not what its sysop meant:
+// the file has no keys and no comments, so a stray blank, a word where a
+// number belongs or a missing line silently changes a setting. Each
+// warning says what is wrong and which value the run uses instead.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovran {
+
+// The fifteen fields of KOVRAN.CFG, line 1 first.
+inline constexpr std::array<std::string_view, 15> kConfigFieldNames = {
+    "ASCII bulletin",
+    "ANSI bulletin",
+    "extra information",
+    "clear screen",
+    "more prompt",
+    "keeping days",
+    "bar foreground",
+    "bar background",
+    "headline foreground",
+    "headline background",
+    "posting date foreground",
+    "posting date background",
+    "article foreground",
+    "article background",
+    "bar style",
+};
+
+struct ConfigLines {
+  std::vector<std::string> lines;
+  bool had_byte_order_mark = false;
+};
+
+// Splits the raw bytes of KOVRAN.CFG as the program reads DOS text: CR
+// bytes dropped, a Ctrl-Z ends the file, each line is one field whatever
+// its length, only its line end removed; a UTF-8 byte order mark (EF BB BF)
+// at the very start is removed and noted. Keeps every line (also past 15)
+// so the check can count them.
+ConfigLines split_config_lines(std::string_view bytes);
+
+// One "Warning: KOVRAN.CFG line %d (%s): %s\n" text for each probable
+// mistake, in line order. folder_exists tells whether the folder a path
+// would be created in exists ("" = the working directory). An empty path
+// line is left to the caller. Lines after the fifteenth count only when
+// one of them holds more than blanks: trailing empty lines change nothing.
+std::vector<std::string> check_config_lines(
+    const ConfigLines& config, const std::function<bool(const std::string& folder)>& folder_exists);
+
+}  // namespace kovran

@@ -1,0 +1,258 @@
+#include "run/config_check.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kovran {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The settings of the sample configuration, line 1 first.
+const std::vector<std::string> kSample = {"NEWS.ASC", "NEWS.ANS", "Yes", "Yes", "Yes",
+                                          "14",       "14",       "4",   "15",  "4",
+                                          "11",       "4",        "7",   "0",   "2"};
+
+std::string join(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// The sample with some lines (numbered from 1) replaced, as DOS text.
+std::string sample_with(const std::map<int, std::string>& changes) {
+  std::vector<std::string> lines = kSample;
+  for (const auto& [line_number, text] : changes) lines.at(line_number - 1) = text;
+  return join(lines);
+}
+
+std::string first_lines(std::size_t count) {
+  return join(std::vector<std::string>(kSample.begin(), kSample.begin() + count));
+}
+
+const std::set<std::string> kExistingFolders = {"", "/", "bulletins", "/srv/bbs"};
+
+std::vector<std::string> check(const std::string& bytes) {
+  return check_config_lines(split_config_lines(bytes), [](const std::string& folder) {
+    return kExistingFolders.count(folder) == 1;
+  });
+}
+
+std::string warn(int line_number, const std::string& field, const std::string& text) {
+  return "Warning: KOVRAN.CFG line " + std::to_string(line_number) + " (" + field + "): " + text +
+         "\n";
+}
+
+TEST(SplitConfigLines, ReadsLikeTheLoaderReadsDosText) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+    bool byte_order_mark;
+  } cases[] = {
+      {"CR LF ends", "a\r\nb\r\n", {"a", "b"}, false},
+      {"LF ends and a last line without one", "a\nb", {"a", "b"}, false},
+      {"CR bytes dropped everywhere", "a\rb\r\r\n\rc\r", {"ab", "c"}, false},
+      {"empty lines are fields", "\r\n\r\nc\r\n", {"", "", "c"}, false},
+      {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}, false},
+      {"byte order mark removed and noted", "\xEF\xBB\xBFNEWS.ASC\r\n", {"NEWS.ASC"}, true},
+      {"byte order mark only at the very start",
+       "a\r\n\xEF\xBB\xBF\r\n",
+       {"a", "\xEF\xBB\xBF"},
+       false},
+      {"byte order mark alone", "\xEF\xBB\xBF", {}, true},
+      {"NUL and ESC kept", std::string("a\0b\x1b\r\n", 6), {std::string("a\0b\x1b", 4)}, false},
+      {"a long line stays one line",
+       std::string(300, 'x') + "\r\n7",
+       {std::string(300, 'x'), "7"},
+       false},
+      {"lines past fifteen kept", join(kSample) + "extra\r\n\r\n",
+       [] {
+         std::vector<std::string> lines = kSample;
+         lines.push_back("extra");
+         lines.push_back("");
+         return lines;
+       }(),
+       false},
+      {"empty file", "", {}, false},
+  };
+  for (const auto& c : cases) {
+    const ConfigLines config = split_config_lines(c.bytes);
+    EXPECT_EQ(config.lines, c.lines) << c.name;
+    EXPECT_EQ(config.had_byte_order_mark, c.byte_order_mark) << c.name;
+  }
+}
+
+TEST(CheckConfigLines, TheSampleConfigurationIsClean) {
+  const std::filesystem::path sample =
+      std::filesystem::path(__FILE__).parent_path() / "../../examples/KOVRAN.CFG";
+  std::ifstream in(sample, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << sample;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(split_config_lines(bytes).lines, kSample);
+  EXPECT_THAT(check(bytes), IsEmpty());
+}
+
+TEST(CheckConfigLines, WarnsAboutEachProbableMistake) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"settings a sysop may write",
+       sample_with({{1, "bulletins/NEWS.ASC"},
+                    {2, "/srv/bbs/NEWS.ANS"},
+                    {3, "no"},
+                    {4, "y"},
+                    {5, ""},
+                    {6, "+7"},
+                    {7, "  15"},
+                    {8, "0 "},
+                    {9, "-0"},
+                    {15, "7"}}),
+       {}},
+      {"last line without its line end", sample_with({}).substr(0, sample_with({}).size() - 2), {}},
+      {"trailing empty and blank lines", join(kSample) + "\r\n  \r\n\r\n", {}},
+      {"byte order mark",
+       "\xEF\xBB\xBF" + join(kSample),
+       {warn(1, "ASCII bulletin",
+             "the file begins with a UTF-8 byte order mark; it was removed from the line.")}},
+      {"flags",
+       sample_with({{3, " Yes"}, {4, "1"}, {5, "TRUE"}}),
+       {warn(3, "extra information", "\" Yes\" does not begin with Y, y, N or n; off is used."),
+        warn(4, "clear screen", "\"1\" does not begin with Y, y, N or n; off is used."),
+        warn(5, "more prompt", "\"TRUE\" does not begin with Y, y, N or n; off is used.")}},
+      {"numbers that read otherwise than meant",
+       sample_with({{6, "two weeks"},
+                    {7, "14 bright cyan"},
+                    {8, "blue 4"},
+                    {9, "- 15"},
+                    {10, ""},
+                    {11, " \t "},
+                    {12, "4.5"}}),
+       {warn(6, "keeping days", "\"two weeks\" has no number; 0 is used."),
+        warn(7, "bar foreground", "\"14 bright cyan\" has text after the number; 14 is used."),
+        warn(8, "bar background", "\"blue 4\" does not begin with a number; 0 is used."),
+        warn(9, "headline foreground", "\"- 15\" does not begin with a number; 0 is used."),
+        warn(10, "headline background", "the line is empty; 0 is used."),
+        warn(11, "posting date foreground", "\" \\t \" holds only blanks; 0 is used."),
+        warn(12, "posting date background", "\"4.5\" has text after the number; 4 is used.")}},
+      {"numbers beyond 16 bits stop at the nearer end",
+       sample_with({{6, "99999"}, {13, "-40000 x"}, {15, "0000000000000000000002"}}),
+       {warn(6, "keeping days", "\"99999\" is beyond -32768..32767; 32767 is used."),
+        warn(13, "article foreground",
+             "\"-40000 x\" has text after the number and is beyond -32768..32767; -32768 is used."),
+        warn(13, "article foreground", "colour -32768 is not one of 0-15; white is used.")}},
+      {"colours and bar style out of range",
+       sample_with({{7, "16"}, {8, "8"}, {9, "-1"}, {10, "-1"}, {11, "15"}, {12, "7"}, {15, "8"}}),
+       {warn(7, "bar foreground", "colour 16 is not one of 0-15; white is used."),
+        warn(8, "bar background", "colour 8 is not one of 0-7; black is used."),
+        warn(9, "headline foreground", "colour -1 is not one of 0-15; white is used."),
+        warn(10, "headline background", "colour -1 is not one of 0-7; black is used."),
+        warn(15, "bar style", "style 8 is not one of 0-7; the double-line default is used.")}},
+      {"bar style below 0",
+       sample_with({{15, "-1"}}),
+       {warn(15, "bar style", "style -1 is not one of 0-7; the double-line default is used.")}},
+      {"keeping days below 0",
+       sample_with({{6, "-3"}}),
+       {warn(6, "keeping days", "-3 is below 0; every article of earlier runs is deleted.")}},
+      {"paths with blanks, control characters and comments",
+       sample_with({{1, " NEWS.ASC "}, {2, "NEWS.ANS\t; ANSI one"}}),
+       {warn(1, "ASCII bulletin",
+             "\" NEWS.ASC \" begins or ends with blanks; they are kept as part of the path."),
+        warn(2, "ANSI bulletin",
+             "\"NEWS.ANS\\t; ANSI one\" holds a tab or another control character; it is kept as "
+             "part of the path."),
+        warn(2, "ANSI bulletin",
+             "\"NEWS.ANS\\t; ANSI one\" looks like a path with a comment; there are no comments, "
+             "so the whole line is the path.")}},
+      {"comment markers in a name or with nothing after them",
+       sample_with({{1, "NEWS;1"}, {2, "NEWS #"}}),
+       {}},
+      {"a whole line of comment",
+       sample_with({{1, "# ASCII bulletin"}}),
+       {warn(1, "ASCII bulletin",
+             "\"# ASCII bulletin\" looks like a path with a comment; there are no comments, so "
+             "the whole line is the path.")}},
+      {"missing folders",
+       sample_with({{1, "news/NEWS.ASC"}, {2, "/srv/bbs/x/NEWS.ANS"}}),
+       {warn(1, "ASCII bulletin", "the folder \"news\" does not exist; the path is used as it is."),
+        warn(2, "ANSI bulletin",
+             "the folder \"/srv/bbs/x\" does not exist; the path is used as it is.")}},
+      {"empty paths are left to the loader", sample_with({{1, ""}, {2, ""}}), {}},
+      {"control bytes and long lines shown readably",
+       sample_with({{3, "\x01Yes"}, {6, std::string(70, 'x')}}),
+       {warn(3, "extra information", "\"\\x01Yes\" does not begin with Y, y, N or n; off is used."),
+        warn(6, "keeping days", "\"" + std::string(60, 'x') + "...\" has no number; 0 is used.")}},
+      {"short file",
+       first_lines(12),
+       {warn(13, "article foreground",
+             "the file ends before this line; this field and the ones after it are empty.")}},
+      {"only the last line missing",
+       first_lines(14),
+       {warn(15, "bar style", "the file ends before this line; this field is empty.")}},
+      {"Ctrl-Z in the middle",
+       first_lines(10) + "\x1a" + join(kSample),
+       {warn(11, "posting date foreground",
+             "the file ends before this line; this field and the ones after it are empty.")}},
+      {"empty file",
+       "",
+       {warn(1, "ASCII bulletin",
+             "the file ends before this line; this field and the ones after it are empty.")}},
+      {"a blank line inserted shifts every later field",
+       sample_with({{3, "\r\nYes"}}),
+       {warn(6, "keeping days", "\"Yes\" has no number; 0 is used."),
+        warn(8, "bar background", "colour 14 is not one of 0-7; black is used."),
+        warn(10, "headline background", "colour 15 is not one of 0-7; black is used."),
+        warn(12, "posting date background", "colour 11 is not one of 0-7; black is used."),
+        warn(16, "after the last field",
+             "\"2\" is ignored, as are all lines after the fifteenth.")}},
+      {"lines after the fifteenth",
+       join(kSample) + "\r\n OLD.ASC\r\nmore\r\n",
+       {warn(17, "after the last field",
+             "\" OLD.ASC\" is ignored, as are all lines after the fifteenth.")}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(check(c.bytes), c.warnings) << c.name;
+  }
+}
+
+TEST(CheckConfigLines, AsksForTheFolderEachPathIsCreatedIn) {
+  const struct {
+    std::string path;
+    std::string folder;
+  } cases[] = {
+      {"NEWS.ASC", ""},           {"/NEWS.ASC", "/"},      {"a/b/NEWS.ASC", "a/b"},
+      {"/srv/bbs/x", "/srv/bbs"}, {" odd/ name ", " odd"}, {"dir/", "dir"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> asked;
+    const std::vector<std::string> warnings = check_config_lines(
+        split_config_lines(sample_with({{1, c.path}, {2, ""}})), [&](const std::string& folder) {
+          asked.push_back(folder);
+          return true;
+        });
+    EXPECT_THAT(asked, ElementsAre(c.folder)) << c.path;
+  }
+}
+
+TEST(CheckConfigLines, NamesTheWorkingDirectoryWhenItIsGone) {
+  const std::vector<std::string> warnings =
+      check_config_lines(split_config_lines(sample_with({{2, "/srv/bbs/NEWS.ANS"}})),
+                         [](const std::string& folder) { return folder == "/srv/bbs"; });
+  EXPECT_THAT(warnings, ElementsAre(warn(1, "ASCII bulletin",
+                                         "the working directory does not exist; the path is used "
+                                         "as it is.")));
+}
+
+}  // namespace
+}  // namespace kovran

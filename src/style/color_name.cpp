@@ -1,0 +1,33 @@
+#include "style/color_name.h"
+
+#include <array>
+#include <cstddef>
+
+namespace kovran {
+namespace {
+
+// Index n is colour number n + 1; the first seven are the normal-intensity
+// ANSI colours, the next seven their bright forms.
+constexpr std::array<std::string_view, 14> kForegroundNames = {
+    "red",    "green",       "brown",          "blue",        "magenta",
+    "cyan",   "light grey",  "dark grey",      "bright red",  "bright green",
+    "yellow", "bright blue", "bright magenta", "bright cyan",
+};
+
+}  // namespace
+
+std::string_view foreground_name(int colornum) {
+  if (colornum >= 1 && colornum <= 14) {
+    return kForegroundNames[static_cast<std::size_t>(colornum - 1)];
+  }
+  return "white";
+}
+
+std::string_view background_name(int colornum2) {
+  if (colornum2 >= 1 && colornum2 <= 7) {
+    return kForegroundNames[static_cast<std::size_t>(colornum2 - 1)];
+  }
+  return "black";
+}
+
+}  // namespace kovran
