@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "program_expectations.h"
-#include "program_runner.h"
+#include "program_test_support.h"
 
 namespace kovran::testing {
 namespace {
-
-const std::string kWhen = RunOptions().when;
 
 struct LocaleCase {
   const char* name;
@@ -32,17 +29,15 @@ TEST_P(ConsoleLocale, WritesTheBlockInTheLocalesCharacterSet) {
 
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"}, {kWhen, c.environment});
 
-  EXPECT_EQ(result.output,
-            progress_transcript(kWhen,
-                                {"Posting NEW article to ASCII and ANSI files.\n",
-                                 "Copying complete newspaper and Deleting temporary files\n"},
-                                c.block));
+  EXPECT_TRUE(same_bytes(progress_transcript(kWhen, {kPosting, kCopying}, c.block), result.output));
   EXPECT_EQ(result.exit_status, 0);
   // Standard output is a file here, so the screen is not cleared.
   EXPECT_EQ(result.output.find("\x1b["), std::string::npos);
   // The bulletins stay code page 437 whatever the console is.
-  EXPECT_EQ(dir.read("NEWS.ASC"), expected_bulletin(Flavour::ascii, setup, {article}, false));
-  EXPECT_EQ(dir.read("NEWS.ANS"), expected_bulletin(Flavour::ansi, setup, {article}, false));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false), dir.read("NEWS.ANS")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,9 +65,7 @@ TEST(Console, LeavesOtherBytesAloneOnAUtf8Console) {
 
   const ProgramResult result = run_kovran(dir.path(), {article}, {kWhen, {{"LC_ALL", "C.UTF-8"}}});
 
-  EXPECT_EQ(
-      result.output,
-      transcript(kWhen, "File Error: Error occured trying to open \xFEnews.txt!\n", kBlockUtf8));
+  EXPECT_TRUE(same_bytes(transcript(kWhen, open_error("\xFEnews.txt"), kBlockUtf8), result.output));
   EXPECT_EQ(result.exit_status, 1);
 }
 

@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "program_runner.h"
+#include "program_test_support.h"
 
 namespace kovran::testing {
 namespace {

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "program_expectations.h"
-#include "program_runner.h"
+#include "program_test_support.h"
 
 namespace kovran::testing {
 namespace {
 
-const std::string kWhen = RunOptions().when;
 const std::string kOldAscii = to_dos("old ascii bulletin\n");
 const std::string kOldAnsi = to_dos("\x1b[0;37;40mold ansi bulletin\n");
 
@@ -58,13 +56,13 @@ const std::vector<FailureCase>& failure_cases() {
       {"ConfigurationMissing",
        {"ARTICLE.TXT"},
        [](const ScratchDir& dir) { std::filesystem::remove(dir.file("KOVRAN.CFG")); },
-       stopped("File Error: Error occured trying to open KOVRAN.CFG!\n"),
+       stopped(open_error("KOVRAN.CFG")),
        1,
        {}},
       {"ArticleMissing",
        {"no such folder/ARTICLE 2.TXT"},
        [](const ScratchDir&) {},
-       stopped("File Error: Error occured trying to open no such folder/ARTICLE 2.TXT!\n"),
+       stopped(open_error("no such folder/ARTICLE 2.TXT")),
        1,
        {{"KOVRAN.LCK", ""}}},
       {"ExtraInfoSelectedButMissing",
@@ -76,13 +74,13 @@ const std::vector<FailureCase>& failure_cases() {
       {"AsciiTemporaryCannotBeCreated",
        {"ARTICLE.TXT"},
        [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("NEWSTEMP.ASC")); },
-       stopped("File Error: Error occured trying to open ASCII temporary file!\n"),
+       stopped(open_error("ASCII temporary file")),
        1,
        {{"KOVRAN.LCK", ""}}},
       {"AnsiTemporaryCannotBeCreated",
        {"ARTICLE.TXT"},
        [](const ScratchDir& dir) { std::filesystem::create_directory(dir.file("NEWSTEMP.ANS")); },
-       stopped("File Error: Error occured trying to open ANSI temporary file!\n"),
+       stopped(open_error("ANSI temporary file")),
        1,
        // The ASCII one was already made; a stopping run removes it.
        {{"KOVRAN.LCK", ""}}},
@@ -111,7 +109,7 @@ TEST_P(FailurePath, PrintsItsMessageAndLeavesTheFilesAlone) {
 
   const ProgramResult result = run_kovran(dir.path(), c.args);
 
-  EXPECT_EQ(result.output, kBanner + c.after_banner + completion());
+  EXPECT_TRUE(same_bytes(kBanner + c.after_banner + completion(), result.output));
   EXPECT_EQ(result.exit_status, c.exit_status);
   std::map<std::string, std::string> expected = before;
   for (const auto& [name, bytes] : c.added) expected[name] = bytes;

@@ -20,13 +20,14 @@
 #include <map>
 #include <ostream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "program_runner.h"
+#include "program_test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KOVRAN_HOSTILE_SANITIZED 1
@@ -357,11 +358,10 @@ void expect_outcome(const ScratchDir& dir, const Measured& run, const Outcome& w
   EXPECT_EQ(run.exit_status, want.exit_status);
   EXPECT_TRUE(same_bytes(want.console, run.output)) << "console";
 
-  std::vector<std::string> names;
-  for (const auto& entry : want.files) names.push_back(entry.first);
-  for (const auto& entry : want.folders) names.push_back(entry.first);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(dir.list(), names) << "names in the working directory";
+  std::set<std::string> names;
+  for (const auto& entry : want.files) names.insert(entry.first);
+  for (const auto& entry : want.folders) names.insert(entry.first);
+  EXPECT_EQ(names_in(dir.path()), names) << "names in the working directory";
   for (const auto& [name, bytes] : want.files) {
     const std::optional<std::string> found = dir.read(name);
     ASSERT_TRUE(found.has_value()) << visible(name, 0, 80) << " is missing";

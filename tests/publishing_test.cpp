@@ -9,34 +9,18 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "program_expectations.h"
-#include "program_runner.h"
+#include "program_test_support.h"
 
 namespace kovran::testing {
 namespace fs = std::filesystem;
 namespace {
 
-const std::string kWhen = RunOptions().when;
-
 Article board_news() {
   return {"Board news", {"The file areas moved.", "Uploads are checked daily."}, stamp_of(kWhen)};
-}
-
-std::string posting_transcript(const std::vector<std::string>& after_copying = {}) {
-  std::string middle = progress_line("Posting NEW article to ASCII and ANSI files.\n") +
-                       progress_line("Copying complete newspaper and Deleting temporary files\n");
-  for (const std::string& line : after_copying) middle += line;
-  return transcript(kWhen, middle);
-}
-
-// Previous bulletins without an article: a maintenance run replaces them
-// with the notice.
-std::string notice_transcript() {
-  return progress_transcript(kWhen, {"Nothing copied: Placing NO NEWS notice.\n",
-                                     "Copying complete newspaper and Deleting temporary files\n"});
 }
 
 struct MissingFolderCase {
@@ -61,11 +45,11 @@ TEST_P(PublishingIntoMissingFolder, WritesTheOtherBulletinAndReportsThisOne) {
   const bool ascii_lost = c.ascii_path.find('/') != std::string::npos;
   const std::string& lost = ascii_lost ? c.ascii_path : c.ansi_path;
   const std::string& written = ascii_lost ? c.ansi_path : c.ascii_path;
-  EXPECT_EQ(result.output,
-            posting_transcript({"File Error: Error occured trying to write " + lost + "!\n"}));
+  EXPECT_TRUE(same_bytes(posting_transcript("", write_error(lost)), result.output));
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(dir.read(written), expected_bulletin(ascii_lost ? Flavour::ansi : Flavour::ascii, setup,
-                                                 {board_news()}, false));
+  EXPECT_TRUE(same_bytes(
+      expected_bulletin(ascii_lost ? Flavour::ansi : Flavour::ascii, setup, {board_news()}, false),
+      dir.read(written)));
   // No folder made for it, no temporary left in the working directory.
   std::map<std::string, std::string> entries = snapshot(dir.path());
   entries.erase(written);
@@ -94,10 +78,10 @@ TEST(Publishing, KeepsTheModeOfTheBulletinItReplaces) {
 
   const ProgramResult result = run_kovran(dir.path(), {});
 
-  EXPECT_EQ(result.output, notice_transcript());
+  EXPECT_TRUE(same_bytes(notice_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(dir.read("NEWS.ASC"), expected_bulletin(Flavour::ascii, setup, {}, true));
-  EXPECT_EQ(dir.read("NEWS.ANS"), expected_bulletin(Flavour::ansi, setup, {}, true));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
   EXPECT_EQ(mode_of(dir.file("NEWS.ASC")), 0444);
   EXPECT_EQ(mode_of(dir.file("NEWS.ANS")), 0640);
 }
@@ -115,7 +99,7 @@ TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {
 
   const ProgramResult result = run_kovran(dir.path(), {});
 
-  EXPECT_EQ(result.output, notice_transcript());
+  EXPECT_TRUE(same_bytes(notice_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
   ASSERT_TRUE(fs::is_symlink(dir.file("NEWS.ASC")));
   ASSERT_TRUE(fs::is_symlink(dir.file("NEWS.ANS")));
@@ -170,10 +154,10 @@ TEST(Publishing, ReplacesEachBulletinByRename) {
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
 
   EXPECT_EQ(result.exit_status, 0) << result.output;
-  EXPECT_EQ(dir.read("NEWS.ASC"),
-            expected_bulletin(Flavour::ascii, setup, {board_news(), earlier}, false));
-  EXPECT_EQ(dir.read("NEWS.ANS"),
-            expected_bulletin(Flavour::ansi, setup, {board_news(), earlier}, false));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {board_news(), earlier}, false),
+                         dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {board_news(), earlier}, false),
+                         dir.read("NEWS.ANS")));
   for (const std::string name : {"NEWS.ASC", "NEWS.ANS"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(inode_of(dir.file(name)), old_inodes[name]);
@@ -201,16 +185,14 @@ TEST_P(CompletedRun, LeavesNoTemporaryFileBehind) {
 
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
 
-  EXPECT_EQ(result.output, posting_transcript());
+  EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(snapshot(dir.file("board")),
             (std::map<std::string, std::string>{
                 {"NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
                 {"NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : snapshot(dir.path())) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
-                                             "XTRAINFO.TXT", "board"}));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                                         "XTRAINFO.TXT", "board"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Publishing, CompletedRun,

@@ -17,28 +17,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "program_expectations.h"
-#include "program_runner.h"
+#include "program_test_support.h"
 
 namespace kovran::testing {
 namespace fs = std::filesystem;
 namespace {
-
-const std::string kWhen = RunOptions().when;
-const std::string kPosting = "Posting NEW article to ASCII and ANSI files.\n";
-const std::string kCopying = "Copying complete newspaper and Deleting temporary files\n";
-
-std::string write_error(const std::string& path) {
-  return "File Error: Error occured trying to write " + path + "!\n";
-}
 
 Article board_news() {
   return {"Board news", {"The file areas moved.", "Uploads are checked daily."}, stamp_of(kWhen)};
@@ -58,47 +49,11 @@ Article earlier_news(int body_lines) {
 
 // The console of a posting run over previous bulletins holding one article
 // of yesterday, with `after_copying` printed after the copying message.
-std::string carry_over_transcript(const std::vector<std::string>& after_copying) {
-  std::string middle = progress_line(kPosting) +
-                       progress_line("ASCII Article posted 1 days with 2 before deletion.\n") +
-                       progress_line("ANSI Article posted 1 days with 2 before deletion.\n") +
-                       progress_line(kCopying);
-  for (const std::string& line : after_copying) middle += line;
-  return transcript(kWhen, middle);
-}
-
-std::string posting_transcript(const std::string& before_posting = "",
-                               const std::vector<std::string>& after_copying = {}) {
-  std::string middle = before_posting + progress_line(kPosting) + progress_line(kCopying);
-  for (const std::string& line : after_copying) middle += line;
-  return transcript(kWhen, middle);
-}
-
-std::string notice_transcript() {
-  return progress_transcript(kWhen, {"Nothing copied: Placing NO NEWS notice.\n", kCopying});
-}
-
-void put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-// KOVRAN.CFG and XTRAINFO.TXT in any working directory.
-void write_board(const std::string& directory, const BoardSetup& setup) {
-  put(directory + "/KOVRAN.CFG", setup.config_file());
-  if (setup.extra_info) {
-    std::string text;
-    for (const std::string& line : setup.extra_lines) text += line + "\r\n";
-    put(directory + "/XTRAINFO.TXT", text);
-  }
-}
-
-std::vector<std::string> names_in(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : snapshot(path)) names.push_back(name);
-  return names;
+std::string carry_over_transcript(const std::string& after_copying) {
+  return transcript(kWhen, progress_line(kPosting) +
+                               progress_line(kept_report(Flavour::ascii, 1, 2)) +
+                               progress_line(kept_report(Flavour::ansi, 1, 2)) +
+                               progress_line(kCopying) + after_copying);
 }
 
 struct stat stat_of(const std::string& path) {
@@ -212,14 +167,14 @@ TEST_F(RealFaultsOnTmpfs, FullDiskKeepsBothOldBulletinsWhole) {
 
   const ProgramResult result = run_kovran(dir_.path(), {"ARTICLE.TXT"});
 
-  EXPECT_EQ(result.output,
-            carry_over_transcript({write_error("disk/NEWS.ASC"), write_error("disk/NEWS.ANS")}));
+  EXPECT_TRUE(
+      same_bytes(carry_over_transcript(write_error("disk/NEWS.ASC") + write_error("disk/NEWS.ANS")),
+                 result.output));
   EXPECT_EQ(result.exit_status, 1);
   // Old bulletins byte for byte, and no half-written temporary beside them.
   EXPECT_EQ(snapshot(disk().path()), before);
-  EXPECT_EQ(names_in(dir_.path()),
-            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "XTRAINFO.TXT",
-                                      "disk"}));
+  EXPECT_EQ(names_in(dir_.path()), (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                                          "XTRAINFO.TXT", "disk"}));
 }
 
 TEST_F(RealFaultsOnTmpfs, ReadOnlyFileSystemKeepsBothOldBulletins) {
@@ -230,13 +185,13 @@ TEST_F(RealFaultsOnTmpfs, ReadOnlyFileSystemKeepsBothOldBulletins) {
 
   const ProgramResult result = run_kovran(dir_.path(), {"ARTICLE.TXT"});
 
-  EXPECT_EQ(result.output,
-            carry_over_transcript({write_error("disk/NEWS.ASC"), write_error("disk/NEWS.ANS")}));
+  EXPECT_TRUE(
+      same_bytes(carry_over_transcript(write_error("disk/NEWS.ASC") + write_error("disk/NEWS.ANS")),
+                 result.output));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(snapshot(disk().path()), before);
-  EXPECT_EQ(names_in(dir_.path()),
-            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "XTRAINFO.TXT",
-                                      "disk"}));
+  EXPECT_EQ(names_in(dir_.path()), (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                                          "XTRAINFO.TXT", "disk"}));
 }
 
 struct PlacementCase {
@@ -258,19 +213,19 @@ TEST_P(AcrossFileSystems, PublishesBothBulletins) {
   BoardSetup setup = all_on();
   setup.ascii_path = board + "/NEWS.ASC";
   setup.ansi_path = board + "/NEWS.ANS";
-  write_board(work, setup);
-  put(work + "/ARTICLE.TXT", board_news().file());
+  write_setup(work, setup);
+  write_file(work + "/ARTICLE.TXT", board_news().file());
 
   const ProgramResult result = run_kovran(work, {"ARTICLE.TXT"});
 
-  EXPECT_EQ(result.output, posting_transcript());
+  EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(snapshot(board),
             (std::map<std::string, std::string>{
                 {"NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
                 {"NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
   EXPECT_EQ(names_in(work),
-            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "XTRAINFO.TXT"}));
+            (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "XTRAINFO.TXT"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFaults, AcrossFileSystems,
@@ -299,7 +254,7 @@ TEST(RealFaults, ChainOfSymbolicLinksReplacesTheFileAtItsEnd) {
 
   const ProgramResult result = run_kovran(dir.path(), {});
 
-  EXPECT_EQ(result.output, notice_transcript());
+  EXPECT_TRUE(same_bytes(notice_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_TRUE(fs::is_symlink(dir.file("NEWS.ASC")));
   EXPECT_TRUE(fs::is_symlink(dir.file("NEWS.ANS")));
@@ -323,7 +278,7 @@ TEST(RealFaults, DanglingLinkGetsTheFileAtItsEnd) {
 
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
 
-  EXPECT_EQ(result.output, posting_transcript());
+  EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(snapshot(dir.path()), (std::map<std::string, std::string>{
                                       {"ARTICLE.TXT", board_news().file()},
@@ -359,9 +314,8 @@ TEST_P(BulletinPathIsAFolder, LeavesItAloneAndPublishesTheOther) {
 
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
 
-  EXPECT_EQ(result.output,
-            posting_transcript("File Error: Error occured trying to read " + folder + "!\n",
-                               {write_error(folder)}));
+  EXPECT_TRUE(
+      same_bytes(posting_transcript(read_error(folder), write_error(folder)), result.output));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(snapshot(dir.file(folder)),
             (std::map<std::string, std::string>{{"keep.txt", "the sysop's own file\r\n"}}));
@@ -401,10 +355,10 @@ TEST(RealFaults, BulletinsOfAnotherUserKeepOwnerGroupAndMode) {
 
   const ProgramResult result = run_kovran(dir.path(), {});
 
-  EXPECT_EQ(result.output, notice_transcript());
+  EXPECT_TRUE(same_bytes(notice_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(dir.read("NEWS.ASC"), expected_bulletin(Flavour::ascii, setup, {}, true));
-  EXPECT_EQ(dir.read("NEWS.ANS"), expected_bulletin(Flavour::ansi, setup, {}, true));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
   const struct stat ascii = stat_of(dir.file("NEWS.ASC"));
   const struct stat ansi = stat_of(dir.file("NEWS.ANS"));
   EXPECT_NE(ascii.st_ino, old_inode) << "the bulletin should be a new file renamed into place";

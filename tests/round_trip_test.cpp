@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "program_expectations.h"
-#include "program_runner.h"
+#include "program_test_support.h"
 
 namespace kovran::testing {
 namespace {
@@ -27,18 +26,13 @@ Article article(const std::string& headline, const std::vector<std::string>& bod
   return {headline, body, stamp_of(when)};
 }
 
-const std::string kPosting = "Posting NEW article to ASCII and ANSI files.\n";
-const std::string kCopying = "Copying complete newspaper and Deleting temporary files\n";
-const std::string kNotice = "Nothing copied: Placing NO NEWS notice.\n";
-
 // The report line of each pass for one article.
 std::vector<std::string> kept(int days, int left) {
-  const std::string tail = " Article posted " + std::to_string(days) + " days with " +
-                           std::to_string(left) + " before deletion.\n";
-  return {"ASCII" + tail, "ANSI" + tail};
+  return {kept_report(Flavour::ascii, days, left), kept_report(Flavour::ansi, days, left)};
 }
 
-const std::vector<std::string> kDeleted = {"ASCII Article deleted.\n", "ANSI Article deleted.\n"};
+const std::vector<std::string> kDeleted = {deleted_report(Flavour::ascii),
+                                           deleted_report(Flavour::ansi)};
 
 // The report lines of both passes: every ASCII line, then every ANSI line.
 std::vector<std::string> passes(const std::vector<std::vector<std::string>>& articles) {
@@ -66,12 +60,12 @@ void run_sequence(const BoardSetup& setup, const std::vector<Step>& steps) {
       args.push_back("ARTICLE.TXT");
     }
     const ProgramResult result = run_kovran(dir.path(), args, {step.when});
-    EXPECT_EQ(result.output, progress_transcript(step.when, step.progress));
+    EXPECT_TRUE(same_bytes(progress_transcript(step.when, step.progress), result.output));
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(dir.read("NEWS.ASC"),
-              expected_bulletin(Flavour::ascii, setup, step.bulletin, step.notice));
-    EXPECT_EQ(dir.read("NEWS.ANS"),
-              expected_bulletin(Flavour::ansi, setup, step.bulletin, step.notice));
+    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, step.bulletin, step.notice),
+                           dir.read("NEWS.ASC")));
+    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, step.bulletin, step.notice),
+                           dir.read("NEWS.ANS")));
     EXPECT_FALSE(dir.exists("NEWSTEMP.ASC"));
     EXPECT_FALSE(dir.exists("NEWSTEMP.ANS"));
   }
@@ -111,7 +105,7 @@ TEST(RoundTrip, PostsCarriesAndExpiresAcrossYearEndAndLeapDay) {
            {second}},
           {"2026-12-29 09:00:00",
            std::nullopt,
-           concat(passes({kDeleted}), {kNotice, kCopying}),
+           concat(passes({kDeleted}), {kNothingCopied, kCopying}),
            {},
            true},
           // The notice is not an article: a posting run drops it.
@@ -162,11 +156,11 @@ TEST(RoundTrip, KeepsForOneDayWithEverythingOff) {
                     {long_headline}},
                    {"2026-06-17 06:00:00",
                     std::nullopt,
-                    concat(passes({kDeleted}), {kNotice, kCopying}),
+                    concat(passes({kDeleted}), {kNothingCopied, kCopying}),
                     {},
                     true},
                    // The old notice is dropped and one new notice written.
-                   {"2026-06-18 06:00:00", std::nullopt, {kNotice, kCopying}, {}, true},
+                   {"2026-06-18 06:00:00", std::nullopt, {kNothingCopied, kCopying}, {}, true},
                    {"2026-06-18 10:00:00", next, {kPosting, kCopying}, {next}},
                });
 }

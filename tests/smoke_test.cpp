@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <string>
 
-#include "program_runner.h"
+#include "program_test_support.h"
 
 namespace kovran::testing {
 namespace {
@@ -11,9 +10,9 @@ namespace {
 TEST(ProgramRunner, RunsTheSampleAtTheFixedDate) {
   ScratchDir dir;
   for (const char* name : {"KOVRAN.CFG", "XTRAINFO.TXT", "ARTICLE.TXT"}) {
-    std::ifstream in(std::string(KOVRAN_EXAMPLES) + "/" + name, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    dir.write(name, bytes);
+    const std::optional<std::string> bytes = read_file(std::string(KOVRAN_EXAMPLES) + "/" + name);
+    ASSERT_TRUE(bytes.has_value()) << name;
+    dir.write(name, *bytes);
   }
   ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
   EXPECT_EQ(result.exit_status, 0) << result.output;

@@ -1,0 +1,473 @@
+#include "program_test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kovran::testing {
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// DOS text
+
+std::string to_dos(std::string_view text) {
+  std::string dos;
+  dos.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') dos += '\r';
+    dos += c;
+  }
+  return dos;
+}
+
+std::string from_dos(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (const char c : raw) {
+    if (c == '\x1a') break;
+    if (c != '\r') text.push_back(c);
+  }
+  return text;
+}
+
+std::string dos_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return to_dos(text);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (fs::temp_directory_path() / "kovran-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  // Tests may leave read-only folders behind; open them up first.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+bool ScratchDir::exists(const std::string& name) const {
+  std::error_code ignored;
+  return fs::symlink_status(file(name), ignored).type() != fs::file_type::not_found;
+}
+
+std::set<std::string> names_in(const std::string& path) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::map<std::string, std::string> snapshot(const std::string& path) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      entries[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+    } else if (entry.is_directory()) {
+      entries[name] = "<folder>";
+    } else {
+      entries[name] = read_file(entry.path().string()).value_or("<unreadable>");
+    }
+  }
+  return entries;
+}
+
+int mode_of(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return -1;
+  return static_cast<int>(info.st_mode & 07777);
+}
+
+// ---------------------------------------------------------------------------
+// Running the program
+
+namespace {
+
+int exit_status_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
+                   int stdout_fd, const RunOptions& options) {
+  std::vector<std::string> argv = {KOVRAN_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(stdout_fd, STDOUT_FILENO) < 0 || dup2(in, STDIN_FILENO) < 0 ||
+        chdir(directory.c_str()) != 0) {
+      _exit(126);
+    }
+    // As a sysop's shell starts it, whatever this process ignores.
+    signal(SIGPIPE, SIG_DFL);
+    setenv("LD_PRELOAD", KOVRAN_LIBFAKETIME, 1);
+    setenv("FAKETIME", ("@" + options.when).c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    unsetenv("LANG");
+    unsetenv("LC_CTYPE");
+    unsetenv("LC_ALL");
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> raw;
+    for (std::string& arg : argv) raw.push_back(arg.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+pid_t start_kovran(const std::string& directory, const std::vector<std::string>& args,
+                   const std::string& output_file, const RunOptions& options) {
+  const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw std::runtime_error("cannot create " + output_file);
+  pid_t pid = -1;
+  try {
+    pid = spawn_kovran(directory, args, out, options);
+  } catch (...) {
+    close(out);
+    throw;
+  }
+  close(out);
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  return exit_status_of(status);
+}
+
+ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,
+                         const RunOptions& options) {
+  char pattern[] = "/tmp/kovran-output-XXXXXX";
+  const int fd = mkstemp(pattern);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  ProgramResult result;
+  result.exit_status = wait_for(start_kovran(directory, args, pattern, options));
+  result.output = read_file(pattern).value_or("");
+  unlink(pattern);
+  return result;
+}
+
+void StartedRun::ended_with(int status, long peak_kb) {
+  ended_ = true;
+  exit_status_ = exit_status_of(status);
+  peak_kb_ = peak_kb;
+}
+
+std::optional<int> StartedRun::wait_within(std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!ended_) {
+    int status = 0;
+    rusage usage{};
+    const pid_t got = wait4(pid_, &status, WNOHANG, &usage);
+    if (got == pid_) {
+      ended_with(status, usage.ru_maxrss);
+    } else if (got < 0 && errno != EINTR) {
+      throw std::runtime_error("wait4 failed");
+    } else if (Clock::now() >= deadline) {
+      (void)kill_now();
+      return std::nullopt;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  if (killed_) return std::nullopt;
+  return exit_status_;
+}
+
+std::optional<int> StartedRun::kill_now() {
+  if (ended_) return killed_ ? std::nullopt : std::optional<int>(exit_status_);
+  kill(pid_, SIGKILL);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  ended_with(status, usage.ru_maxrss);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    killed_ = true;
+    return std::nullopt;
+  }
+  return exit_status_;
+}
+
+// ---------------------------------------------------------------------------
+// The console
+
+std::string name_of(Flavour flavour) { return flavour == Flavour::ascii ? "ASCII" : "ANSI"; }
+
+std::string kept_report(Flavour flavour, int days, int left) {
+  return name_of(flavour) + " Article posted " + std::to_string(days) + " days with " +
+         std::to_string(left) + " before deletion.\n";
+}
+
+std::string deleted_report(Flavour flavour) { return name_of(flavour) + " Article deleted.\n"; }
+
+std::string open_error(const std::string& path) {
+  return "File Error: Error occured trying to open " + path + "!\n";
+}
+
+std::string read_error(const std::string& path) {
+  return "File Error: Error occured trying to read " + path + "!\n";
+}
+
+std::string write_error(const std::string& path) {
+  return "File Error: Error occured trying to write " + path + "!\n";
+}
+
+Stamp stamp_of(const std::string& when) {
+  return {when.substr(5, 2) + "/" + when.substr(8, 2) + "/" + when.substr(2, 2),
+          when.substr(11, 5)};
+}
+
+std::string date_line(const std::string& when) {
+  const Stamp stamp = stamp_of(when);
+  return "\nPOSTING DATE & TIME: " + stamp.date + " at " + stamp.time + "\n\n";
+}
+
+std::string progress_line(std::string_view text, std::string_view block) {
+  return " " + std::string(block) + " " + std::string(text);
+}
+
+std::string completion(std::string_view block) {
+  return "\n" + progress_line("Process Complete!\n", block);
+}
+
+std::string transcript(const std::string& when, const std::string& middle, std::string_view block) {
+  return kBanner + date_line(when) + middle + completion(block);
+}
+
+std::string progress_transcript(const std::string& when, const std::vector<std::string>& texts,
+                                std::string_view block) {
+  std::string middle;
+  for (const std::string& text : texts) middle += progress_line(text, block);
+  return transcript(when, middle, block);
+}
+
+std::string posting_transcript(const std::string& before_posting,
+                               const std::string& after_copying) {
+  return transcript(
+      kWhen, before_posting + progress_line(kPosting) + progress_line(kCopying) + after_copying);
+}
+
+std::string notice_transcript() { return progress_transcript(kWhen, {kNothingCopied, kCopying}); }
+
+// ---------------------------------------------------------------------------
+// The configuration and the bulletins it gives
+
+BarPieces default_bar() {
+  return {"\xCD\xCD\xB5", "\xC6", std::string(45, '\xCD'), "\xB5", "\xC6\xCD\xCD"};
+}
+
+BarPieces single_line_bar() {
+  return {"\xC4\xC4\xB4", "\xC3", std::string(45, '\xC4'), "\xB4", "\xC3\xC4\xC4"};
+}
+
+BarPieces double_line_bar() {
+  return {"\xCD\xCD\xB9", "\xCC", std::string(45, '\xCD'), "\xB9", "\xCC\xCD\xCD"};
+}
+
+std::string BoardSetup::config_file() const {
+  std::vector<std::string> lines = {ascii_path,
+                                    ansi_path,
+                                    extra_info ? "Y" : "N",
+                                    clear_screen ? "Yes" : "No",
+                                    more_prompt ? "y" : "n",
+                                    std::to_string(keepdays)};
+  for (const int number : color_numbers) lines.push_back(std::to_string(number));
+  lines.push_back(std::to_string(bar_type));
+  return dos_lines(lines);
+}
+
+BoardSetup all_on() {
+  BoardSetup setup;
+  setup.extra_info = true;
+  setup.clear_screen = true;
+  setup.more_prompt = true;
+  setup.color_numbers = {14, 4, 15, 4, 11, 4, 7, 0};
+  setup.bar_type = 1;
+  setup.colors = {"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
+  setup.bar = single_line_bar();
+  setup.extra_lines = {"Welcome to the board.", "Be kind to the sysop."};
+  return setup;
+}
+
+void write_setup(const std::string& directory, const BoardSetup& setup) {
+  write_file(directory + "/KOVRAN.CFG", setup.config_file());
+  if (setup.extra_info) write_file(directory + "/XTRAINFO.TXT", dos_lines(setup.extra_lines));
+}
+
+std::string Article::file() const {
+  std::vector<std::string> lines = {headline};
+  lines.insert(lines.end(), body.begin(), body.end());
+  return dos_lines(lines);
+}
+
+namespace {
+
+// The colour sequence in the ANSI bulletin, nothing in the ASCII one.
+std::string colored(Flavour flavour, const std::string& sequence) {
+  return flavour == Flavour::ansi ? sequence : "";
+}
+
+}  // namespace
+
+std::string header_block(Flavour flavour, const BoardSetup& setup) {
+  std::string text;
+  if (setup.clear_screen) text += flavour == Flavour::ansi ? "\x1b[2J\n" : "\x0C\n";
+  text += " -=- Kovran Version 1.10 =-=  -=- \n\n";
+  if (setup.extra_info) {
+    for (const std::string& line : setup.extra_lines) text += line + "\n";
+    text += "\n";
+  }
+  text += "\n";
+  return to_dos(text);
+}
+
+std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& headline,
+                     const Stamp& posted) {
+  const Colors& c = setup.colors;
+  const BarPieces& bar = setup.bar;
+  const std::string shown = headline.substr(0, 45);
+  return to_dos(colored(flavour, c.bar) + bar.bar_1 + colored(flavour, c.headline) + shown +
+                colored(flavour, c.bar) + bar.bar_2 + bar.bar_3.substr(0, 46 - shown.size()) +
+                bar.bar_4 + colored(flavour, c.datetime) + "POSTED: " + posted.date + " at " +
+                posted.time + colored(flavour, c.bar) + bar.bar_5);
+}
+
+std::string article_block(Flavour flavour, const BoardSetup& setup, const Article& article) {
+  std::string block = bar_line(flavour, setup, article.headline, article.posted) + "\r\n\r\n";
+  for (const std::string& line : article.body) {
+    block += colored(flavour, setup.colors.article) + to_dos(line) + "\r\n";
+  }
+  return block + "\r\n";
+}
+
+std::string notice_block(Flavour flavour, const BoardSetup& setup) {
+  const Colors& c = setup.colors;
+  const BarPieces& bar = setup.bar;
+  const std::string fill = bar.bar_3.substr(0, 15);
+  return colored(flavour, c.bar) + fill + bar.bar_4 + colored(flavour, c.article) +
+         "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!" + colored(flavour, c.bar) + bar.bar_2 +
+         fill + "\r\n\r\n";
+}
+
+std::string more_prompt_line(Flavour flavour, const BoardSetup& setup) {
+  return colored(flavour, setup.colors.article) + "\x05\x10\r\n";
+}
+
+std::string expected_bulletin(Flavour flavour, const BoardSetup& setup,
+                              const std::vector<Article>& articles, bool notice) {
+  std::string text = header_block(flavour, setup);
+  for (const Article& article : articles) text += article_block(flavour, setup, article);
+  if (notice) text += notice_block(flavour, setup);
+  if (setup.more_prompt) text += more_prompt_line(flavour, setup);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Comparing bytes
+
+std::string printable(std::string_view bytes, std::size_t from, std::size_t count) {
+  std::string shown;
+  const std::size_t start = std::min(from, bytes.size());
+  const std::size_t end = start + std::min(count, bytes.size() - start);
+  for (std::size_t i = start; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown.push_back(static_cast<char>(c));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+::testing::AssertionResult same_bytes(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  const auto [mismatch, ignored] =
+      std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const auto at = static_cast<std::size_t>(mismatch - expected.begin());
+  constexpr std::size_t kBefore = 60;
+  constexpr std::size_t kShown = 180;
+  const std::size_t from = at < kBefore ? 0 : at - kBefore;
+  const auto around = [&](const std::string& bytes) {
+    return std::string(from > 0 ? "..." : "") + printable(bytes, from, kShown) +
+           (from + kShown < bytes.size() ? "..." : "");
+  };
+  return ::testing::AssertionFailure()
+         << "expected " << expected.size() << " bytes, got " << actual.size()
+         << "; first difference at byte " << at << "\n  expected: " << around(expected)
+         << "\n  actual:   " << around(actual);
+}
+
+::testing::AssertionResult same_bytes(const std::string& expected,
+                                      const std::optional<std::string>& actual) {
+  if (!actual) {
+    return ::testing::AssertionFailure()
+           << "cannot be read; expected " << expected.size() << " bytes";
+  }
+  return same_bytes(expected, *actual);
+}
+
+}  // namespace kovran::testing
