@@ -16,20 +16,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -45,23 +41,8 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-const std::string kWhen = RunOptions().when;
-const std::string kWaiting = " \xFE Waiting for another run in this directory to finish.\n";
-
-std::optional<std::string> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
-}
-
-void put_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
+const std::string kWaiting =
+    progress_line("Waiting for another run in this directory to finish.\n");
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t count = 0;
@@ -81,29 +62,10 @@ bool is_dos_text(const std::string& bytes) {
   return true;
 }
 
-// Compares files of megabytes without printing them.
-::testing::AssertionResult same_bytes(const std::optional<std::string>& got,
-                                      const std::string& expected) {
-  if (got == expected) return ::testing::AssertionSuccess();
-  if (!got) return ::testing::AssertionFailure() << "cannot be read";
-  std::size_t same = 0;
-  while (same < got->size() && same < expected.size() && (*got)[same] == expected[same]) ++same;
-  return ::testing::AssertionFailure() << got->size() << " bytes where " << expected.size()
-                                       << " are expected; they differ from byte " << same;
-}
-
 // The end of a long console transcript, enough to show what went wrong.
 std::string last_lines(const std::string& output) {
   constexpr std::size_t kShown = 600;
   return output.size() <= kShown ? output : "..." + output.substr(output.size() - kShown);
-}
-
-std::set<std::string> names_in(const std::string& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 std::string joined(const std::set<std::string>& names) {
@@ -112,89 +74,26 @@ std::string joined(const std::set<std::string>& names) {
   return text;
 }
 
-// KOVRAN.CFG: bulletin paths, extra information off, clear screen and more
-// prompt on, 30 keeping days, the four colours, bar style 1.
-std::string config_file(const std::string& ascii_path, const std::string& ansi_path) {
-  std::string text;
-  for (const std::string& line :
-       {ascii_path, ansi_path, std::string("N"), std::string("Y"), std::string("Y"),
-        std::string("30"), std::string("14"), std::string("4"), std::string("15"), std::string("4"),
-        std::string("11"), std::string("4"), std::string("7"), std::string("0"),
-        std::string("1")}) {
-    text += line + "\r\n";
-  }
-  return text;
+// Extra information off, clear screen and more prompt on, 30 keeping days,
+// the four colours, bar style 1.
+BoardSetup month_long_setup(const std::string& ascii_path, const std::string& ansi_path) {
+  BoardSetup setup = all_on();
+  setup.ascii_path = ascii_path;
+  setup.ansi_path = ansi_path;
+  setup.extra_info = false;
+  setup.keepdays = 30;
+  return setup;
 }
 
+// An article file of `body_lines` lines under `headline`.
 std::string article_file(const std::string& headline, int body_lines) {
-  std::string text = headline + "\r\n";
+  Article article{headline, {}, {}};
   for (int i = 1; i <= body_lines; ++i) {
-    text += "Line " + std::to_string(i) +
-            " of the article, long enough to look like the text a sysop writes.\r\n";
+    article.body.push_back("Line " + std::to_string(i) +
+                           " of the article, long enough to look like the text a sysop writes.");
   }
-  return text;
+  return article.file();
 }
-
-int status_code(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + WTERMSIG(status);
-}
-
-// A run started through start_kovran(), killed on destruction if it is
-// still going, so no test leaves one behind.
-class StartedRun {
- public:
-  StartedRun(const std::string& directory, const std::vector<std::string>& args,
-             const std::string& output_file, const RunOptions& options = {})
-      : pid_(start_kovran(directory, args, output_file, options)) {}
-  StartedRun(const StartedRun&) = delete;
-  StartedRun& operator=(const StartedRun&) = delete;
-  ~StartedRun() { (void)kill_now(); }
-
-  // The exit status when the run ends within `limit`; otherwise the run is
-  // killed and nothing is given.
-  std::optional<int> wait_within(milliseconds limit) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    while (!ended_) {
-      int status = 0;
-      const pid_t got = waitpid(pid_, &status, WNOHANG);
-      if (got == pid_) {
-        ended_ = true;
-        exit_status_ = status_code(status);
-      } else if (Clock::now() >= deadline) {
-        (void)kill_now();
-        return std::nullopt;
-      } else {
-        std::this_thread::sleep_for(milliseconds(1));
-      }
-    }
-    return exit_status_;
-  }
-
-  // Kills the run (SIGKILL) wherever it is and waits until it is gone, so
-  // that it can neither write nor rename anything more. Gives the exit
-  // status when the run had already ended by itself.
-  std::optional<int> kill_now() {
-    if (ended_) return killed_ ? std::nullopt : std::optional<int>(exit_status_);
-    kill(pid_, SIGKILL);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    ended_ = true;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
-      killed_ = true;
-      return std::nullopt;
-    }
-    exit_status_ = status_code(status);
-    return exit_status_;
-  }
-
- private:
-  pid_t pid_;
-  bool ended_ = false;
-  bool killed_ = false;
-  int exit_status_ = -1;
-};
 
 // A bulletin and the only two contents a caller may ever read from it.
 struct Versions {
@@ -386,185 +285,230 @@ constexpr int kKeptArticles = 3000;
 constexpr int kKilledRuns = 200;
 constexpr unsigned kSeed = 20261221;
 
-TEST(KilledRuns, LeaveEachBulletinWholeAndTheNextRunClean) {
-  const Clock::time_point test_start = Clock::now();
-  ScratchDir work;
-  ScratchDir outputs;
-  const std::string board = work.file("board");
-  const std::string kept = work.file("kept");
-  fs::create_directory(board);
-  fs::create_directory(kept);
-  const std::array<std::string, 2> names = {"NEWS.ASC", "NEWS.ANS"};
-  work.write("KOVRAN.CFG", config_file("board/NEWS.ASC", "board/NEWS.ANS"));
-  const std::string out = outputs.file("run.txt");
+const std::array<std::string, 2> kBulletins = {"NEWS.ASC", "NEWS.ANS"};
+// What the working directory and the bulletins' folder hold between runs,
+// and what a killed run may add to them.
+const std::set<std::string> kOwnFiles = {"KOVRAN.CFG", "ARTICLE.TXT", "KOVRAN.LCK", "board",
+                                         "kept"};
+const std::set<std::string> kBulletinSet = {"NEWS.ASC", "NEWS.ANS"};
+const std::set<std::string> kWorkLeftovers = {"NEWSTEMP.ASC", "NEWSTEMP.ANS"};
+const std::set<std::string> kBoardLeftovers = {"NEWS.ASC.kovran-new", "NEWS.ANS.kovran-new"};
 
-  // Previous bulletins of a few thousand articles: one article as the
-  // program posts it, repeated.
-  work.write("SEED.TXT", article_file("Seed article", 10));
-  RunOptions yesterday;
-  yesterday.when = "2026-12-20 09:15:00";
-  ASSERT_EQ(run_kovran(work.path(), {"SEED.TXT"}, yesterday).exit_status, 0);
-  fs::remove(work.file("SEED.TXT"));
-  std::array<std::string, 2> old_bytes;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string path = board + "/" + names[i];
-    const BulletinParts parts = split_single(file_bytes(path).value());
-    std::string bulletin = parts.head;
-    for (int n = 0; n < kKeptArticles; ++n) bulletin += parts.article;
-    bulletin += parts.tail;
-    put_file(path, bulletin);
-    old_bytes[i] = bulletin;
-  }
-  // A maintenance run carries every article over unchanged: the repeated
-  // layout is exactly the program's own.
-  ASSERT_EQ(run_kovran(work.path(), {}).exit_status, 0);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    ASSERT_TRUE(same_bytes(file_bytes(board + "/" + names[i]), old_bytes[i])) << names[i];
-    ASSERT_EQ(link((board + "/" + names[i]).c_str(), (kept + "/" + names[i]).c_str()), 0);
-  }
-  const auto restore_old = [&] {
-    for (const std::string& name : names) restore(kept + "/" + name, board + "/" + name);
-  };
+bool only_these(const std::set<std::string>& names, std::set<std::string> allowed,
+                const std::set<std::string>& leftovers) {
+  allowed.insert(leftovers.begin(), leftovers.end());
+  return std::includes(allowed.begin(), allowed.end(), names.begin(), names.end());
+}
 
-  // The complete run that every killed run attempts; timed to spread the
-  // kills over its whole length.
-  work.write("ARTICLE.TXT", article_file("Killed runs news", 10));
-  std::array<std::string, 2> new_bytes;
-  std::string complete_output;
-  std::vector<double> seconds;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const Clock::time_point start = Clock::now();
-    StartedRun run(work.path(), {"ARTICLE.TXT"}, out);
-    ASSERT_EQ(run.wait_within(milliseconds(60000)), 0);
-    seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    const std::string output = file_bytes(out).value();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const std::string bulletin = file_bytes(board + "/" + names[i]).value();
-      if (attempt == 0) new_bytes[i] = bulletin;
-      ASSERT_TRUE(same_bytes(bulletin, new_bytes[i])) << names[i];
+// A working directory whose bulletins, in board/, hold a few thousand
+// articles, and the one posting run that every killed run attempts over
+// them. Each step below is one stage of the test; the old bulletins are
+// put back after every run.
+class KilledRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(board_);
+    fs::create_directory(kept_);
+    write_setup(work_, month_long_setup("board/NEWS.ASC", "board/NEWS.ANS"));
+  }
+
+  std::string bulletin(std::size_t i) const { return board_ + "/" + kBulletins[i]; }
+
+  std::array<Versions, 2> versions() const {
+    return {Versions{bulletin(0), old_bytes_[0], new_bytes_[0]},
+            Versions{bulletin(1), old_bytes_[1], new_bytes_[1]}};
+  }
+
+  // Previous bulletins of kKeptArticles articles: one article as the
+  // program posts it, repeated. A hard link to each in kept/ lets
+  // restore_old() put them back.
+  void seed_bulletins() {
+    work_.write("SEED.TXT", article_file("Seed article", 10));
+    ASSERT_EQ(run_kovran(work_.path(), {"SEED.TXT"}, {"2026-12-20 09:15:00"}).exit_status, 0);
+    fs::remove(work_.file("SEED.TXT"));
+    for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+      const BulletinParts parts = split_single(read_file(bulletin(i)).value());
+      std::string repeated = parts.head;
+      for (int n = 0; n < kKeptArticles; ++n) repeated += parts.article;
+      repeated += parts.tail;
+      write_file(bulletin(i), repeated);
+      old_bytes_[i] = repeated;
     }
-    if (attempt == 0) complete_output = output;
-    ASSERT_TRUE(output == complete_output) << last_lines(output);
-    restore_old();
+    // A maintenance run carries every article over unchanged: the repeated
+    // layout is exactly the program's own.
+    ASSERT_EQ(run_kovran(work_.path(), {}).exit_status, 0);
+    for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+      ASSERT_TRUE(same_bytes(old_bytes_[i], read_file(bulletin(i)))) << kBulletins[i];
+      ASSERT_EQ(link(bulletin(i).c_str(), (kept_ + "/" + kBulletins[i]).c_str()), 0);
+    }
   }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string head = split_single(old_bytes[i]).head;
-    ASSERT_EQ(new_bytes[i].substr(0, head.size()), head) << names[i];
-    const std::string carried = old_bytes[i].substr(head.size());
-    ASSERT_GT(new_bytes[i].size(), old_bytes[i].size());
-    ASSERT_TRUE(same_bytes(new_bytes[i].substr(new_bytes[i].size() - carried.size()), carried))
-        << names[i];
-    ASSERT_EQ(count_of(new_bytes[i], "POSTED:"), std::size_t{kKeptArticles + 1}) << names[i];
-    ASSERT_EQ(count_of(new_bytes[i], "Killed runs news"), 1u) << names[i];
+
+  void restore_old() const {
+    for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+      restore(kept_ + "/" + kBulletins[i], bulletin(i));
+    }
   }
-  std::sort(seconds.begin(), seconds.end());
-  const double run_seconds = seconds[1];
-  const auto longest_delay = static_cast<long>(run_seconds * 1.25e6);
 
-  std::array<Versions, 2> versions;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    versions[i] = {board + "/" + names[i], old_bytes[i], new_bytes[i]};
+  // The complete run, three times over the old bulletins: what it prints
+  // and writes, and how long it takes, to spread the kills over its whole
+  // length.
+  void run_to_completion() {
+    work_.write("ARTICLE.TXT", article_file("Killed runs news", 10));
+    std::vector<double> seconds;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const Clock::time_point start = Clock::now();
+      StartedRun run(work_.path(), {"ARTICLE.TXT"}, out_);
+      ASSERT_EQ(run.wait_within(milliseconds(60000)), 0);
+      seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      const std::string output = read_file(out_).value();
+      for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+        const std::string written = read_file(bulletin(i)).value();
+        if (attempt == 0) new_bytes_[i] = written;
+        ASSERT_TRUE(same_bytes(new_bytes_[i], written)) << kBulletins[i];
+      }
+      if (attempt == 0) complete_output_ = output;
+      ASSERT_TRUE(same_bytes(complete_output_, output));
+      restore_old();
+    }
+    // The new article on top, every old one carried over below it.
+    for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+      const std::string head = split_single(old_bytes_[i]).head;
+      ASSERT_EQ(new_bytes_[i].substr(0, head.size()), head) << kBulletins[i];
+      const std::string carried = old_bytes_[i].substr(head.size());
+      ASSERT_GT(new_bytes_[i].size(), old_bytes_[i].size());
+      ASSERT_TRUE(same_bytes(carried, new_bytes_[i].substr(new_bytes_[i].size() - carried.size())))
+          << kBulletins[i];
+      ASSERT_EQ(count_of(new_bytes_[i], "POSTED:"), std::size_t{kKeptArticles + 1})
+          << kBulletins[i];
+      ASSERT_EQ(count_of(new_bytes_[i], "Killed runs news"), 1u) << kBulletins[i];
+    }
+    std::sort(seconds.begin(), seconds.end());
+    run_seconds_ = seconds[1];
   }
-  BulletinReader reader(versions);
-  ASSERT_TRUE(reader.wait_until_reading(milliseconds(10000)));
 
-  const std::set<std::string> own_files = {"KOVRAN.CFG", "ARTICLE.TXT", "KOVRAN.LCK", "board",
-                                           "kept"};
-  const std::set<std::string> bulletins = {"NEWS.ASC", "NEWS.ANS"};
-  std::set<std::string> work_allowed = own_files;
-  work_allowed.insert({"NEWSTEMP.ASC", "NEWSTEMP.ANS"});
-  std::set<std::string> board_allowed = bulletins;
-  board_allowed.insert({"NEWS.ASC.kovran-new", "NEWS.ANS.kovran-new"});
-
-  std::cout << "[ killed   ] seed " << kSeed << ", " << kKilledRuns << " runs, each killed within "
-            << longest_delay / 1000 << " ms; a complete run takes " << run_seconds * 1000
-            << " ms; bulletins of " << old_bytes[0].size() << " and " << old_bytes[1].size()
-            << " bytes\n";
-  RecordProperty("seed", static_cast<int>(kSeed));
-  std::mt19937 random(kSeed);
-  std::uniform_int_distribution<long> delay_us(0, longest_delay);
-  std::array<std::array<int, 2>, 2> outcomes = {};  // [bulletin][old, new]
-  std::map<std::string, int> leftovers_seen;
-  int ended_by_itself = 0;
-  for (int n = 0; n < kKilledRuns; ++n) {
-    const long delay = delay_us(random);
+  // Run `n`, killed `delay` microseconds after its start: each bulletin is
+  // its old or its new version, and nothing but the run's own temporaries
+  // is left beside them.
+  void kill_once(int n, long delay) {
     std::optional<int> ended;
     {
-      StartedRun run(work.path(), {"ARTICLE.TXT"}, out);
+      StartedRun run(work_.path(), {"ARTICLE.TXT"}, out_);
       std::this_thread::sleep_for(std::chrono::microseconds(delay));
       ended = run.kill_now();
     }
     const std::string when =
         "run " + std::to_string(n) + ", kill due after " + std::to_string(delay) + " us";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const std::optional<std::string> now = file_bytes(versions[i].path);
-      if (now == old_bytes[i]) {
-        ++outcomes[i][0];
-      } else if (now == new_bytes[i]) {
-        ++outcomes[i][1];
+    for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+      const std::optional<std::string> now = read_file(bulletin(i));
+      if (now == old_bytes_[i]) {
+        ++outcomes_[i][0];
+      } else if (now == new_bytes_[i]) {
+        ++outcomes_[i][1];
       } else {
-        FAIL() << when << ": " << describe_read(versions[i], now);
+        FAIL() << when << ": " << describe_read(versions()[i], now);
       }
     }
-    const std::set<std::string> in_work = names_in(work.path());
-    const std::set<std::string> in_board = names_in(board);
-    ASSERT_TRUE(
-        std::includes(work_allowed.begin(), work_allowed.end(), in_work.begin(), in_work.end()))
-        << when << ": " << joined(in_work);
-    ASSERT_TRUE(
-        std::includes(board_allowed.begin(), board_allowed.end(), in_board.begin(), in_board.end()))
+    const std::set<std::string> in_work = names_in(work_.path());
+    const std::set<std::string> in_board = names_in(board_);
+    ASSERT_TRUE(only_these(in_work, kOwnFiles, kWorkLeftovers)) << when << ": " << joined(in_work);
+    ASSERT_TRUE(only_these(in_board, kBulletinSet, kBoardLeftovers))
         << when << ": board holds " << joined(in_board);
-    for (const std::string& name : in_work) leftovers_seen[name] += own_files.count(name) == 0;
-    for (const std::string& name : in_board) leftovers_seen[name] += bulletins.count(name) == 0;
+    for (const std::string& name : in_work) leftovers_seen_[name] += kOwnFiles.count(name) == 0;
+    for (const std::string& name : in_board) leftovers_seen_[name] += kBulletinSet.count(name) == 0;
     if (ended) {
       // Ended before the kill, over whatever the runs before it left.
-      ++ended_by_itself;
-      ASSERT_EQ(*ended, 0) << when << ":\n" << last_lines(file_bytes(out).value_or(""));
-      ASSERT_TRUE(file_bytes(out) == complete_output) << when;
-      ASSERT_EQ(in_work, own_files) << when;
-      ASSERT_EQ(in_board, bulletins) << when;
+      ++ended_by_itself_;
+      ASSERT_EQ(*ended, 0) << when << ":\n" << last_lines(read_file(out_).value_or(""));
+      ASSERT_TRUE(same_bytes(complete_output_, read_file(out_))) << when;
+      ASSERT_EQ(in_work, kOwnFiles) << when;
+      ASSERT_EQ(in_board, kBulletinSet) << when;
     }
     restore_old();
   }
-  std::cout << "[ killed   ] " << ended_by_itself << " runs ended before their kill; NEWS.ASC left"
-            << " old " << outcomes[0][0] << ", new " << outcomes[0][1] << " times; NEWS.ANS old "
-            << outcomes[1][0] << ", new " << outcomes[1][1] << " times; leftovers seen:";
-  for (const auto& [name, times] : leftovers_seen) {
-    if (times > 0) std::cout << " " << name << " " << times;
+
+  void print_tally() const {
+    std::cout << "[ killed   ] " << ended_by_itself_
+              << " runs ended before their kill; NEWS.ASC left"
+              << " old " << outcomes_[0][0] << ", new " << outcomes_[0][1]
+              << " times; NEWS.ANS old " << outcomes_[1][0] << ", new " << outcomes_[1][1]
+              << " times; leftovers seen:";
+    for (const auto& [name, times] : leftovers_seen_) {
+      if (times > 0) std::cout << " " << name << " " << times;
+    }
+    std::cout << "\n";
   }
-  std::cout << "\n";
 
   // The next run meets every kind of leftover: where the last kill left
-  // none, a part of one is put in its place.
-  for (const auto& [folder, name] :
-       std::vector<std::pair<std::string, std::string>>{{work.path(), "NEWSTEMP.ASC"},
-                                                        {work.path(), "NEWSTEMP.ANS"},
-                                                        {board, "NEWS.ASC.kovran-new"},
-                                                        {board, "NEWS.ANS.kovran-new"}}) {
-    const std::string path = folder + "/" + name;
-    if (!fs::exists(path)) {
-      put_file(path, new_bytes[name.find("ANS") == std::string::npos ? 0 : 1].substr(0, 100000));
+  // none, a part of one is put in its place. It must end as the complete
+  // run did and leave nothing behind.
+  void expect_clean_next_run() {
+    for (const auto& [folder, name] :
+         std::vector<std::pair<std::string, std::string>>{{work_.path(), "NEWSTEMP.ASC"},
+                                                          {work_.path(), "NEWSTEMP.ANS"},
+                                                          {board_, "NEWS.ASC.kovran-new"},
+                                                          {board_, "NEWS.ANS.kovran-new"}}) {
+      const std::string path = folder + "/" + name;
+      if (!fs::exists(path)) {
+        write_file(path,
+                   new_bytes_[name.find("ANS") == std::string::npos ? 0 : 1].substr(0, 100000));
+      }
     }
+    StartedRun next(work_.path(), {"ARTICLE.TXT"}, out_);
+    ASSERT_EQ(next.wait_within(milliseconds(60000)), 0) << last_lines(read_file(out_).value_or(""));
+    EXPECT_TRUE(same_bytes(complete_output_, read_file(out_)));
+    for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+      const std::optional<std::string> written = read_file(bulletin(i));
+      EXPECT_TRUE(same_bytes(new_bytes_[i], written)) << kBulletins[i];
+      EXPECT_TRUE(written && is_dos_text(*written)) << kBulletins[i];
+    }
+    EXPECT_EQ(names_in(work_.path()), kOwnFiles);
+    EXPECT_EQ(names_in(board_), kBulletinSet);
   }
-  StartedRun next(work.path(), {"ARTICLE.TXT"}, out);
-  ASSERT_EQ(next.wait_within(milliseconds(60000)), 0) << last_lines(file_bytes(out).value_or(""));
-  EXPECT_TRUE(file_bytes(out) == complete_output) << last_lines(file_bytes(out).value_or(""));
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::optional<std::string> bulletin = file_bytes(versions[i].path);
-    EXPECT_TRUE(same_bytes(bulletin, new_bytes[i])) << names[i];
-    EXPECT_TRUE(bulletin && is_dos_text(*bulletin)) << names[i];
-  }
-  EXPECT_EQ(names_in(work.path()), own_files);
-  EXPECT_EQ(names_in(board), bulletins);
+
+  ScratchDir work_;
+  ScratchDir outputs_;
+  const std::string board_ = work_.file("board");
+  const std::string kept_ = work_.file("kept");
+  const std::string out_ = outputs_.file("run.txt");
+
+  std::array<std::string, 2> old_bytes_;
+  std::array<std::string, 2> new_bytes_;
+  std::string complete_output_;
+  double run_seconds_ = 0;
+
+  std::array<std::array<int, 2>, 2> outcomes_ = {};  // [bulletin][old, new]
+  std::map<std::string, int> leftovers_seen_;
+  int ended_by_itself_ = 0;
+};
+
+TEST_F(KilledRuns, LeaveEachBulletinWholeAndTheNextRunClean) {
+  const Clock::time_point test_start = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(seed_bulletins());
+  ASSERT_NO_FATAL_FAILURE(run_to_completion());
+  BulletinReader reader(versions());
+  ASSERT_TRUE(reader.wait_until_reading(milliseconds(10000)));
+
+  const auto longest_delay = static_cast<long>(run_seconds_ * 1.25e6);
+  std::cout << "[ killed   ] seed " << kSeed << ", " << kKilledRuns << " runs, each killed within "
+            << longest_delay / 1000 << " ms; a complete run takes " << run_seconds_ * 1000
+            << " ms; bulletins of " << old_bytes_[0].size() << " and " << old_bytes_[1].size()
+            << " bytes\n";
+  RecordProperty("seed", static_cast<int>(kSeed));
+  std::mt19937 random(kSeed);
+  std::uniform_int_distribution<long> delay_us(0, longest_delay);
+  for (int n = 0; n < kKilledRuns; ++n) ASSERT_NO_FATAL_FAILURE(kill_once(n, delay_us(random)));
+  print_tally();
+
+  ASSERT_NO_FATAL_FAILURE(expect_clean_next_run());
 
   const std::optional<ReaderReport> report = reader.finish(milliseconds(30000));
   ASSERT_TRUE(report) << "the reader did not report";
   std::cout << "[ killed   ] the reader made " << report->reads << " reads; whole test took "
             << std::chrono::duration<double>(Clock::now() - test_start).count() << " s\n";
   EXPECT_EQ(report->bad, 0) << report->first_bad;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    EXPECT_GT(report->saw_old[i], 0) << names[i];
-    EXPECT_GT(report->saw_new[i], 0) << names[i];
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+    EXPECT_GT(report->saw_old[i], 0) << kBulletins[i];
+    EXPECT_GT(report->saw_new[i], 0) << kBulletins[i];
   }
 }
 
@@ -587,7 +531,7 @@ std::string concurrent_headline(int n) {
 std::string article_name(int n) { return "ART" + std::to_string(n) + ".TXT"; }
 
 void write_concurrent_setup(const ScratchDir& dir) {
-  dir.write("KOVRAN.CFG", config_file("NEWS.ASC", "NEWS.ANS"));
+  write_setup(dir, month_long_setup("NEWS.ASC", "NEWS.ANS"));
   for (int n = 1; n <= kConcurrentRuns; ++n) {
     dir.write(article_name(n), article_file(concurrent_headline(n), 2));
   }
@@ -612,7 +556,7 @@ TEST(ConcurrentRuns, WaitForEachOtherAndKeepEveryArticleOnce) {
   for (const Clock::time_point deadline = Clock::now() + milliseconds(10000);
        !someone_waits && Clock::now() < deadline;) {
     for (int n = 1; n <= kConcurrentRuns && !someone_waits; ++n) {
-      someone_waits = file_bytes(output_of(n)).value_or("").find(kWaiting) != std::string::npos;
+      someone_waits = read_file(output_of(n)).value_or("").find(kWaiting) != std::string::npos;
     }
     std::this_thread::sleep_for(milliseconds(2));
   }
@@ -621,11 +565,11 @@ TEST(ConcurrentRuns, WaitForEachOtherAndKeepEveryArticleOnce) {
   for (int n = 1; n <= kConcurrentRuns; ++n) {
     EXPECT_EQ(runs[n - 1]->wait_within(milliseconds(30000)), 0)
         << "run " << n << ":\n"
-        << file_bytes(output_of(n)).value_or("");
+        << read_file(output_of(n)).value_or("");
   }
 
-  const std::optional<std::string> ascii = file_bytes(work.file("NEWS.ASC"));
-  const std::optional<std::string> ansi = file_bytes(work.file("NEWS.ANS"));
+  const std::optional<std::string> ascii = work.read("NEWS.ASC");
+  const std::optional<std::string> ansi = work.read("NEWS.ANS");
   ASSERT_TRUE(ascii && ansi);
   EXPECT_TRUE(is_dos_text(*ascii));
   EXPECT_TRUE(is_dos_text(*ansi));
@@ -651,7 +595,7 @@ TEST(ConcurrentRuns, WaitForEachOtherAndKeepEveryArticleOnce) {
   for (const auto& [position, n] : order) {
     const ProgramResult alone = run_kovran(serial.path(), {article_name(n)});
     ASSERT_EQ(alone.exit_status, 0) << alone.output;
-    const std::string output = file_bytes(output_of(n)).value_or("");
+    const std::string output = read_file(output_of(n)).value_or("");
     std::string with_wait = alone.output;
     const std::size_t date = with_wait.find("POSTING DATE & TIME: ");
     ASSERT_NE(date, std::string::npos) << alone.output;
@@ -659,13 +603,13 @@ TEST(ConcurrentRuns, WaitForEachOtherAndKeepEveryArticleOnce) {
     if (output == with_wait) {
       ++waited;
     } else {
-      EXPECT_EQ(output, alone.output) << "run " << n;
+      EXPECT_TRUE(same_bytes(alone.output, output)) << "run " << n;
     }
   }
   EXPECT_GE(waited, 1);
   std::cout << "[ waited   ] " << waited << " of " << kConcurrentRuns << " runs waited\n";
-  EXPECT_EQ(ascii, serial.read("NEWS.ASC"));
-  EXPECT_EQ(ansi, serial.read("NEWS.ANS"));
+  EXPECT_TRUE(same_bytes(*ascii, serial.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(*ansi, serial.read("NEWS.ANS")));
   EXPECT_TRUE(work.exists("KOVRAN.LCK"));
   EXPECT_FALSE(work.exists("NEWSTEMP.ASC"));
   EXPECT_FALSE(work.exists("NEWSTEMP.ANS"));
@@ -694,7 +638,7 @@ TEST(ConcurrentRuns, KilledLockHolderDoesNotBlockTheNextRun) {
   StartedRun next(work.path(), {article_name(1)}, outputs.file("next.txt"));
   const std::optional<int> exit_status = next.wait_within(milliseconds(5000));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const std::string output = file_bytes(outputs.file("next.txt")).value_or("");
+  const std::string output = outputs.read("next.txt").value_or("");
   ASSERT_TRUE(exit_status.has_value()) << "still waiting after 5 s:\n" << output;
   EXPECT_EQ(*exit_status, 0) << output;
   EXPECT_EQ(output.find(kWaiting), std::string::npos) << output;
@@ -704,9 +648,9 @@ TEST(ConcurrentRuns, KilledLockHolderDoesNotBlockTheNextRun) {
   write_concurrent_setup(alone);
   const ProgramResult expected = run_kovran(alone.path(), {article_name(1)});
   ASSERT_EQ(expected.exit_status, 0);
-  EXPECT_EQ(output, expected.output);
-  EXPECT_EQ(work.read("NEWS.ASC"), alone.read("NEWS.ASC"));
-  EXPECT_EQ(work.read("NEWS.ANS"), alone.read("NEWS.ANS"));
+  EXPECT_TRUE(same_bytes(expected.output, output));
+  EXPECT_TRUE(same_bytes(alone.read("NEWS.ASC").value(), work.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(alone.read("NEWS.ANS").value(), work.read("NEWS.ANS")));
   EXPECT_FALSE(work.exists("NEWSTEMP.ASC"));
   EXPECT_FALSE(work.exists("NEWSTEMP.ANS"));
 }
