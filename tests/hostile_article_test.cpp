@@ -1,0 +1,55 @@
+// Garbage in the article of a posting run.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostile_input.h"
+
+namespace kovran::testing::hostile {
+namespace {
+
+// --- The article ----------------------------------------------------------
+
+// A posting run of `article_bytes` over previous bulletins holding one kept
+// article: the new article on top, the kept one below it.
+Row posting_row(const std::string& name, const std::function<std::string()>& article_bytes) {
+  return {name,
+          {"ARTICLE.TXT"},
+          [article_bytes](const ScratchDir& dir) {
+            dir.write("KOVRAN.CFG", board().config_file());
+            dir.write("ARTICLE.TXT", article_bytes());
+            write_previous(dir, kept_article);
+          },
+          [article_bytes] {
+            const std::string raw = article_bytes();
+            Outcome want;
+            want.console = opening() + progress_line(kPosting) + kept_line(Flavour::ascii) +
+                           kept_line(Flavour::ansi) + progress_line(kCopying) + completion();
+            want.files =
+                files_with([&raw](Flavour kind) { return posted(kind, raw) + kept_article(kind); });
+            want.files["ARTICLE.TXT"] = raw;
+            return want;
+          }};
+}
+
+std::vector<Row> article_rows() {
+  return {
+      // Everything up to the first Ctrl-Z is posted, NULs and 0xFF as they
+      // are, lone CRs dropped.
+      posting_row("RandomBytes", random_bytes),
+      // Streamed in chunks: memory stays flat.
+      posting_row(
+          "TenMegabyteBodyLine",
+          [] { return "Big day\r\n" + std::string(kTenMegabytes, 'Y') + "\r\nThe end\r\n"; }),
+      posting_row(
+          "NulBytes",
+          [] { return std::string("Board\0news\r\nline\0with\0NULs\r\n\0\r\n\0\0\r\n", 34); }),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Article, HostileInput, ::testing::ValuesIn(article_rows()), row_name);
+
+}  // namespace
+}  // namespace kovran::testing::hostile

@@ -1,0 +1,120 @@
+// Garbage where KOVRAN.CFG should be.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostile_input.h"
+
+namespace kovran::testing::hostile {
+namespace {
+
+// --- The configuration ------------------------------------------------------
+
+std::vector<Row> configuration_rows() {
+  std::vector<Row> rows;
+
+  // Both paths are empty and name no file: the run stops before it opens
+  // or writes anything, and the sysop's bulletins stay as they were.
+  rows.push_back({"EmptyFile",
+                  {},
+                  [](const ScratchDir& dir) {
+                    dir.write("KOVRAN.CFG", "");
+                    write_previous(dir, kept_article);
+                  },
+                  [] {
+                    Outcome want;
+                    want.exit_status = 1;
+                    want.console = opening() +
+                                   "File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n"
+                                   "File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n" +
+                                   completion();
+                    want.files = files_with(kept_article);
+                    want.files.erase("KOVRAN.LCK");
+                    want.files["KOVRAN.CFG"] = "";
+                    return want;
+                  }});
+
+  // Random bytes: the configuration has no syntax to break, so its lines
+  // are taken as they come. The ASCII path is 167 random bytes and names a
+  // new file here; the ANSI path holds NUL bytes, so it names no file at
+  // all and must not be cut short to one. Line 5 begins with "y" (more
+  // prompt on); the rest is empty or off, so every number is 0.
+  rows.push_back({"RandomBytes",
+                  {},
+                  [](const ScratchDir& dir) {
+                    const std::vector<std::string> lines = lines_of(from_dos(random_bytes()));
+                    ASSERT_EQ(lines.size(), 5u);
+                    EXPECT_EQ(lines[0].size(), 167u);
+                    EXPECT_EQ(lines[0].find_first_of(std::string("/\0", 2)), std::string::npos);
+                    EXPECT_NE(lines[1].find('\0'), std::string::npos);
+                    EXPECT_TRUE(lines[2].empty());
+                    EXPECT_EQ(lines[3][0], 'k');
+                    EXPECT_EQ(lines[4][0], 'y');
+                    dir.write("KOVRAN.CFG", random_bytes());
+                  },
+                  [] {
+                    const std::vector<std::string> lines = lines_of(from_dos(random_bytes()));
+                    // Every number 0: the default colours and bar.
+                    BoardSetup fallback;
+                    fallback.more_prompt = true;
+                    Outcome want;
+                    want.exit_status = 1;
+                    want.console = opening() + progress_line(kNothingCopied) +
+                                   progress_line(kCopying) + write_error(lines[1]) + completion();
+                    want.files = {
+                        {"KOVRAN.CFG", random_bytes()},
+                        {"KOVRAN.LCK", ""},
+                        {lines[0], expected_bulletin(Flavour::ascii, fallback, {}, true)}};
+                    return want;
+                  }});
+
+  // A NUL byte cannot be part of a file name. Cut there, both paths would
+  // name NEWS: one bulletin would silently overwrite the other.
+  rows.push_back({"PathsHoldingNulBytes",
+                  {},
+                  [](const ScratchDir& dir) {
+                    dir.write("KOVRAN.CFG", config_file(std::string("NEWS\0.ASC", 9),
+                                                        std::string("NEWS\0.ANS", 9)));
+                  },
+                  [] {
+                    const std::string ascii("NEWS\0.ASC", 9);
+                    const std::string ansi("NEWS\0.ANS", 9);
+                    Outcome want;
+                    want.exit_status = 1;
+                    want.console = opening() + progress_line(kNothingCopied) +
+                                   progress_line(kCopying) + write_error(ascii) +
+                                   write_error(ansi) + completion();
+                    want.files = {{"KOVRAN.CFG", config_file(ascii, ansi)}, {"KOVRAN.LCK", ""}};
+                    return want;
+                  }});
+
+  // A 10 MB first line is one field, the ASCII path, used whole. No file
+  // can have such a name, so the run stops before anything is written and
+  // says which path it could not look at; both bulletins stay as they were.
+  // The path is held in memory and echoed, so memory grows with it.
+  rows.push_back(
+      {"TenMegabyteFirstLine",
+       {},
+       [](const ScratchDir& dir) {
+         dir.write("KOVRAN.CFG", config_file(std::string(kTenMegabytes, 'X'), "NEWS.ANS"));
+         dir.write("NEWS.ANS", bulletin(Flavour::ansi, kept_article(Flavour::ansi)));
+       },
+       [] {
+         const std::string path(kTenMegabytes, 'X');
+         Outcome want;
+         want.exit_status = 1;
+         want.console = opening() + open_error(path) + completion();
+         want.files = {{"KOVRAN.CFG", config_file(path, "NEWS.ANS")},
+                       {"NEWS.ANS", bulletin(Flavour::ansi, kept_article(Flavour::ansi))}};
+         return want;
+       }});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Configuration, HostileInput, ::testing::ValuesIn(configuration_rows()),
+                         row_name);
+
+}  // namespace
+}  // namespace kovran::testing::hostile
