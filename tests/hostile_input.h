@@ -19,6 +19,8 @@
 namespace kovran::testing::hostile {
 
 constexpr std::size_t kTenMegabytes = std::size_t{10} * 1024 * 1024;
+// Peak resident memory a row's run may reach unless the row says otherwise.
+constexpr long kMemoryLimitKb = 64L * 1024;
 
 // Every run happens at kWhen, 2026-12-21 10:07.
 inline const std::string kToday = "12/21/26";
@@ -91,7 +93,7 @@ struct Row {
   // Built after the run, so the test holds no large buffer while the
   // program's memory is measured.
   std::function<Outcome()> outcome;
-  long memory_limit_kb = 64 * 1024;
+  long memory_limit_kb = kMemoryLimitKb;
   int timeout_seconds = 5;
 };
 

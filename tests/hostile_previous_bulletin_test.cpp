@@ -31,7 +31,7 @@ Row maintenance_row(const std::string& name, const std::function<std::string(Fla
             want.files = files_with(kept);
             return want;
           },
-          64 * 1024,
+          kMemoryLimitKb,
           timeout_seconds};
 }
 

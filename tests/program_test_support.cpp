@@ -158,6 +158,7 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
     unsetenv("LC_ALL");
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
     for (std::string& arg : argv) raw.push_back(arg.data());
     raw.push_back(nullptr);
     execv(raw[0], raw.data());
