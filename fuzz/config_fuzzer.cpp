@@ -14,14 +14,6 @@
 namespace kovran::fuzz {
 namespace {
 
-constexpr LocalTime kEarlier{2026, 3, 10, 9, 30, 0};
-constexpr LocalTime kToday{2026, 3, 15, 10, 0, 0};
-
-constexpr std::string_view kSetupConfig =
-    "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nYes\r\nYes\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
-    "2\r\n";
-constexpr std::string_view kExtraInfo = "Call us every night.\r\nNew files in area 3.\r\n";
-constexpr std::string_view kOldArticle = "Board news\r\nThe board is open again.\r\n";
 constexpr std::string_view kArticle = "Files area\r\nTwo new areas for uploads.\r\n";
 
 // The configuration's lines as a reader sees them, without their line ends.
@@ -81,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string config(reinterpret_cast<const char*>(data), size);
 
   kovran::MemoryFileSystem files;
-  files.add_file("KOVRAN.CFG", std::string(kSetupConfig));
+  files.add_file("KOVRAN.CFG", std::string(kBoardConfig));
   files.add_file("XTRAINFO.TXT", std::string(kExtraInfo));
   files.add_file("OLD.TXT", std::string(kOldArticle));
   check(run(files, kEarlier, {"OLD.TXT"}).exit_status == 0, "the setting-up run succeeds");

@@ -19,7 +19,6 @@
 namespace kovran::fuzz {
 namespace {
 
-constexpr LocalTime kToday{2026, 3, 15, 10, 0, 0};
 constexpr int kKeepDays = 10;
 constexpr std::size_t kChunk = 159;
 
@@ -27,8 +26,6 @@ constexpr std::size_t kChunk = 159;
 constexpr std::string_view kConfig =
     "NEWS.ASC\r\nNEWS.ANS\r\nNo\r\nYes\r\nYes\r\n10\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
     "2\r\n";
-constexpr std::string_view kBarColors = "\x1b[1;36;44m";
-constexpr std::string_view kArticleColors = "\x1b[0;37;40m";
 constexpr std::string_view kHeader = " -=- Kovran Version 1.10 =-=  -=- \n\n\n";
 constexpr std::string_view kMorePrompt = "\x05\x10";
 

@@ -14,6 +14,23 @@
 
 namespace kovran::fuzz {
 
+// The board most targets start from: a posting run at kEarlier, then the
+// run under test at kToday. Extra information, clear screen and more prompt
+// on; 14 days; every element in its own colour; bar style 2.
+inline constexpr LocalTime kEarlier{2026, 3, 10, 9, 30, 0};
+inline constexpr LocalTime kToday{2026, 3, 15, 10, 0, 0};
+inline constexpr std::string_view kBoardConfig =
+    "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nYes\r\nYes\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
+    "2\r\n";
+inline constexpr std::string_view kExtraInfo = "Call us every night.\r\nNew files in area 3.\r\n";
+inline constexpr std::string_view kOldArticle = "Board news\r\nThe board is open again.\r\n";
+
+// What those colour numbers give.
+inline constexpr std::string_view kBarColors = "\x1b[1;36;44m";
+inline constexpr std::string_view kHeadlineColors = "\x1b[1;37;44m";
+inline constexpr std::string_view kDatetimeColors = "\x1b[1;33;44m";
+inline constexpr std::string_view kArticleColors = "\x1b[0;37;40m";
+
 // Stops the fuzzer with a message that says which property broke.
 [[noreturn]] inline void fail(std::string_view what, std::string_view detail = {}) {
   std::fprintf(stderr, "\nproperty violated: %.*s\n", static_cast<int>(what.size()), what.data());

@@ -12,20 +12,6 @@
 namespace kovran::fuzz {
 namespace {
 
-constexpr LocalTime kEarlier{2026, 3, 10, 9, 30, 0};
-constexpr LocalTime kToday{2026, 3, 15, 10, 0, 0};
-
-// Extra information, clear screen and more prompt on; 14 days; bar style 2.
-constexpr std::string_view kConfig =
-    "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nYes\r\nYes\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
-    "2\r\n";
-constexpr std::string_view kExtraInfo = "Call us every night.\r\nNew files in area 3.\r\n";
-constexpr std::string_view kOldArticle = "Board news\r\nThe board is open again.\r\n";
-
-constexpr std::string_view kBarColors = "\x1b[1;36;44m";
-constexpr std::string_view kHeadlineColors = "\x1b[1;37;44m";
-constexpr std::string_view kDatetimeColors = "\x1b[1;33;44m";
-constexpr std::string_view kArticleColors = "\x1b[0;37;40m";
 constexpr std::string_view kHeader =
     " -=- Kovran Version 1.10 =-=  -=- \n\nCall us every night.\nNew files in area 3.\n\n\n";
 constexpr std::string_view kStamp = "POSTED: 03/15/26 at 10:00";
@@ -72,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string article(reinterpret_cast<const char*>(data), size);
 
   kovran::MemoryFileSystem files;
-  files.add_file("KOVRAN.CFG", std::string(kConfig));
+  files.add_file("KOVRAN.CFG", std::string(kBoardConfig));
   files.add_file("XTRAINFO.TXT", std::string(kExtraInfo));
   files.add_file("OLD.TXT", std::string(kOldArticle));
   check(run(files, kEarlier, {"OLD.TXT"}).exit_status == 0, "the setting-up run succeeds");

@@ -44,14 +44,6 @@ using Clock = std::chrono::steady_clock;
 const std::string kWaiting =
     progress_line("Waiting for another run in this directory to finish.\n");
 
-std::size_t count_of(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 // Every line ends in CR LF, and nothing but a line end uses CR or LF.
 bool is_dos_text(const std::string& bytes) {
   if (bytes.size() < 2 || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) return false;

@@ -471,4 +471,12 @@ std::string printable(std::string_view bytes, std::size_t from, std::size_t coun
   return same_bytes(expected, *actual);
 }
 
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace kovran::testing

@@ -278,6 +278,9 @@ std::string expected_bulletin(Flavour flavour, const BoardSetup& setup,
 // ---------------------------------------------------------------------------
 // Comparing bytes
 
+// How many times `what` stands in `text`, overlaps included.
+std::size_t count_of(const std::string& text, const std::string& what);
+
 // `count` bytes of `bytes` from `from`, each byte that is not printable
 // ASCII (and the backslash) written as \xNN.
 std::string printable(std::string_view bytes, std::size_t from = 0,

@@ -23,14 +23,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::size_t count_of(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 Article headline_article(const std::string& headline) {
   return {headline, {"A line of news."}, stamp_of(kWhen)};
 }
