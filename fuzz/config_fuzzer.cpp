@@ -73,10 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string config(reinterpret_cast<const char*>(data), size);
 
   kovran::MemoryFileSystem files;
-  files.add_file("KOVRAN.CFG", std::string(kBoardConfig));
-  files.add_file("XTRAINFO.TXT", std::string(kExtraInfo));
-  files.add_file("OLD.TXT", std::string(kOldArticle));
-  check(run(files, kEarlier, {"OLD.TXT"}).exit_status == 0, "the setting-up run succeeds");
+  set_up_board(files);
   files.add_file("ARTICLE.TXT", std::string(kArticle));
   files.add_file("KOVRAN.CFG", config);
 

@@ -186,4 +186,12 @@ inline void check_no_leftovers(const MemoryFileSystem& files,
   }
 }
 
+// The board after its setting-up run: kOldArticle posted at kEarlier.
+inline void set_up_board(MemoryFileSystem& files) {
+  files.add_file("KOVRAN.CFG", std::string(kBoardConfig));
+  files.add_file("XTRAINFO.TXT", std::string(kExtraInfo));
+  files.add_file("OLD.TXT", std::string(kOldArticle));
+  check(run(files, kEarlier, {"OLD.TXT"}).exit_status == 0, "the setting-up run succeeds");
+}
+
 }  // namespace kovran::fuzz

@@ -58,10 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string article(reinterpret_cast<const char*>(data), size);
 
   kovran::MemoryFileSystem files;
-  files.add_file("KOVRAN.CFG", std::string(kBoardConfig));
-  files.add_file("XTRAINFO.TXT", std::string(kExtraInfo));
-  files.add_file("OLD.TXT", std::string(kOldArticle));
-  check(run(files, kEarlier, {"OLD.TXT"}).exit_status == 0, "the setting-up run succeeds");
+  set_up_board(files);
   const std::string old_ascii = articles_of(files.content("NEWS.ASC").value(), false);
   const std::string old_ansi = articles_of(files.content("NEWS.ANS").value(), true);
 
