@@ -6,6 +6,8 @@
 // Runs from several working directories that name one pair take turns.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_test_support.h"
@@ -170,6 +173,41 @@ TEST(SharedBulletins, RunsFromTwoWorkingDirectoriesKeepEveryArticleOnce) {
   }
   // The replacement beside each bulletin is the only file a run makes there.
   EXPECT_EQ(names_in(board.path()), (std::set<std::string>{"NEWS.ANS", "NEWS.ASC"}));
+}
+
+// A run from another working directory holds the bulletin's folder: this
+// run says whom it waits for and goes on once the folder is free.
+TEST(SharedBulletins, RunWaitsForTheFolderOfItsBulletin) {
+  ScratchDir board;
+  ScratchDir work;
+  ScratchDir outputs;
+  BoardSetup setup;
+  setup.ascii_path = board.file("NEWS.ASC");
+  setup.ansi_path = board.file("NEWS.ANS");
+  write_setup(work, setup);
+  const Article article = headline_article("Waited for the board");
+  work.write("ARTICLE.TXT", article.file());
+
+  const int holder = open(board.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  StartedRun run(work.path(), {"ARTICLE.TXT"}, outputs.file("run.txt"));
+  const std::string waiting =
+      progress_line("Waiting for another run that writes " + setup.ascii_path + ".\n");
+  bool said = false;
+  for (const auto deadline = std::chrono::steady_clock::now() + milliseconds(10000);
+       !said && std::chrono::steady_clock::now() < deadline;) {
+    said = outputs.read("run.txt").value_or("").find(waiting) != std::string::npos;
+    if (!said) std::this_thread::sleep_for(milliseconds(5));
+  }
+  EXPECT_TRUE(said) << outputs.read("run.txt").value_or("");
+  EXPECT_FALSE(board.exists("NEWS.ASC")) << "the run went on while the folder was held";
+  close(holder);
+
+  EXPECT_EQ(run.wait_within(milliseconds(10000)), 0) << outputs.read("run.txt").value_or("");
+  EXPECT_TRUE(same_bytes(posting_transcript(waiting), outputs.read("run.txt")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
+                         board.read("NEWS.ASC")));
 }
 
 }  // namespace
