@@ -1,0 +1,58 @@
+# Installation and the Debian package. Included at the very end of the
+# top-level CMakeLists.txt, once the kovran target exists.
+include(GNUInstallDirs)
+
+install(TARGETS kovran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/man/kovran.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/contrib/kovran.crontab
+  ${PROJECT_SOURCE_DIR}/contrib/kovran.service
+  ${PROJECT_SOURCE_DIR}/contrib/kovran.timer
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib)
+
+if(KOVRAN_TESTS)
+  # Installs into a scratch prefix and checks the tree and the installed
+  # program; LIBFAKETIME comes from the test set-up above.
+  add_test(NAME install_tree
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_tree_test.sh
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kovran> ${LIBFAKETIME})
+  set_tests_properties(install_tree PROPERTIES LABELS packaging)
+endif()
+
+# The Debian package: `cpack -G DEB` in the build directory.
+set(KOVRAN_DEB_MAINTAINER "The Kovran developers <kovran@example.org>"
+  CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_NAME kovran)
+set(CPACK_PACKAGE_VERSION 1.10)
+set(CPACK_PACKAGE_VENDOR "The Kovran developers")
+set(CPACK_PACKAGE_CONTACT "${KOVRAN_DEB_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "news bulletin keeper for BBS-style hosts")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Kovran keeps a news bulletin for a host that shows text screens to its
+callers, such as a bulletin board system: an ASCII bulletin in code page 437
+with line-drawing frames, and the same bulletin coloured with ANSI escape
+sequences.
+
+A posting run puts a new article on top of both; every run carries the older
+articles over until they are older than the configured number of days. It is
+meant to be run by hand or nightly from cron or a systemd timer.]=])
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debian wants the manual page and the changelog compressed, and the licence
+# as the copyright file; debian_docs.cmake does that in the staging tree, so
+# that `cmake --install` still puts the plain files in place.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_docs.cmake)
+set(CPACK_KOVRAN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_KOVRAN_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_KOVRAN_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_KOVRAN_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_KOVRAN_STRIP ${CMAKE_STRIP})
+include(CPack)
