@@ -13,9 +13,10 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/contrib/kovran.timer
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib)
 
-if(KOVRAN_TESTS)
+if(KOVRAN_TESTS AND LIBFAKETIME)
   # Installs into a scratch prefix and checks the tree and the installed
-  # program; LIBFAKETIME comes from the test set-up above.
+  # program; LIBFAKETIME comes from the test set-up above, which builds the
+  # whole-program tests only when it found it.
   add_test(NAME install_tree
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_tree_test.sh
       ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kovran> ${LIBFAKETIME})
