@@ -16,6 +16,12 @@ endfunction()
 
 kovran_gzip("${root}/${CPACK_KOVRAN_MANDIR}/man1/kovran.1")
 
+# The changelog's newest entry names the package's version; a version bump
+# that forgets it would ship a changelog that says otherwise.
+file(STRINGS "${CPACK_KOVRAN_SOURCE_DIR}/cmake/debian/changelog" newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^kovran \\(${CPACK_PACKAGE_VERSION}\\) ")
+  message(FATAL_ERROR "cmake/debian/changelog begins with \"${newest}\", not an entry for kovran ${CPACK_PACKAGE_VERSION}")
+endif()
 configure_file("${CPACK_KOVRAN_SOURCE_DIR}/cmake/debian/changelog" "${doc}/changelog" COPYONLY)
 kovran_gzip("${doc}/changelog")
 

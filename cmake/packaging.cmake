@@ -27,7 +27,8 @@ endif()
 set(KOVRAN_DEB_MAINTAINER "The Kovran developers <kovran@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_NAME kovran)
-set(CPACK_PACKAGE_VERSION 1.10)
+# The version the program prints, "Kovran Version 1.10".
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kovran developers")
 set(CPACK_PACKAGE_CONTACT "${KOVRAN_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "news bulletin keeper for BBS-style hosts")
