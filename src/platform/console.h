@@ -11,6 +11,10 @@ class Console {
   virtual void clear_screen() = 0;
   // Writes the bytes as they are.
   virtual void write(std::string_view text) = 0;
+  // A warning or failure line: the one kind of line a quiet run still shows.
+  virtual void alert(std::string_view text) { write(text); }
+  // Code page 437 text, such as bar glyphs, as this console shows it.
+  virtual void write_cp437(std::string_view text) { write(text); }
   // Writes the block character that opens progress messages.
   virtual void write_block() = 0;
   // Sends on what was written; until then it may wait in a buffer.

@@ -15,6 +15,12 @@ struct MemoryFileSystem::Node {
 
 namespace {
 
+// The system's words for what the memory file system refuses, as a disk
+// would give them.
+constexpr const char* kNoSuchFile = "No such file or directory";
+constexpr const char* kIsAFolder = "Is a directory";
+constexpr const char* kExists = "File exists";
+
 std::string normal(const std::string& path) {
   std::string p = path;
   while (p.rfind("./", 0) == 0) p.erase(0, 2);
@@ -180,9 +186,9 @@ bool MemoryFileSystem::directory_exists(const std::string& path) const {
 Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_for_reading(const std::string& path) {
   if (operation_fails()) return injected("open");
   const std::string p = normal(path);
-  if (directory_exists(p) && !p.empty()) return Status::error("is a folder: " + path);
+  if (directory_exists(p) && !p.empty()) return Status::error("is a folder: " + path, kIsAFolder);
   auto it = names_.find(p);
-  if (it == names_.end()) return Status::not_found("no such file: " + path);
+  if (it == names_.end()) return Status::not_found("no such file: " + path, kNoSuchFile);
   return std::unique_ptr<ReadableFile>(
       std::make_unique<MemoryReadable>(*this, it->second, &it->second->data));
 }
@@ -191,11 +197,12 @@ Result<std::unique_ptr<WritableFile>> MemoryFileSystem::create_for_writing(const
                                                                            CreateMode how) {
   if (operation_fails()) return injected("create");
   const std::string p = normal(path);
-  if (!directory_exists(folder_of(p))) return Status::not_found("no such folder: " + path);
-  if (directory_exists(p)) return Status::error("is a folder: " + path);
+  if (!directory_exists(folder_of(p)))
+    return Status::not_found("no such folder: " + path, kNoSuchFile);
+  if (directory_exists(p)) return Status::error("is a folder: " + path, kIsAFolder);
   auto it = names_.find(p);
   if (it != names_.end()) {
-    if (how == CreateMode::exclusive) return Status::error("exists: " + path);
+    if (how == CreateMode::exclusive) return Status::error("exists: " + path, kExists);
     it->second->data.clear();
     return std::unique_ptr<WritableFile>(std::make_unique<MemoryWritable>(*this, it->second));
   }
@@ -208,8 +215,8 @@ Result<std::unique_ptr<WritableFile>> MemoryFileSystem::create_for_writing(const
 Status MemoryFileSystem::rename(const std::string& from, const std::string& to) {
   if (operation_fails()) return injected("rename");
   auto it = names_.find(normal(from));
-  if (it == names_.end()) return Status::not_found("no such file: " + from);
-  if (directory_exists(to)) return Status::error("is a folder: " + to);
+  if (it == names_.end()) return Status::not_found("no such file: " + from, kNoSuchFile);
+  if (directory_exists(to)) return Status::error("is a folder: " + to, kIsAFolder);
   auto node = it->second;
   names_.erase(it);
   names_[normal(to)] = node;
@@ -220,17 +227,19 @@ Status MemoryFileSystem::link(const std::string& from, const std::string& to) {
   if (operation_fails()) return injected("link");
   if (!hard_links_) return Status::error("no hard links here: " + to, "Operation not permitted");
   auto it = names_.find(normal(from));
-  if (it == names_.end()) return Status::not_found("no such file: " + from);
+  if (it == names_.end()) return Status::not_found("no such file: " + from, kNoSuchFile);
   const std::string p = normal(to);
-  if (!directory_exists(folder_of(p))) return Status::not_found("no such folder: " + to);
-  if (directory_exists(p) || names_.count(p) != 0) return Status::error("exists: " + to);
+  if (!directory_exists(folder_of(p)))
+    return Status::not_found("no such folder: " + to, kNoSuchFile);
+  if (directory_exists(p) || names_.count(p) != 0) return Status::error("exists: " + to, kExists);
   names_[p] = it->second;
   return Status();
 }
 
 Status MemoryFileSystem::remove(const std::string& path) {
   if (operation_fails()) return injected("remove");
-  if (names_.erase(normal(path)) == 0) return Status::not_found("no such file: " + path);
+  if (names_.erase(normal(path)) == 0)
+    return Status::not_found("no such file: " + path, kNoSuchFile);
   return Status();
 }
 
@@ -245,7 +254,7 @@ Result<FileInfo> MemoryFileSystem::stat(const std::string& path) {
     return folder;
   }
   std::optional<FileInfo> found = info(path);
-  if (!found) return Status::not_found("no such file: " + path);
+  if (!found) return Status::not_found("no such file: " + path, kNoSuchFile);
   return *found;
 }
 
@@ -283,7 +292,7 @@ Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock_directory(const std::st
                                                                    bool wait) {
   if (operation_fails()) return injected("lock folder");
   const std::string p = normal(path);
-  if (!directory_exists(p)) return Status::not_found("no such folder: " + path);
+  if (!directory_exists(p)) return Status::not_found("no such folder: " + path, kNoSuchFile);
   const std::string key = "folder " + p;
   if (locks_.count(key) != 0) {
     if (wait) return Status::error("would wait for ever: " + path);

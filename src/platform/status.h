@@ -79,6 +79,11 @@ inline Status file_error(std::string_view action, std::string_view what,
   return Status::error(file_error_text(action, what), std::string(cause.reason()));
 }
 
+// A Status as the console shows it: each failure's message, and under one
+// that a system call caused, the system's reason: "   (No such file or
+// directory)\n".
+std::string console_text(const Status& status);
+
 // A value or the Status that explains why there is none.
 template <typename T>
 class [[nodiscard]] Result {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/cp437.h"
+
 namespace kovran {
 
 LocalTime SystemClock::now() {
@@ -35,6 +37,7 @@ StdoutConsole::StdoutConsole() {
   // "C" locale, so nothing else depends on the machine's settings.
   const char* previous = std::setlocale(LC_CTYPE, "");
   block_ = block_glyph(previous != nullptr ? nl_langinfo(CODESET) : "");
+  utf8_ = block_ != "\xFE";
   std::setlocale(LC_CTYPE, "C");
   terminal_ = isatty(STDOUT_FILENO) != 0;
   if (!terminal_) std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{64} * 1024);
@@ -47,6 +50,14 @@ void StdoutConsole::clear_screen() {
 void StdoutConsole::write(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (terminal_) std::fflush(stdout);
+}
+
+void StdoutConsole::write_cp437(std::string_view text) {
+  if (utf8_) {
+    write(cp437_to_utf8(text));
+  } else {
+    write(text);
+  }
 }
 
 void StdoutConsole::flush() { std::fflush(stdout); }

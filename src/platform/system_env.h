@@ -23,11 +23,13 @@ class StdoutConsole : public Console {
   StdoutConsole();
   void clear_screen() override;
   void write(std::string_view text) override;
+  void write_cp437(std::string_view text) override;
   void write_block() override;
   void flush() override;
 
  private:
   std::string_view block_;
+  bool utf8_ = false;  // the locale's character set is UTF-8
   bool terminal_ = false;
 };
 

@@ -1,0 +1,43 @@
+// The command line: what a run is asked to do.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace kovran {
+
+struct Options {
+  enum class Command {
+    run,      // a posting run with `article`, else a maintenance run
+    help,     // --help, -h
+    version,  // --version
+    check,    // --check: report on KOVRAN.CFG, write nothing
+    list,     // --list: the articles of a bulletin, write nothing
+    remove,   // --remove N: a maintenance run that also drops article N
+  };
+  Command command = Command::run;
+  std::optional<std::string> article;
+  int remove_number = 0;  // N of --remove, from 1
+  bool quiet = false;     // --quiet, -q: only warnings and failure lines
+};
+
+// What a wrong command line prints: the message and a pointer to --help.
+inline constexpr std::string_view kUsageError =
+    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n"
+    "Type kovran --help for the usage and every option.\n";
+
+// The text of --help.
+extern const std::string_view kHelpText;
+
+// Reads the arguments (without the program name). Options may stand before
+// or after the article; "--" ends them, so that what follows is the article
+// even when it starts with '-'. Fails with kUsageError on an unknown
+// option, a second article, --remove without a number from 1, or options
+// that do not go together.
+Result<Options> parse_options(const std::vector<std::string>& args);
+
+}  // namespace kovran
