@@ -16,9 +16,11 @@ namespace {
 
 constexpr std::string_view kArticle = "Files area\r\nTwo new areas for uploads.\r\n";
 
-// The configuration's lines as a reader sees them, without their line ends.
+// The configuration's lines as a reader sees them, without their line ends
+// and without a UTF-8 byte order mark at the start.
 std::vector<std::string> lines_of(std::string_view bytes) {
   std::vector<std::string> lines;
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::string text = text_of(bytes);
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());

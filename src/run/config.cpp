@@ -35,7 +35,19 @@ Status load_configuration(RunState& run) {
   const std::string name(kConfigName);
   Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
   if (!file.ok()) return file_error("open", name, file.status());
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    Result<std::size_t> got = file.value()->read(buffer, sizeof buffer);
+    if (!got.ok()) return file_error("read", name, got.status());
+    if (got.value() == 0) break;
+    bytes.append(buffer, got.value());
+  }
+  file.value().reset();
 
+  // DOS text, each line one field; a byte order mark is no part of a path.
+  run.config_lines = split_config_lines(bytes);
+  const std::vector<std::string>& lines = run.config_lines.lines;
   Configuration& c = run.config;
   c = Configuration();
   const std::array<std::string*, 15> fields = {
@@ -45,13 +57,7 @@ Status load_configuration(RunState& run) {
       &c.headline_background, &c.datetime_foreground, &c.datetime_background,
       &c.article_foreground,  &c.article_background,  &c.bar_t,
   };
-  ChunkReader reader(*file.value());
-  for (std::string* field : fields) {
-    if (Status read = reader.next(std::numeric_limits<std::size_t>::max(), *field); !read.ok()) {
-      return file_error("read", name, read);
-    }
-    if (!field->empty() && field->back() == '\n') field->pop_back();
-  }
+  for (std::size_t i = 0; i < fields.size() && i < lines.size(); ++i) *fields[i] = lines[i];
 
   run.keepdays = read_number(c.keeping_days);
   run.bar_type = read_number(c.bar_t);
@@ -69,6 +75,20 @@ Status load_configuration(RunState& run) {
   run.newspaper.ascii.pathname = c.ascii_pathname;
   run.newspaper.ansi.pathname = c.ansi_pathname;
   return Status();
+}
+
+ConfigurationWarnings configuration_warnings(RunState& run) {
+  ConfigurationWarnings result;
+  const auto folder_exists = [&](const std::string& folder) {
+    const std::string path = folder.empty() ? "." : folder;
+    Result<FileInfo> info = run.files.stat(path);
+    if (info.ok()) return info.value().is_directory;
+    if (info.status().is_not_found()) return false;
+    result.failure = combine(std::move(result.failure), file_error("read", path, info.status()));
+    return true;  // cannot tell, so no warning
+  };
+  result.warnings = check_config_lines(run.config_lines, folder_exists);
+  return result;
 }
 
 }  // namespace kovran

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_state.h"
 
@@ -19,7 +21,17 @@ bool read_flag(std::string_view text);
 // Reads KOVRAN.CFG from the working directory into run.config and derives
 // the settings, colour sequences included. A line that is missing leaves
 // its field empty. Each line is one field whatever its length; only its
-// line end is removed.
+// line end is removed, and a UTF-8 byte order mark at the very start.
+// Keeps the lines as read in run.config_lines.
 Status load_configuration(RunState& run);
+
+struct ConfigurationWarnings {
+  std::vector<std::string> warnings;  // each a whole console line
+  Status failure;                     // a folder that could not be looked at
+};
+
+// The warnings about the loaded KOVRAN.CFG; looks at the folders the
+// bulletins would be written in.
+ConfigurationWarnings configuration_warnings(RunState& run);
 
 }  // namespace kovran

@@ -22,29 +22,7 @@ bool is_control(char c) {
   return byte < 0x20 || byte == 0x7F;
 }
 
-// A line's text for a message: in quotes, control bytes written as \t or
-// \xNN so the console shows them, and cut when very long.
-std::string quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  const std::size_t length = std::min(text.size(), kShownLength);
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c == '\t') {
-      shown += "\\t";
-    } else if (is_control(c)) {
-      const auto byte = static_cast<unsigned char>(c);
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += c;
-    }
-  }
-  if (length < text.size()) shown += "...";
-  shown += '"';
-  return shown;
-}
+std::string quoted(std::string_view text) { return quoted_config_text(text); }
 
 std::string warning(std::size_t line_number, std::string_view field, std::string_view text) {
   std::string message = "Warning: KOVRAN.CFG line " + std::to_string(line_number) + " (";
@@ -235,6 +213,28 @@ void check_number(std::vector<std::string>& warnings, std::size_t line_number,
 }
 
 }  // namespace
+
+std::string quoted_config_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown = "\"";
+  const std::size_t length = std::min(text.size(), kShownLength);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\t') {
+      shown += "\\t";
+    } else if (is_control(c)) {
+      const auto byte = static_cast<unsigned char>(c);
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  if (length < text.size()) shown += "...";
+  shown += '"';
+  return shown;
+}
 
 ConfigLines split_config_lines(std::string_view bytes) {
   ConfigLines config;

@@ -43,6 +43,10 @@ struct ConfigLines {
 // so the check can count them.
 ConfigLines split_config_lines(std::string_view bytes);
 
+// A line's text for a message: in quotes, control bytes written as \t or
+// \xNN so the console shows them, and cut when very long.
+std::string quoted_config_text(std::string_view text);
+
 // One "Warning: KOVRAN.CFG line %d (%s): %s\n" text for each probable
 // mistake, in line order. folder_exists tells whether the folder a path
 // would be created in exists ("" = the working directory). An empty path

@@ -10,9 +10,12 @@
 #include "bulletin/publishing.h"
 #include "platform/file_names.h"
 #include "platform/path.h"
+#include "platform/quiet_console.h"
 #include "platform/replace_file.h"
 #include "run/config.h"
+#include "run/config_report.h"
 #include "run/file_guard.h"
+#include "run/options.h"
 #include "run/run_state.h"
 
 namespace kovran {
@@ -56,8 +59,10 @@ Status read_extra_info(RunState& run) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
   if (!file.ok()) {
-    return Status::error(name + " is selected in CFG file, but not found in directory!\n",
-                         std::string(file.status().reason()));
+    // The message says what "not found" would; any other cause is shown.
+    return Status::error(
+        name + " is selected in CFG file, but not found in directory!\n",
+        file.status().is_not_found() ? std::string() : std::string(file.status().reason()));
   }
   ChunkReader reader(*file.value());
   std::string chunk;
@@ -99,23 +104,6 @@ Status remove_temps(RunState& run) {
       status = combine(std::move(status), file_error("delete", bulletin->temp_name, gone));
     }
     bulletin->temp_on_disk = false;
-  }
-  return status;
-}
-
-// A bulletin path that is empty or only blanks names no file.
-bool names_nothing(const std::string& path) {
-  return path.find_first_not_of(" \t") == std::string::npos;
-}
-
-Status check_bulletins_named(const RunState& run) {
-  Status status;
-  if (names_nothing(run.newspaper.ascii.pathname)) {
-    status = Status::error("File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n");
-  }
-  if (names_nothing(run.newspaper.ansi.pathname)) {
-    status = combine(std::move(status),
-                     Status::error("File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n"));
   }
   return status;
 }
@@ -175,28 +163,35 @@ Status lock_directory(RunState& run) {
   return Status();
 }
 
+// A bulletin that is not there while the other is starts with no articles
+// of its own; the sysop should hear of it before the carry-over.
+void report_missing_bulletin(RunState& run, const bool (&exists)[2]) {
+  const Bulletin* bulletins[] = {&run.newspaper.ascii, &run.newspaper.ansi};
+  for (int i = 0; i < 2; ++i) {
+    if (exists[i] || !exists[1 - i]) continue;
+    progress(run.console, "No previous " + std::string(kind_name(bulletins[i]->kind)) +
+                              " bulletin: it starts anew.\n");
+  }
+}
+
 // Steps from the command line to publishing. Prints what fails and gives
 // the exit status.
-int run_steps(RunState& run, const std::vector<std::string>& args, Clock& clock) {
+int run_steps(RunState& run, const Options& options, Clock& clock) {
   int exit_status = kExitSuccess;
   // A failure that stops the run.
   const auto stop = [&](const Status& status) {
-    run.console.write(status.message());
+    run.console.alert(console_text(status));
     return kExitFailure;
   };
   // A failure after which the run goes on.
   const auto note = [&](const Status& status) {
     if (status.ok()) return;
-    run.console.write(status.message());
+    run.console.alert(console_text(status));
     exit_status = kExitFailure;
   };
 
-  if (args.size() >= 2) {
-    run.console.write("\n\n Too Many Parameters or Incorrect Command Line Entry!\n");
-    return kExitUsage;
-  }
-  if (args.size() == 1) {
-    run.filename = args[0];
+  if (options.article) {
+    run.filename = *options.article;
     run.adding = true;
   }
   run.stamp = take_posting_stamp(clock);
@@ -204,6 +199,10 @@ int run_steps(RunState& run, const std::vector<std::string>& args, Clock& clock)
                     run.stamp.current_time + "\n\n");
 
   if (Status status = load_configuration(run); !status.ok()) return stop(status);
+  // A probable mistake is told, and the run goes on with what it read.
+  const ConfigurationWarnings checked = configuration_warnings(run);
+  for (const std::string& warning : checked.warnings) run.console.alert(warning);
+  note(checked.failure);
   if (Status status = check_bulletins_named(run); !status.ok()) return stop(status);
   if (Status status = check_bulletin_paths(run); !status.ok()) return stop(status);
   if (Status status = lock_directory(run); !status.ok()) return stop(status);
@@ -212,6 +211,9 @@ int run_steps(RunState& run, const std::vector<std::string>& args, Clock& clock)
   Newspaper& paper = run.newspaper;
   note(open_previous(run, paper.ascii));
   note(open_previous(run, paper.ansi));
+  // One that is there but cannot be read exists too.
+  const bool exists[2] = {paper.ascii.old != nullptr || !paper.ascii.publishable,
+                          paper.ansi.old != nullptr || !paper.ansi.publishable};
   if (run.adding) {
     Result<std::unique_ptr<ReadableFile>> article = run.files.open_for_reading(run.filename);
     if (!article.ok()) return stop(file_error("open", run.filename, article.status()));
@@ -230,16 +232,16 @@ int run_steps(RunState& run, const std::vector<std::string>& args, Clock& clock)
   if (run.adding) {
     note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
   }
+  report_missing_bulletin(run, exists);
   note(delete_scheme(paper, run.keepdays, run.stamp.today, run.adding, run.console));
   place_more_prompt(paper, run.more_prmpt);
   note(copy_and_delete(paper, run.files, run.console));
   return exit_status;
 }
 
-}  // namespace
-
-int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& clock,
-               Console& console) {
+// A run that rebuilds the bulletins, from the banner to the completion
+// message; `options` is null when the command line was wrong.
+int rebuild(const Options* options, FileSystem& files, Clock& clock, Console& console) {
   RunState run(files, console);
   console.clear_screen();
   console.write("\n" + std::string(kVersionInfo) + "\n");
@@ -247,13 +249,18 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
   console.write("Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n");
   console.write("Usage: kovran [article file]\n");
 
-  int exit_status = run_steps(run, args, clock);
+  int exit_status = kExitUsage;
+  if (options != nullptr) {
+    exit_status = run_steps(run, *options, clock);
+  } else {
+    console.alert(kUsageError);
+  }
 
   // Closing, on every path. Files written so far are dropped, not published.
   run.newarticle.reset();
   for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) bulletin->old.reset();
   if (Status removed = remove_temps(run); !removed.ok()) {
-    console.write(removed.message());
+    console.alert(console_text(removed));
     exit_status = kExitFailure;
   }
   run.bulletin_locks.clear();
@@ -262,6 +269,39 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
   progress(console, "Process Complete!\n");
   console.flush();
   return exit_status;
+}
+
+}  // namespace
+
+int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& clock,
+               Console& console) {
+  Result<Options> parsed = parse_options(args);
+  if (!parsed.ok()) return rebuild(nullptr, files, clock, console);
+  const Options& options = parsed.value();
+  QuietConsole quiet(console);
+  Console& out = options.quiet ? quiet : console;
+  // What only looks takes no lock, so it may run beside a run that writes.
+  switch (options.command) {
+    case Options::Command::help:
+      out.write(kHelpText);
+      out.flush();
+      return kExitSuccess;
+    case Options::Command::version:
+      out.write(std::string(kVersionInfo) + "\n");
+      out.flush();
+      return kExitSuccess;
+    case Options::Command::check:
+      return report_configuration(files, out);
+    case Options::Command::list:
+    case Options::Command::remove:
+      // Listing the articles and taking one back are not built yet.
+      out.alert("\n\n --list and --remove are not available yet.\n");
+      out.flush();
+      return kExitUsage;
+    case Options::Command::run:
+      break;
+  }
+  return rebuild(&options, files, clock, out);
 }
 
 }  // namespace kovran

@@ -123,4 +123,25 @@ Status check_bulletin_paths(RunState& run) {
   return Status();
 }
 
+namespace {
+
+// A bulletin path that is empty or only blanks names no file.
+bool names_nothing(const std::string& path) {
+  return path.find_first_not_of(" \t") == std::string::npos;
+}
+
+}  // namespace
+
+Status check_bulletins_named(const RunState& run) {
+  Status status;
+  if (names_nothing(run.newspaper.ascii.pathname)) {
+    status = Status::error("File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n");
+  }
+  if (names_nothing(run.newspaper.ansi.pathname)) {
+    status = combine(std::move(status),
+                     Status::error("File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n"));
+  }
+  return status;
+}
+
 }  // namespace kovran

@@ -17,4 +17,7 @@ namespace kovran {
 // anything is written.
 Status check_bulletin_paths(RunState& run);
 
+// Fails, naming the line, when a bulletin path is empty or only blanks.
+Status check_bulletins_named(const RunState& run);
+
 }  // namespace kovran

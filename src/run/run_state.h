@@ -11,6 +11,7 @@
 #include "bulletin/newspaper.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "run/config_check.h"
 
 namespace kovran {
 
@@ -48,6 +49,7 @@ struct RunState {
   // Configuration and what is derived from it; the colour sequences and
   // the bar style live with the newspaper they shape.
   Configuration config;
+  ConfigLines config_lines;  // KOVRAN.CFG as read, for its warnings
   std::int16_t keepdays = 0;
   std::int16_t bar_type = 0;
   bool extra_lines = false;
