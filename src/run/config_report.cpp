@@ -86,16 +86,21 @@ int report_configuration(FileSystem& files, Console& console) {
   print_fields(console, run.config);
 
   std::size_t found = 0;
-  const auto tell = [&](const std::string& text) {
-    if (found++ == 0) console.write("\n");
+  // Each finding is one line, or one failure with its reason line.
+  const auto tell = [&](const std::string& text, std::size_t count = 1) {
+    if (found == 0) console.write("\n");
+    found += count;
     console.alert(text);
+  };
+  const auto tell_status = [&](const Status& status) {
+    tell(console_text(status), status.failures().size());
   };
   const ConfigurationWarnings checked = configuration_warnings(run);
   for (const std::string& warning : checked.warnings) tell(warning);
-  if (!checked.failure.ok()) tell(console_text(checked.failure));
+  if (!checked.failure.ok()) tell_status(checked.failure);
   Status refused = check_bulletins_named(run);
   if (refused.ok()) refused = check_bulletin_paths(run);
-  if (!refused.ok()) tell(console_text(refused));
+  if (!refused.ok()) tell_status(refused);
   if (run.extra_lines) {
     const std::string name(kExtraInfoName);
     Result<std::unique_ptr<ReadableFile>> extra = files.open_for_reading(name);

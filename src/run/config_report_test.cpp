@@ -1,0 +1,134 @@
+#include "run/config_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_env.h"
+#include "run/driver.h"
+
+namespace kovran {
+namespace {
+
+const std::string kSample =
+    "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nYes\r\nYes\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
+    "2\r\n";
+
+struct Check {
+  int run() { return report_configuration(files, console); }
+  MemoryFileSystem files;
+  RecordingConsole console;
+};
+
+TEST(ReportConfiguration, ShowsWhatARunUsesAndFindsNothingInTheSample) {
+  Check c;
+  c.files.add_file("KOVRAN.CFG", kSample);
+  c.files.add_file("XTRAINFO.TXT", "Call us.\r\n");
+
+  EXPECT_EQ(c.run(), kExitSuccess);
+
+  EXPECT_EQ(c.console.output,
+            "KOVRAN.CFG as a run reads it:\n"
+            "  line  1  ASCII bulletin          \"NEWS.ASC\"\n"
+            "  line  2  ANSI bulletin           \"NEWS.ANS\"\n"
+            "  line  3  extra information       on\n"
+            "  line  4  clear screen            on\n"
+            "  line  5  more prompt             on\n"
+            "  line  6  keeping days            14\n"
+            "  line  7  bar foreground          14 bright cyan\n"
+            "  line  8  bar background          4 blue\n"
+            "  line  9  headline foreground     15 white\n"
+            "  line 10  headline background     4 blue\n"
+            "  line 11  posting date foreground 11 yellow\n"
+            "  line 12  posting date background 4 blue\n"
+            "  line 13  article foreground      7 light grey\n"
+            "  line 14  article background      0 black\n"
+            "  line 15  bar style               2 \xCD\xCD\xB9Headline\xCC\xCD\xCD\xCD\xB9POSTED"
+            "\xCC\xCD\xCD\n"
+            "\nNothing found that a run would stumble on.\n");
+  EXPECT_EQ(c.console.flushed, c.console.output.size());
+}
+
+TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
+  const struct {
+    const char* name;
+    std::string config;
+    bool extra_info_there;
+    std::string found;  // the lines after the fifteen fields
+  } cases[] = {
+      {"warnings and a missing XTRAINFO.TXT",
+       "\xEF\xBB\xBFNEWS.ASC\r\nNEWS.ANS \r\nYes\r\nTRUE\r\nN\r\ntwo "
+       "weeks\r\n16\r\n4\r\n15\r\n4\r\n",
+       false,
+       "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the file begins with a UTF-8 byte order mark; "
+       "it was removed from the line.\n"
+       "Warning: KOVRAN.CFG line 2 (ANSI bulletin): \"NEWS.ANS \" begins or ends with blanks; they "
+       "are kept as part of the path.\n"
+       "Warning: KOVRAN.CFG line 4 (clear screen): \"TRUE\" does not begin with Y, y, N or n; off "
+       "is used.\n"
+       "Warning: KOVRAN.CFG line 6 (keeping days): \"two weeks\" has no number; 0 is used.\n"
+       "Warning: KOVRAN.CFG line 7 (bar foreground): colour 16 is not one of 0-15; white is used.\n"
+       "Warning: KOVRAN.CFG line 11 (posting date foreground): the file ends before this line; "
+       "this field and the ones after it are empty.\n"
+       "XTRAINFO.TXT is selected in CFG file, but not found in directory!\n"
+       "\n7 things found.\n"},
+      {"no bulletin named",
+       "\r\n\r\nN\r\nN\r\nN\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n2\r\n", false,
+       "File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n"
+       "File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n"
+       "\n2 things found.\n"},
+      {"a bulletin over the run's own file",
+       "KOVRAN.CFG\r\nNEWS.ANS\r\nN\r\nN\r\nN\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
+       "2\r\n",
+       false,
+       "File Error: bulletin path KOVRAN.CFG names another file of this run!\n"
+       "\n1 thing found.\n"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    Check c;
+    c.files.add_file("KOVRAN.CFG", t.config);
+    if (t.extra_info_there) c.files.add_file("XTRAINFO.TXT", "");
+
+    EXPECT_EQ(c.run(), kExitFailure);
+
+    const std::string& out = c.console.output;
+    const std::size_t fields_end = out.find("  line 15  ");
+    ASSERT_NE(fields_end, std::string::npos) << out;
+    const std::size_t after = out.find('\n', fields_end) + 1;
+    EXPECT_EQ(out.substr(after), "\n" + t.found);
+  }
+}
+
+TEST(ReportConfiguration, ShowsPathsAsTheyAreAndTheDefaultBarStyle) {
+  Check c;
+  c.files.add_file(
+      "KOVRAN.CFG",
+      " NEWS.ASC\r\nNEWS.ANS\r\nn\r\n\r\nyes\r\n-5\r\n-1\r\n9\r\n\r\n\r\n\r\n\r\n\r\n\r\n9");
+  c.run();
+  const std::string& out = c.console.output;
+  for (const std::string line : {
+           "  line  1  ASCII bulletin          \" NEWS.ASC\"\n",
+           "  line  3  extra information       off\n",
+           "  line  4  clear screen            off\n",
+           "  line  5  more prompt             on\n",
+           "  line  6  keeping days            -5\n",
+           "  line  7  bar foreground          -1 white\n",
+           "  line  8  bar background          9 black\n",
+           "  line 15  bar style               9 \xCD\xCD\xB5Headline\xC6\xCD\xCD\xCD\xB5POSTED"
+           "\xC6\xCD\xCD\n",
+       }) {
+    EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
+  }
+}
+
+TEST(ReportConfiguration, AMissingFileIsAFailureWithItsReason) {
+  Check c;
+  EXPECT_EQ(c.run(), kExitFailure);
+  EXPECT_EQ(c.console.output,
+            "File Error: Error occured trying to open KOVRAN.CFG!\n"
+            "   (No such file or directory)\n");
+}
+
+}  // namespace
+}  // namespace kovran

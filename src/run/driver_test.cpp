@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/memory_env.h"
+#include "run/options.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
@@ -20,6 +22,8 @@ const std::string kBanner =
     "Usage: kovran [article file]\n";
 const std::string kDateLine = "\nPOSTING DATE & TIME: 12/21/93 at 10:07\n\n";
 const std::string kComplete = "\n \xFE Process Complete!\n";
+const std::string kUsageHint = "Type kovran --help for the usage and every option.\n";
+const std::string kNoSuchFile = "   (No such file or directory)\n";
 const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
 
 const std::string kBarColors = "\x1b[1;36;44m";
@@ -184,8 +188,9 @@ TEST(RunDriver, TwoArgumentsTouchNothing) {
 
   EXPECT_EQ(d.run({"ARTICLE.TXT", "MORE.TXT"}), kExitUsage);
 
-  EXPECT_EQ(d.console.output,
-            kBanner + "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" + kComplete);
+  EXPECT_EQ(d.console.output, kBanner +
+                                  "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" +
+                                  kUsageHint + kComplete);
   EXPECT_EQ(d.snapshot(), before);
   EXPECT_EQ(d.files.operation_count(), 0) << "nothing is even read";
 }
@@ -198,9 +203,9 @@ TEST(RunDriver, MissingConfigurationCreatesNothing) {
 
   EXPECT_EQ(d.run({"ARTICLE.TXT"}), kExitFailure);
 
-  EXPECT_EQ(
-      d.console.output,
-      kBanner + kDateLine + "File Error: Error occured trying to open KOVRAN.CFG!\n" + kComplete);
+  EXPECT_EQ(d.console.output, kBanner + kDateLine +
+                                  "File Error: Error occured trying to open KOVRAN.CFG!\n" +
+                                  kNoSuchFile + kComplete);
   EXPECT_EQ(d.snapshot(), before);
 }
 
@@ -219,7 +224,7 @@ TEST(RunDriver, OpeningFailuresLeaveTheBulletinsUntouched) {
        false,
        {"news/today.txt"},
        nullptr,
-       "File Error: Error occured trying to open news/today.txt!\n",
+       "File Error: Error occured trying to open news/today.txt!\n" + kNoSuchFile,
        {}},
       {"missing extra information",
        true,
@@ -231,13 +236,13 @@ TEST(RunDriver, OpeningFailuresLeaveTheBulletinsUntouched) {
        false,
        {"ARTICLE.TXT"},
        "NEWSTEMP.ASC",
-       "File Error: Error occured trying to open ASCII temporary file!\n",
+       "File Error: Error occured trying to open ASCII temporary file!\n   (Is a directory)\n",
        {}},
       {"NEWSTEMP.ANS cannot be created",
        false,
        {},
        "NEWSTEMP.ANS",
-       "File Error: Error occured trying to open ANSI temporary file!\n",
+       "File Error: Error occured trying to open ANSI temporary file!\n   (Is a directory)\n",
        {}},  // NEWSTEMP.ASC, made before, is removed again
   };
   for (const OpeningFailure& c : cases) {
@@ -270,14 +275,213 @@ TEST(RunDriver, BulletinInAMissingFolderIsReportedAndTheOtherPublished) {
   EXPECT_EQ(d.run({"ARTICLE.TXT"}), kExitFailure);
 
   EXPECT_EQ(d.console.output,
-            kBanner + kDateLine + block("Posting NEW article to ASCII and ANSI files.") +
+            kBanner + kDateLine +
+                "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the folder \"gone\" does not exist; "
+                "the path is used as it is.\n" +
+                block("Posting NEW article to ASCII and ANSI files.") +
                 block("Copying complete newspaper and Deleting temporary files") +
-                "File Error: Error occured trying to write gone/NEWS.ASC!\n" + kComplete);
+                "File Error: Error occured trying to write gone/NEWS.ASC!\n" + kNoSuchFile +
+                kComplete);
   EXPECT_EQ(
       d.files.content("NEWS.ANS"),
       kHeader + "\r\n\r\n\r\n" + ansi_bar("Board news", 36, "12/21/93 at 10:07") + "\r\n\r\n\r\n");
   EXPECT_EQ(d.files.file_names(),
             (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS"}));
+}
+
+TEST(RunDriver, LookingOptionsWriteNothingAndRunBesideALockedRun) {
+  const struct {
+    std::vector<std::string> args;
+    int exit_status;
+    std::string output;
+  } cases[] = {
+      {{"--help"}, kExitSuccess, std::string(kHelpText)},
+      {{"-h"}, kExitSuccess, std::string(kHelpText)},
+      {{"--version"}, kExitSuccess, "Kovran Version 1.10\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.add_previous_bulletins();
+    d.files.hold_lock("KOVRAN.LCK");  // a run that waited for it would wait for ever
+    const Files before = d.snapshot();
+
+    EXPECT_EQ(d.run(c.args), c.exit_status);
+
+    EXPECT_EQ(d.console.output, c.output);
+    EXPECT_EQ(d.console.clears, 0);
+    EXPECT_EQ(d.console.flushed, d.console.output.size());
+    EXPECT_EQ(d.snapshot(), before);
+  }
+}
+
+TEST(RunDriver, CheckTakesNoLockAndWritesNothing) {
+  Driver d;
+  d.files.add_file("KOVRAN.CFG", Config().text());
+  d.add_previous_bulletins();
+  d.files.hold_lock("KOVRAN.LCK");
+  const Files before = d.snapshot();
+
+  EXPECT_EQ(d.run({"--check"}), kExitSuccess);
+
+  EXPECT_NE(d.console.output.find("line 15  bar style"), std::string::npos) << d.console.output;
+  EXPECT_EQ(d.snapshot(), before);
+}
+
+TEST(RunDriver, WrongCommandLinesTouchNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-x"}, {"--remove"}, {"--remove", "0"}, {"--help", "ARTICLE.TXT"}, {"-q", "a", "b"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.add_previous_bulletins();
+
+    EXPECT_EQ(d.run(args), kExitUsage);
+
+    EXPECT_EQ(d.console.output, kBanner +
+                                    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" +
+                                    kUsageHint + kComplete);
+    EXPECT_EQ(d.files.operation_count(), 0);
+  }
+}
+
+TEST(RunDriver, AnArticleAfterTheEndOfOptionsIsPosted) {
+  Driver d;
+  d.files.add_file("KOVRAN.CFG", Config().text());
+  d.files.add_file("-news.txt", "Board news\r\nThe board moves.\r\n");
+
+  EXPECT_EQ(d.run({"--", "-news.txt"}), kExitSuccess);
+
+  EXPECT_NE(d.files.content("NEWS.ASC")->find(ascii_bar("Board news", 36, "12/21/93 at 10:07")),
+            std::string::npos);
+}
+
+// A run whose configuration has a probable mistake and whose ASCII
+// bulletin cannot be published: warnings, failures and progress at once.
+struct TroubledRun {
+  explicit TroubledRun(const std::vector<std::string>& args) {
+    Config config;
+    config.ascii = "gone/NEWS.ASC";
+    config.keep = "3 days";
+    d.files.add_file("KOVRAN.CFG", config.text());
+    d.files.add_file("ARTICLE.TXT", "Board news\r\n");
+    exit_status = d.run(args);
+  }
+  Driver d;
+  int exit_status = -1;
+};
+
+const std::string kTroubles =
+    "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the folder \"gone\" does not exist; the path "
+    "is used as it is.\n"
+    "Warning: KOVRAN.CFG line 6 (keeping days): \"3 days\" has text after the number; 3 is "
+    "used.\n";
+
+TEST(RunDriver, QuietRunShowsOnlyWarningsAndFailures) {
+  TroubledRun loud({"ARTICLE.TXT"});
+  TroubledRun quiet({"--quiet", "ARTICLE.TXT"});
+
+  EXPECT_EQ(
+      loud.d.console.output,
+      kBanner + kDateLine + kTroubles + block("Posting NEW article to ASCII and ANSI files.") +
+          block("Copying complete newspaper and Deleting temporary files") +
+          "File Error: Error occured trying to write gone/NEWS.ASC!\n" + kNoSuchFile + kComplete);
+  EXPECT_EQ(quiet.d.console.output,
+            kTroubles + "File Error: Error occured trying to write gone/NEWS.ASC!\n" + kNoSuchFile);
+  EXPECT_EQ(quiet.d.console.clears, 0);
+  EXPECT_EQ(quiet.d.console.flushed, quiet.d.console.output.size());
+  EXPECT_EQ(quiet.exit_status, loud.exit_status);
+  EXPECT_EQ(quiet.exit_status, kExitFailure);
+  EXPECT_EQ(quiet.d.snapshot(), loud.d.snapshot());
+}
+
+TEST(RunDriver, QuietRunThatGoesWellSaysNothing) {
+  Driver d;
+  d.files.add_file("KOVRAN.CFG", Config().text());
+  d.add_previous_bulletins();
+
+  EXPECT_EQ(d.run({"-q"}), kExitSuccess);
+
+  EXPECT_EQ(d.console.output, "");
+  EXPECT_EQ(d.files.content("NEWS.ASC"),
+            kHeader + "\r\n\r\n\r\n" + old_ascii_article("Recent", "12/19/93 at 09:30"));
+}
+
+TEST(RunDriver, ConfigurationWarningsChangeNothingElse) {
+  Driver clean;
+  clean.files.add_file("KOVRAN.CFG", Config().text());
+  clean.files.add_file("ARTICLE.TXT", "Board news\r\n");
+  clean.add_previous_bulletins();
+  ASSERT_EQ(clean.run({"ARTICLE.TXT"}), kExitSuccess);
+
+  Driver odd;
+  Config config;
+  config.extra = "No thanks";
+  config.more = "1";
+  odd.files.add_file("KOVRAN.CFG", "\xEF\xBB\xBF" + config.text() + "extra line\r\n");
+  odd.files.add_file("ARTICLE.TXT", "Board news\r\n");
+  odd.add_previous_bulletins();
+
+  EXPECT_EQ(odd.run({"ARTICLE.TXT"}), kExitSuccess);
+
+  const std::string warnings =
+      "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the file begins with a UTF-8 byte order "
+      "mark; it was removed from the line.\n"
+      "Warning: KOVRAN.CFG line 5 (more prompt): \"1\" does not begin with Y, y, N or n; off is "
+      "used.\n"
+      "Warning: KOVRAN.CFG line 16 (after the last field): \"extra line\" is ignored, as are all "
+      "lines after the fifteenth.\n";
+  const std::string expected = clean.console.output;
+  EXPECT_EQ(odd.console.output, expected.substr(0, (kBanner + kDateLine).size()) + warnings +
+                                    expected.substr((kBanner + kDateLine).size()));
+  EXPECT_EQ(odd.files.content("NEWS.ASC"), clean.files.content("NEWS.ASC"));
+  EXPECT_EQ(odd.files.content("NEWS.ANS"), clean.files.content("NEWS.ANS"));
+}
+
+TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
+  const struct {
+    const char* name;
+    bool ascii;  // NEWS.ASC there
+    bool ansi;
+    bool ascii_unreadable;  // a folder where NEWS.ASC should be
+    std::string said;
+  } cases[] = {
+      {"ANSI missing", true, false, false, block("No previous ANSI bulletin: it starts anew.")},
+      {"ASCII missing", false, true, false, block("No previous ASCII bulletin: it starts anew.")},
+      {"both missing", false, false, false, ""},
+      {"both there", true, true, false, ""},
+      {"ASCII unreadable, ANSI missing", false, false, true,
+       block("No previous ANSI bulletin: it starts anew.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.files.add_file("ARTICLE.TXT", "Board news\r\n");
+    d.add_previous_bulletins();
+    if (!c.ascii) EXPECT_OK(d.files.remove("NEWS.ASC"));
+    if (!c.ansi) EXPECT_OK(d.files.remove("NEWS.ANS"));
+    if (c.ascii_unreadable) d.files.add_directory("NEWS.ASC");
+
+    d.run({"ARTICLE.TXT"});
+
+    const std::string& out = d.console.output;
+    const std::size_t posted = out.find(block("Posting NEW article to ASCII and ANSI files."));
+    ASSERT_NE(posted, std::string::npos) << out;
+    const std::size_t after_posting =
+        posted + block("Posting NEW article to ASCII and ANSI files.").size();
+    EXPECT_EQ(out.substr(after_posting, c.said.size()), c.said) << out;
+    const std::size_t said = out.find("No previous");
+    if (c.said.empty()) {
+      EXPECT_EQ(said, std::string::npos) << out;
+    } else {
+      // Before the first carry-over report.
+      EXPECT_LT(said, out.find("Article posted")) << out;
+    }
+  }
 }
 
 // How XTRAINFO.TXT reaches the header: the whole run reads it in chunks of
