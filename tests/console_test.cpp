@@ -65,7 +65,8 @@ TEST(Console, LeavesOtherBytesAloneOnAUtf8Console) {
 
   const ProgramResult result = run_kovran(dir.path(), {article}, {kWhen, {{"LC_ALL", "C.UTF-8"}}});
 
-  EXPECT_TRUE(same_bytes(transcript(kWhen, open_error("\xFEnews.txt"), kBlockUtf8), result.output));
+  EXPECT_TRUE(same_bytes(transcript(kWhen, open_error("\xFEnews.txt") + kNoSuchFile, kBlockUtf8),
+                         result.output));
   EXPECT_EQ(result.exit_status, 1);
 }
 

@@ -10,6 +10,34 @@
 namespace kovran::testing::hostile {
 namespace {
 
+// A field's text as a KOVRAN.CFG warning quotes it: control bytes made
+// visible, cut after 60 bytes.
+std::string shown(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < text.size() && i < 60; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\t') {
+      quoted += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      quoted += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
+    } else {
+      quoted += text[i];
+    }
+  }
+  return quoted + (text.size() > 60 ? "...\"" : "\"");
+}
+
+std::string warning(int line, const std::string& field, const std::string& text) {
+  return "Warning: KOVRAN.CFG line " + std::to_string(line) + " (" + field + "): " + text + "\n";
+}
+
+std::string control_in_path(int line, const std::string& field, const std::string& path) {
+  return warning(
+      line, field,
+      shown(path) + " holds a tab or another control character; it is kept as part of the path.");
+}
+
 // --- The configuration ------------------------------------------------------
 
 std::vector<Row> configuration_rows() {
@@ -27,6 +55,9 @@ std::vector<Row> configuration_rows() {
                     Outcome want;
                     want.exit_status = 1;
                     want.console = opening() +
+                                   warning(1, "ASCII bulletin",
+                                           "the file ends before this line; this field and the "
+                                           "ones after it are empty.") +
                                    "File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n"
                                    "File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n" +
                                    completion();
@@ -41,34 +72,45 @@ std::vector<Row> configuration_rows() {
   // new file here; the ANSI path holds NUL bytes, so it names no file at
   // all and must not be cut short to one. Line 5 begins with "y" (more
   // prompt on); the rest is empty or off, so every number is 0.
-  rows.push_back({"RandomBytes",
-                  {},
-                  [](const ScratchDir& dir) {
-                    const std::vector<std::string> lines = lines_of(from_dos(random_bytes()));
-                    ASSERT_EQ(lines.size(), 5u);
-                    EXPECT_EQ(lines[0].size(), 167u);
-                    EXPECT_EQ(lines[0].find_first_of(std::string("/\0", 2)), std::string::npos);
-                    EXPECT_NE(lines[1].find('\0'), std::string::npos);
-                    EXPECT_TRUE(lines[2].empty());
-                    EXPECT_EQ(lines[3][0], 'k');
-                    EXPECT_EQ(lines[4][0], 'y');
-                    dir.write("KOVRAN.CFG", random_bytes());
-                  },
-                  [] {
-                    const std::vector<std::string> lines = lines_of(from_dos(random_bytes()));
-                    // Every number 0: the default colours and bar.
-                    BoardSetup fallback;
-                    fallback.more_prompt = true;
-                    Outcome want;
-                    want.exit_status = 1;
-                    want.console = opening() + progress_line(kNothingCopied) +
-                                   progress_line(kCopying) + write_error(lines[1]) + completion();
-                    want.files = {
-                        {"KOVRAN.CFG", random_bytes()},
-                        {"KOVRAN.LCK", ""},
-                        {lines[0], expected_bulletin(Flavour::ascii, fallback, {}, true)}};
-                    return want;
-                  }});
+  rows.push_back(
+      {"RandomBytes",
+       {},
+       [](const ScratchDir& dir) {
+         const std::vector<std::string> lines = lines_of(from_dos(random_bytes()));
+         ASSERT_EQ(lines.size(), 5u);
+         EXPECT_EQ(lines[0].size(), 167u);
+         EXPECT_EQ(lines[0].find_first_of(std::string("/\0", 2)), std::string::npos);
+         EXPECT_NE(lines[1].find('\0'), std::string::npos);
+         EXPECT_TRUE(lines[2].empty());
+         EXPECT_EQ(lines[3][0], 'k');
+         EXPECT_EQ(lines[4][0], 'y');
+         dir.write("KOVRAN.CFG", random_bytes());
+       },
+       [] {
+         const std::vector<std::string> lines = lines_of(from_dos(random_bytes()));
+         // Every number 0: the default colours and bar.
+         BoardSetup fallback;
+         fallback.more_prompt = true;
+         Outcome want;
+         want.exit_status = 1;
+         want.console =
+             opening() + control_in_path(1, "ASCII bulletin", lines[0]) +
+             control_in_path(2, "ANSI bulletin", lines[1]) +
+             warning(2, "ANSI bulletin",
+                     "the folder " + shown(lines[1].substr(0, lines[1].rfind('/'))) +
+                         " does not exist; the path is used as it is.") +
+             warning(4, "clear screen",
+                     shown(lines[3]) + " does not begin with Y, y, N or n; off is used.") +
+             warning(6, "keeping days",
+                     "the file ends before this line; this field and the ones after "
+                     "it are empty.") +
+             progress_line(kNothingCopied) + progress_line(kCopying) + write_error(lines[1]) +
+             kNoSuchFile + completion();
+         want.files = {{"KOVRAN.CFG", random_bytes()},
+                       {"KOVRAN.LCK", ""},
+                       {lines[0], expected_bulletin(Flavour::ascii, fallback, {}, true)}};
+         return want;
+       }});
 
   // A NUL byte cannot be part of a file name. Cut there, both paths would
   // name NEWS: one bulletin would silently overwrite the other.
@@ -83,9 +125,11 @@ std::vector<Row> configuration_rows() {
                     const std::string ansi("NEWS\0.ANS", 9);
                     Outcome want;
                     want.exit_status = 1;
-                    want.console = opening() + progress_line(kNothingCopied) +
-                                   progress_line(kCopying) + write_error(ascii) +
-                                   write_error(ansi) + completion();
+                    want.console = opening() + control_in_path(1, "ASCII bulletin", ascii) +
+                                   control_in_path(2, "ANSI bulletin", ansi) +
+                                   progress_line(kNothingCopied) + progress_line(kCopying) +
+                                   write_error(ascii) + kNoSuchFile + write_error(ansi) +
+                                   kNoSuchFile + completion();
                     want.files = {{"KOVRAN.CFG", config_file(ascii, ansi)}, {"KOVRAN.LCK", ""}};
                     return want;
                   }});
@@ -105,7 +149,8 @@ std::vector<Row> configuration_rows() {
          const std::string path(kTenMegabytes, 'X');
          Outcome want;
          want.exit_status = 1;
-         want.console = opening() + open_error(path) + completion();
+         want.console =
+             opening() + open_error(path) + reason_line("File name too long") + completion();
          want.files = {{"KOVRAN.CFG", config_file(path, "NEWS.ANS")},
                        {"NEWS.ANS", bulletin(Flavour::ansi, kept_article(Flavour::ansi))}};
          return want;

@@ -107,9 +107,13 @@ TEST(OddPaths, AFileUsedAsAFolderIsAMissingFolder) {
   const ProgramResult result = run_kovran(dir.path(), {});
 
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_TRUE(same_bytes(transcript(kWhen, progress_line(kNothingCopied) + progress_line(kCopying) +
-                                               write_error("KOVRAN.CFG/NEWS.ASC")),
-                         result.output));
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen,
+                 "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the folder \"KOVRAN.CFG\" does not "
+                 "exist; the path is used as it is.\n" +
+                     progress_line(kNothingCopied) + progress_line(kCopying) +
+                     write_error("KOVRAN.CFG/NEWS.ASC") + reason_line("Not a directory")),
+      result.output));
   EXPECT_EQ(dir.read("KOVRAN.CFG"), setup.config_file());
   EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
 }

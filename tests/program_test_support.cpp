@@ -270,6 +270,8 @@ std::string write_error(const std::string& path) {
   return "File Error: Error occured trying to write " + path + "!\n";
 }
 
+std::string reason_line(std::string_view reason) { return "   (" + std::string(reason) + ")\n"; }
+
 Stamp stamp_of(const std::string& when) {
   return {when.substr(5, 2) + "/" + when.substr(8, 2) + "/" + when.substr(2, 2),
           when.substr(11, 5)};

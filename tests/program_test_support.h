@@ -175,6 +175,16 @@ std::string open_error(const std::string& path);
 std::string read_error(const std::string& path);
 std::string write_error(const std::string& path);
 
+// The line under a failure that a system call caused: its reason, such as
+// "No such file or directory", indented and in parentheses.
+std::string reason_line(std::string_view reason);
+inline const std::string kNoSuchFile = "   (No such file or directory)\n";
+
+// What a wrong command line prints after the banner.
+inline const std::string kUsageError =
+    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n"
+    "Type kovran --help for the usage and every option.\n";
+
 // The posting stamp of a RunOptions::when "YYYY-MM-DD HH:MM:SS".
 struct Stamp {
   std::string date;  // MM/DD/YY

@@ -45,7 +45,12 @@ TEST_P(PublishingIntoMissingFolder, WritesTheOtherBulletinAndReportsThisOne) {
   const bool ascii_lost = c.ascii_path.find('/') != std::string::npos;
   const std::string& lost = ascii_lost ? c.ascii_path : c.ansi_path;
   const std::string& written = ascii_lost ? c.ansi_path : c.ascii_path;
-  EXPECT_TRUE(same_bytes(posting_transcript("", write_error(lost)), result.output));
+  const std::string field = ascii_lost ? "1 (ASCII bulletin)" : "2 (ANSI bulletin)";
+  EXPECT_TRUE(same_bytes(posting_transcript("Warning: KOVRAN.CFG line " + field +
+                                                ": the folder \"gone\" does not exist; the path "
+                                                "is used as it is.\n",
+                                            write_error(lost) + kNoSuchFile),
+                         result.output));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_TRUE(same_bytes(
       expected_bulletin(ascii_lost ? Flavour::ansi : Flavour::ascii, setup, {board_news()}, false),

@@ -167,9 +167,10 @@ TEST_F(RealFaultsOnTmpfs, FullDiskKeepsBothOldBulletinsWhole) {
 
   const ProgramResult result = run_kovran(dir_.path(), {"ARTICLE.TXT"});
 
-  EXPECT_TRUE(
-      same_bytes(carry_over_transcript(write_error("disk/NEWS.ASC") + write_error("disk/NEWS.ANS")),
-                 result.output));
+  EXPECT_TRUE(same_bytes(
+      carry_over_transcript(write_error("disk/NEWS.ASC") + reason_line("No space left on device") +
+                            write_error("disk/NEWS.ANS") + reason_line("No space left on device")),
+      result.output));
   EXPECT_EQ(result.exit_status, 1);
   // Old bulletins byte for byte, and no half-written temporary beside them.
   EXPECT_EQ(snapshot(disk().path()), before);
@@ -185,9 +186,10 @@ TEST_F(RealFaultsOnTmpfs, ReadOnlyFileSystemKeepsBothOldBulletins) {
 
   const ProgramResult result = run_kovran(dir_.path(), {"ARTICLE.TXT"});
 
-  EXPECT_TRUE(
-      same_bytes(carry_over_transcript(write_error("disk/NEWS.ASC") + write_error("disk/NEWS.ANS")),
-                 result.output));
+  EXPECT_TRUE(same_bytes(
+      carry_over_transcript(write_error("disk/NEWS.ASC") + reason_line("Read-only file system") +
+                            write_error("disk/NEWS.ANS") + reason_line("Read-only file system")),
+      result.output));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(snapshot(disk().path()), before);
   EXPECT_EQ(names_in(dir_.path()), (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",

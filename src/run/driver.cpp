@@ -163,13 +163,16 @@ Status lock_directory(RunState& run) {
   return Status();
 }
 
-// A bulletin that is not there while the other is starts with no articles
-// of its own; the sysop should hear of it before the carry-over.
-void report_missing_bulletin(RunState& run, const bool (&exists)[2]) {
+// A bulletin that is not there while the other one is read starts with no
+// articles of its own; the sysop should hear of it before the carry-over.
+void report_missing_bulletin(RunState& run) {
   const Bulletin* bulletins[] = {&run.newspaper.ascii, &run.newspaper.ansi};
   for (int i = 0; i < 2; ++i) {
-    if (exists[i] || !exists[1 - i]) continue;
-    progress(run.console, "No previous " + std::string(kind_name(bulletins[i]->kind)) +
+    const Bulletin& bulletin = *bulletins[i];
+    // Not there, rather than there but unreadable.
+    const bool missing = !bulletin.old && bulletin.publishable;
+    if (!missing || !bulletins[1 - i]->old) continue;
+    progress(run.console, "No previous " + std::string(kind_name(bulletin.kind)) +
                               " bulletin: it starts anew.\n");
   }
 }
@@ -211,9 +214,6 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   Newspaper& paper = run.newspaper;
   note(open_previous(run, paper.ascii));
   note(open_previous(run, paper.ansi));
-  // One that is there but cannot be read exists too.
-  const bool exists[2] = {paper.ascii.old != nullptr || !paper.ascii.publishable,
-                          paper.ansi.old != nullptr || !paper.ansi.publishable};
   if (run.adding) {
     Result<std::unique_ptr<ReadableFile>> article = run.files.open_for_reading(run.filename);
     if (!article.ok()) return stop(file_error("open", run.filename, article.status()));
@@ -232,7 +232,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (run.adding) {
     note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
   }
-  report_missing_bulletin(run, exists);
+  report_missing_bulletin(run);
   note(delete_scheme(paper, run.keepdays, run.stamp.today, run.adding, run.console));
   place_more_prompt(paper, run.more_prmpt);
   note(copy_and_delete(paper, run.files, run.console));

@@ -453,8 +453,7 @@ TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
       {"ASCII missing", false, true, false, block("No previous ASCII bulletin: it starts anew.")},
       {"both missing", false, false, false, ""},
       {"both there", true, true, false, ""},
-      {"ASCII unreadable, ANSI missing", false, false, true,
-       block("No previous ANSI bulletin: it starts anew.")},
+      {"ASCII unreadable, ANSI missing: nothing is carried over anyway", false, false, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
