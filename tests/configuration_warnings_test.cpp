@@ -1,0 +1,178 @@
+// KOVRAN.CFG files a sysop really writes, and the warnings each gives: in
+// every run, after the date line and before anything is posted, and in
+// kovran --check, whose exit status tells whether there were any.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "program_test_support.h"
+
+namespace kovran::testing {
+namespace {
+
+// The sample's fifteen lines, line 1 first.
+const std::vector<std::string> kSample = {"NEWS.ASC", "NEWS.ANS", "Yes", "Yes", "Yes",
+                                          "14",       "14",       "4",   "15",  "4",
+                                          "11",       "4",        "7",   "0",   "2"};
+
+// The sample with some lines (numbered from 1) replaced.
+std::string sample_with(const std::map<int, std::string>& changes) {
+  std::vector<std::string> lines = kSample;
+  for (const auto& [line, text] : changes) lines.at(line - 1) = text;
+  return dos_lines(lines);
+}
+
+std::string without_line(int line) {
+  std::vector<std::string> lines = kSample;
+  lines.erase(lines.begin() + (line - 1));
+  return dos_lines(lines);
+}
+
+std::string warn(int line, const std::string& field, const std::string& text) {
+  return "Warning: KOVRAN.CFG line " + std::to_string(line) + " (" + field + "): " + text + "\n";
+}
+
+struct WarningCase {
+  const char* name;
+  std::string config;
+  std::vector<std::string> warnings;
+};
+
+const std::vector<WarningCase>& warning_cases() {
+  static const std::vector<WarningCase> cases = {
+      {"CommentsAfterTheValues",
+       sample_with({{1, "NEWS.ASC   ; ASCII bulletin"}, {2, "NEWS.ANS # ANSI one"}}),
+       {warn(1, "ASCII bulletin",
+             "\"NEWS.ASC   ; ASCII bulletin\" looks like a path with a comment; there are no "
+             "comments, so the whole line is the path."),
+        warn(2, "ANSI bulletin",
+             "\"NEWS.ANS # ANSI one\" looks like a path with a comment; there are no comments, so "
+             "the whole line is the path.")}},
+      {"TrailingBlank",
+       sample_with({{1, "NEWS.ASC "}}),
+       {warn(1, "ASCII bulletin",
+             "\"NEWS.ASC \" begins or ends with blanks; they are kept as part of the path.")}},
+      {"ByteOrderMark",
+       "\xEF\xBB\xBF" + dos_lines(kSample),
+       {warn(1, "ASCII bulletin",
+             "the file begins with a UTF-8 byte order mark; it was removed from the line.")}},
+      {"MissingLineThree",
+       without_line(3),
+       // Every later line moves up one: line 5 gets the keeping days.
+       {warn(5, "more prompt", "\"14\" does not begin with Y, y, N or n; off is used."),
+        warn(8, "bar background", "colour 15 is not one of 0-7; black is used."),
+        warn(10, "headline background", "colour 11 is not one of 0-7; black is used."),
+        warn(15, "bar style", "the file ends before this line; this field is empty.")}},
+      {"WordsForNumbers",
+       sample_with({{6, "two weeks"}, {7, "14 (bright cyan)"}}),
+       {warn(6, "keeping days", "\"two weeks\" has no number; 0 is used."),
+        warn(7, "bar foreground", "\"14 (bright cyan)\" has text after the number; 14 is used.")}},
+      {"FlagsThatAreNotYesOrNo",
+       sample_with({{3, " Yes"}, {4, "1"}, {5, "TRUE"}}),
+       {warn(3, "extra information", "\" Yes\" does not begin with Y, y, N or n; off is used."),
+        warn(4, "clear screen", "\"1\" does not begin with Y, y, N or n; off is used."),
+        warn(5, "more prompt", "\"TRUE\" does not begin with Y, y, N or n; off is used.")}},
+      {"NumbersOutOfRange",
+       sample_with({{6, "-1"}, {7, "16"}, {8, "8"}, {13, "70000"}, {15, "9"}}),
+       {warn(6, "keeping days", "-1 is below 0; every article of earlier runs is deleted."),
+        warn(7, "bar foreground", "colour 16 is not one of 0-15; white is used."),
+        warn(8, "bar background", "colour 8 is not one of 0-7; black is used."),
+        warn(13, "article foreground", "\"70000\" is beyond -32768..32767; 32767 is used."),
+        warn(13, "article foreground", "colour 32767 is not one of 0-15; white is used."),
+        warn(15, "bar style", "style 9 is not one of 0-7; the double-line default is used.")}},
+      {"TabInAPathAndAMissingFolder",
+       sample_with({{1, "NEWS\t.ASC"}, {2, "bbs/text/NEWS.ANS"}}),
+       {warn(1, "ASCII bulletin",
+             "\"NEWS\\t.ASC\" holds a tab or another control character; it is kept as part of the "
+             "path."),
+        warn(2, "ANSI bulletin",
+             "the folder \"bbs/text\" does not exist; the path is used as it is.")}},
+      {"FewerThanFifteenLines",
+       dos_lines({kSample.begin(), kSample.begin() + 13}),
+       {warn(14, "article background",
+             "the file ends before this line; this field and the ones after it are empty.")}},
+      {"MoreThanFifteenLines",
+       dos_lines(kSample) + "OLD.ASC\r\n",
+       {warn(16, "after the last field",
+             "\"OLD.ASC\" is ignored, as are all lines after the fifteenth.")}},
+  };
+  return cases;
+}
+
+class ConfigurationWarnings : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(ConfigurationWarnings, EveryRunPrintsThemBeforePostingAndCheckFailsOnThem) {
+  const WarningCase& c = GetParam();
+  ScratchDir dir;
+  dir.write("KOVRAN.CFG", c.config);
+  dir.write("XTRAINFO.TXT", "Welcome.\r\n");
+  dir.write("ARTICLE.TXT", "Board news\r\nThe board moves.\r\n");
+  std::string warnings;
+  for (const std::string& warning : c.warnings) warnings += warning;
+
+  const ProgramResult checked = run_kovran(dir.path(), {"--check"});
+  EXPECT_EQ(checked.exit_status, 1);
+  EXPECT_NE(checked.output.find("\n" + warnings), std::string::npos) << checked.output;
+
+  const ProgramResult run = run_kovran(dir.path(), {"ARTICLE.TXT"});
+  const std::string opening = kBanner + date_line(kWhen);
+  ASSERT_EQ(run.output.substr(0, opening.size()), opening) << run.output;
+  EXPECT_TRUE(same_bytes(
+      warnings + progress_line(kPosting),
+      run.output.substr(opening.size(), warnings.size() + progress_line(kPosting).size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Configuration, ConfigurationWarnings, ::testing::ValuesIn(warning_cases()),
+                         [](const ::testing::TestParamInfo<WarningCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ConfigurationWarnings, TheSampleGivesNone) {
+  ScratchDir dir;
+  for (const char* name : {"KOVRAN.CFG", "XTRAINFO.TXT", "ARTICLE.TXT"}) {
+    const std::optional<std::string> bytes = read_file(std::string(KOVRAN_EXAMPLES) + "/" + name);
+    ASSERT_TRUE(bytes.has_value()) << name;
+    dir.write(name, *bytes);
+  }
+
+  const ProgramResult checked = run_kovran(dir.path(), {"--check"});
+  EXPECT_EQ(checked.exit_status, 0) << checked.output;
+  EXPECT_EQ(checked.output.find("Warning"), std::string::npos) << checked.output;
+
+  const ProgramResult run = run_kovran(dir.path(), {"ARTICLE.TXT"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_TRUE(same_bytes(posting_transcript(), run.output));
+}
+
+// As Windows Notepad saves it: the mark is no part of the first path.
+TEST(ConfigurationWarnings, AByteOrderMarkIsDroppedFromTheFirstPath) {
+  ScratchDir dir;
+  dir.write("KOVRAN.CFG", "\xEF\xBB\xBF" + dos_lines(kSample));
+  dir.write("XTRAINFO.TXT", "Welcome.\r\n");
+
+  EXPECT_EQ(run_kovran(dir.path(), {}).exit_status, 0);
+
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
+                                                         "NEWS.ASC", "XTRAINFO.TXT"}));
+}
+
+TEST(ConfigurationWarnings, CheckSaysWhenXtrainfoIsMissing) {
+  ScratchDir dir;
+  dir.write("KOVRAN.CFG", dos_lines(kSample));
+
+  const ProgramResult checked = run_kovran(dir.path(), {"--check"});
+
+  EXPECT_EQ(checked.exit_status, 1);
+  EXPECT_NE(checked.output.find(
+                "\nXTRAINFO.TXT is selected in CFG file, but not found in directory!\n\n1 thing "
+                "found.\n"),
+            std::string::npos)
+      << checked.output;
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"KOVRAN.CFG"}));
+}
+
+}  // namespace
+}  // namespace kovran::testing

@@ -1,0 +1,173 @@
+// The command line as a sysop types it: what each option prints, its exit
+// status, and that the ones that only look write nothing and wait for no
+// lock.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "program_test_support.h"
+
+namespace kovran::testing {
+namespace {
+
+Article board_news() { return {"Board news", {"The board moves."}, stamp_of(kWhen)}; }
+
+// The sample working directory, with yesterday's bulletins from a first run.
+void prepare_sample(const ScratchDir& dir) {
+  for (const char* name : {"KOVRAN.CFG", "XTRAINFO.TXT", "ARTICLE.TXT"}) {
+    const std::optional<std::string> bytes = read_file(std::string(KOVRAN_EXAMPLES) + "/" + name);
+    ASSERT_TRUE(bytes.has_value()) << name;
+    dir.write(name, *bytes);
+  }
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}, {"2026-12-20 09:00:00"}).exit_status, 0);
+  std::filesystem::remove(dir.file("KOVRAN.LCK"));
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+TEST(Options, LookingOnesPrintTheirTextWriteNothingAndWaitForNoLock) {
+  const struct {
+    std::vector<std::string> args;
+    int exit_status;
+    std::vector<std::string> printed;  // parts of the output, in order
+  } cases[] = {
+      {{"--help"},
+       0,
+       {"Usage: kovran [--quiet] [ARTICLE]\n", "-q, --quiet", "--check", "--list", "--remove N",
+        "-h, --help", "--version", "--  "}},
+      {{"-h"}, 0, {"Usage: kovran [--quiet] [ARTICLE]\n"}},
+      {{"--version"}, 0, {"Kovran Version 1.10\n"}},
+      {{"--check"},
+       0,
+       {"  line  1  ASCII bulletin          \"NEWS.ASC\"\n",
+        "  line 15  bar style               2 \xCD\xCD\xB9",
+        "\nNothing found that a run would stumble on.\n"}},
+  };
+  ScratchDir dir;
+  prepare_sample(dir);
+  const std::map<std::string, std::string> before = snapshot(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const ProgramResult result = run_kovran(dir.path(), c.args);
+    EXPECT_EQ(result.exit_status, c.exit_status) << result.output;
+    std::size_t from = 0;
+    for (const std::string& part : c.printed) {
+      const std::size_t at = result.output.find(part, from);
+      EXPECT_NE(at, std::string::npos) << printable(part) << " in\n" << result.output;
+      if (at != std::string::npos) from = at + part.size();
+    }
+    EXPECT_EQ(result.output.find("Process Complete"), std::string::npos);
+    EXPECT_EQ(snapshot(dir.path()), before) << "no lock file either";
+  }
+  EXPECT_EQ(run_kovran(dir.path(), {"--version"}).output, "Kovran Version 1.10\n");
+
+  // Another run holds the lock: these do not wait for it.
+  const int holder = open(dir.file("KOVRAN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args) + " beside a locked run");
+    StartedRun run(dir.path(), c.args, "/dev/null");
+    EXPECT_EQ(run.wait_within(std::chrono::seconds(10)), c.exit_status);
+  }
+  close(holder);
+}
+
+TEST(Options, WrongCommandLinesPrintTheMessageAndTheHintAndExit2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"ARTICLE.TXT", "MORE.TXT"},
+      {"-x"},
+      {"--remove"},
+      {"--remove", "0"},
+      {"--remove", "two"},
+      {"--help", "--check"},
+      {"--version", "ARTICLE.TXT"},
+      {"--", "a", "b"},
+  };
+  ScratchDir dir;
+  prepare_sample(dir);
+  const std::map<std::string, std::string> before = snapshot(dir.path());
+  for (const auto& args : cases) {
+    SCOPED_TRACE(joined(args));
+    const ProgramResult result = run_kovran(dir.path(), args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_TRUE(same_bytes(kBanner + kUsageError + completion(), result.output));
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+TEST(Options, AnArticleNamedLikeAnOptionIsPostedAfterTheEndOfOptions) {
+  ScratchDir dir;
+  BoardSetup setup;
+  write_setup(dir, setup);
+  dir.write("-news.txt", board_news().file());
+
+  const ProgramResult result = run_kovran(dir.path(), {"--", "-news.txt"});
+
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {board_news()}, false),
+                         dir.read("NEWS.ASC")));
+}
+
+// A posting run whose configuration has a mistake and whose ANSI bulletin
+// cannot be written, with and without --quiet.
+TEST(Options, QuietPrintsOnlyWarningsAndFailuresOfTheSameRun) {
+  const auto troubled = [](const ScratchDir& dir) {
+    BoardSetup setup = all_on();
+    setup.ansi_path = "gone/NEWS.ANS";
+    write_setup(dir, setup);
+    std::string config = *dir.read("KOVRAN.CFG");
+    dir.write("KOVRAN.CFG", config + "NEWS.OLD\r\n");
+    dir.write("ARTICLE.TXT", board_news().file());
+  };
+  ScratchDir loud_dir;
+  ScratchDir quiet_dir;
+  troubled(loud_dir);
+  troubled(quiet_dir);
+
+  const ProgramResult loud = run_kovran(loud_dir.path(), {"ARTICLE.TXT"});
+  const ProgramResult quiet = run_kovran(quiet_dir.path(), {"-q", "ARTICLE.TXT"});
+
+  const std::string alerts =
+      "Warning: KOVRAN.CFG line 2 (ANSI bulletin): the folder \"gone\" does not exist; the path "
+      "is used as it is.\n"
+      "Warning: KOVRAN.CFG line 16 (after the last field): \"NEWS.OLD\" is ignored, as are all "
+      "lines after the fifteenth.\n";
+  const std::string failure = write_error("gone/NEWS.ANS") + kNoSuchFile;
+  EXPECT_TRUE(same_bytes(posting_transcript(alerts, failure), loud.output));
+  EXPECT_TRUE(same_bytes(alerts + failure, quiet.output));
+  EXPECT_EQ(loud.exit_status, 1);
+  EXPECT_EQ(quiet.exit_status, loud.exit_status);
+  EXPECT_EQ(snapshot(quiet_dir.path()), snapshot(loud_dir.path()));
+}
+
+TEST(Options, QuietRunThatGoesWellPrintsNothing) {
+  ScratchDir dir;
+  prepare_sample(dir);
+  ScratchDir loud_dir;
+  prepare_sample(loud_dir);
+
+  const ProgramResult quiet = run_kovran(dir.path(), {"--quiet", "ARTICLE.TXT"});
+  const ProgramResult loud = run_kovran(loud_dir.path(), {"ARTICLE.TXT"});
+
+  EXPECT_EQ(quiet.exit_status, 0);
+  EXPECT_EQ(quiet.output, "");
+  EXPECT_EQ(loud.exit_status, 0);
+  EXPECT_EQ(snapshot(dir.path()), snapshot(loud_dir.path()));
+}
+
+}  // namespace
+}  // namespace kovran::testing
