@@ -85,6 +85,21 @@ TEST(Options, LookingOnesPrintTheirTextWriteNothingAndWaitForNoLock) {
   close(holder);
 }
 
+// The bar glyphs are code page 437 bytes; a UTF-8 terminal gets them in
+// UTF-8, as it gets the block character.
+TEST(Options, CheckDrawsTheBarStyleAsTheConsoleShowsIt) {
+  ScratchDir dir;
+  prepare_sample(dir);
+  const std::string style_2 = "  line 15  bar style               2 ";
+  EXPECT_NE(run_kovran(dir.path(), {"--check"}, {kWhen, {{"LC_ALL", "C.UTF-8"}}})
+                .output.find(style_2 + "══╣Headline╠═══╣POSTED╠══\n"),
+            std::string::npos);
+  EXPECT_NE(
+      run_kovran(dir.path(), {"--check"})
+          .output.find(style_2 + "\xCD\xCD\xB9Headline\xCC\xCD\xCD\xCD\xB9POSTED\xCC\xCD\xCD\n"),
+      std::string::npos);
+}
+
 TEST(Options, WrongCommandLinesPrintTheMessageAndTheHintAndExit2) {
   const std::vector<std::vector<std::string>> cases = {
       {"ARTICLE.TXT", "MORE.TXT"},

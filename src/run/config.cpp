@@ -77,6 +77,12 @@ Status load_configuration(RunState& run) {
   return Status();
 }
 
+Status extra_info_missing(const Status& cause) {
+  return Status::error(
+      std::string(kExtraInfoName) + " is selected in CFG file, but not found in directory!\n",
+      cause.is_not_found() ? std::string() : std::string(cause.reason()));
+}
+
 ConfigurationWarnings configuration_warnings(RunState& run) {
   ConfigurationWarnings result;
   const auto folder_exists = [&](const std::string& folder) {

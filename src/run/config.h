@@ -25,6 +25,10 @@ bool read_flag(std::string_view text);
 // Keeps the lines as read in run.config_lines.
 Status load_configuration(RunState& run);
 
+// XTRAINFO.TXT could not be opened while line 3 asks for it. The message
+// says what "not found" would; any other cause is shown as its reason.
+Status extra_info_missing(const Status& cause);
+
 struct ConfigurationWarnings {
   std::vector<std::string> warnings;  // each a whole console line
   Status failure;                     // a folder that could not be looked at

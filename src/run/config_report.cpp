@@ -102,13 +102,9 @@ int report_configuration(FileSystem& files, Console& console) {
   if (refused.ok()) refused = check_bulletin_paths(run);
   if (!refused.ok()) tell_status(refused);
   if (run.extra_lines) {
-    const std::string name(kExtraInfoName);
-    Result<std::unique_ptr<ReadableFile>> extra = files.open_for_reading(name);
-    if (!extra.ok()) {
-      tell(name + " is selected in CFG file, but not found in directory!\n" +
-           (extra.status().is_not_found() ? std::string()
-                                          : "   (" + std::string(extra.status().reason()) + ")\n"));
-    }
+    Result<std::unique_ptr<ReadableFile>> extra =
+        files.open_for_reading(std::string(kExtraInfoName));
+    if (!extra.ok()) tell_status(extra_info_missing(extra.status()));
   }
   console.write(found == 0 ? "\nNothing found that a run would stumble on.\n"
                            : "\n" + std::to_string(found) + (found == 1 ? " thing" : " things") +

@@ -170,6 +170,15 @@ TEST_F(LoadConfiguration, UsesALongPathWholeWithoutShiftingLaterLines) {
   expect_sample(run, long_path);
 }
 
+TEST_F(LoadConfiguration, DropsAByteOrderMarkAndKeepsTheLinesAsRead) {
+  std::vector<std::string> lines = sample_lines();
+  lines.push_back("sixteenth");
+  ASSERT_OK(load("\xEF\xBB\xBF" + config_text(lines, "\r\n", true)));
+  expect_sample(run);
+  EXPECT_TRUE(run.config_lines.had_byte_order_mark);
+  EXPECT_EQ(run.config_lines.lines, lines);
+}
+
 TEST_F(LoadConfiguration, ReportsAMissingFileWithItsConsoleText) {
   const Status status = load_configuration(run);
   EXPECT_FALSE(status.ok());

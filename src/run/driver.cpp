@@ -58,12 +58,7 @@ Status open_previous(RunState& run, Bulletin& bulletin) {
 Status read_extra_info(RunState& run) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
-  if (!file.ok()) {
-    // The message says what "not found" would; any other cause is shown.
-    return Status::error(
-        name + " is selected in CFG file, but not found in directory!\n",
-        file.status().is_not_found() ? std::string() : std::string(file.status().reason()));
-  }
+  if (!file.ok()) return extra_info_missing(file.status());
   ChunkReader reader(*file.value());
   std::string chunk;
   while (run.extra_info.size() < kExtraInfoChunks) {
