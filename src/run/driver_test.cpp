@@ -461,8 +461,12 @@ TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
     d.files.add_file("KOVRAN.CFG", Config().text());
     d.files.add_file("ARTICLE.TXT", "Board news\r\n");
     d.add_previous_bulletins();
-    if (!c.ascii) EXPECT_OK(d.files.remove("NEWS.ASC"));
-    if (!c.ansi) EXPECT_OK(d.files.remove("NEWS.ANS"));
+    if (!c.ascii) {
+      EXPECT_OK(d.files.remove("NEWS.ASC"));
+    }
+    if (!c.ansi) {
+      EXPECT_OK(d.files.remove("NEWS.ANS"));
+    }
     if (c.ascii_unreadable) d.files.add_directory("NEWS.ASC");
 
     d.run({"ARTICLE.TXT"});
