@@ -86,9 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RunResult repeated = run(files, kToday);
   check_after_run(files, repeated, config, false);
   const auto again = snapshot(files);
-  check(repeated.console == without_deletions(settling.console),
+  // Whether a bulletin starts anew depends on whether the run before could
+  // write it, so that note is left out of the comparison.
+  const std::string settled_console = without_fresh_starts(without_deletions(settling.console));
+  const std::string repeated_console = without_fresh_starts(repeated.console);
+  check(repeated_console == settled_console,
         "a second maintenance run on the same day finds the same articles",
-        expected_and_got(without_deletions(settling.console), repeated.console));
+        expected_and_got(settled_console, repeated_console));
   for (const auto& [name, bytes] : again) {
     const auto before = settled.find(name);
     check(before != settled.end() && before->second == bytes,

@@ -181,7 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reports += progress_line("Copying complete newspaper and Deleting temporary files\n");
     return reports + completion_message();
   };
-  const std::string reports = pass_reports(ascii.reports + ansi.reports);
+  // A missing ANSI bulletin is announced before the carry-over.
+  const std::string fresh_start =
+      ansi_exists ? "" : progress_line("No previous ANSI bulletin: it starts anew.\n");
+  const std::string reports = pass_reports(fresh_start + ascii.reports + ansi.reports);
   check(ends_with(first.console, reports), "each article is reported once, in order",
         expected_and_got(reports, first.console));
 
