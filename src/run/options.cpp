@@ -5,7 +5,8 @@ namespace kovran {
 const std::string_view kHelpText =
     "Usage: kovran [--quiet] [ARTICLE]\n"
     "       kovran [--quiet] --remove N\n"
-    "       kovran --check | --list | --help | --version\n"
+    "       kovran [--quiet] --check\n"
+    "       kovran --list | --help | --version\n"
     "\n"
     "Rebuilds the ASCII and the ANSI bulletin named in KOVRAN.CFG, in the\n"
     "working directory. With ARTICLE, a text file whose first line is the\n"
