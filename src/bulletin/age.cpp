@@ -36,14 +36,20 @@ std::optional<int> age_at(std::string_view line, std::size_t marker, const Local
 
 }  // namespace
 
-std::optional<int> article_age(std::string_view line, const LocalTime& today) {
+std::optional<DatedMarker> dated_marker(std::string_view line, const LocalTime& today) {
   // From the end: in a bar line the posting stamp follows the headline,
   // which may quote a marker of its own.
   for (std::size_t at = line.rfind(kMarker); at != std::string_view::npos;
        at = at == 0 ? std::string_view::npos : line.rfind(kMarker, at - 1)) {
-    if (std::optional<int> age = age_at(line, at, today)) return age;
+    if (std::optional<int> age = age_at(line, at, today)) return DatedMarker{at, *age};
   }
   return std::nullopt;
+}
+
+std::optional<int> article_age(std::string_view line, const LocalTime& today) {
+  const std::optional<DatedMarker> marker = dated_marker(line, today);
+  if (!marker) return std::nullopt;
+  return marker->age;
 }
 
 }  // namespace kovran

@@ -1,6 +1,7 @@
 // The age of an article, read from the posting date on its first line.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -20,5 +21,13 @@ inline constexpr int kMaxAge = 32767;
 // when no marker in the line is followed by six digits that form a real
 // calendar date; such a line is no article's first line.
 std::optional<int> article_age(std::string_view line, const LocalTime& today);
+
+// The marker that dates the article, as article_age finds it: where its
+// "P" stands in `line`, and the age it gives.
+struct DatedMarker {
+  std::size_t at = 0;
+  int age = 0;
+};
+std::optional<DatedMarker> dated_marker(std::string_view line, const LocalTime& today);
 
 }  // namespace kovran

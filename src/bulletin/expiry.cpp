@@ -6,15 +6,6 @@
 namespace kovran {
 namespace {
 
-// Blanks every more-prompt code in an article's first line. Blanks rather
-// than nothing: the line keeps its length, so the next run cuts it into the
-// same chunks and finds the same articles, and no marker is made or broken.
-void blank_more_prompt_code(std::string& line) {
-  for (std::size_t at; (at = line.find(kMorePromptCode)) != std::string::npos;) {
-    line.replace(at, kMorePromptCode.size(), kMorePromptCode.size(), ' ');
-  }
-}
-
 Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,
                   Console& console) {
   const std::string kind(kind_name(bulletin.kind));

@@ -2,26 +2,10 @@
 
 #include <cstddef>
 
+#include "bulletin/layout.h"
+
 namespace kovran {
 namespace {
-
-// As the bar line has them: it shows this many bytes of the headline, and
-// leaves the host's more-prompt code out first.
-constexpr std::size_t kBarHeadline = 45;
-constexpr std::string_view kMorePromptCode = "\x05\x10";
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The length of the ANSI sequence at `at`, or 0 when there is none.
-std::size_t ansi_sequence_length(std::string_view text, std::size_t at) {
-  if (text.substr(at, 2) != "\x1b[") return 0;
-  for (std::size_t i = at + 2; i < text.size(); ++i) {
-    const char c = text[i];
-    if (is_letter(c)) return i + 1 - at;
-    if ((c < '0' || c > '9') && c != ';') return 0;
-  }
-  return 0;
-}
 
 bool holds_stray_control(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
@@ -45,7 +29,7 @@ std::vector<std::string> headline_warnings(std::string_view headline) {
     shown.erase(at, kMorePromptCode.size());
   }
   std::vector<std::string> warnings;
-  if (shown.size() > kBarHeadline) {
+  if (shown.size() > kMaxHeadline) {
     warnings.push_back("Warning: the headline has " + std::to_string(shown.size()) +
                        " characters; the bar shows the first 45.\n");
   }

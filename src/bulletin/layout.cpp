@@ -13,7 +13,25 @@ void erase_more_prompt_code(std::string& text) {
   }
 }
 
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 }  // namespace
+
+std::size_t ansi_sequence_length(std::string_view text, std::size_t at) {
+  if (text.substr(at, 2) != "\x1b[") return 0;
+  for (std::size_t i = at + 2; i < text.size(); ++i) {
+    const char c = text[i];
+    if (is_letter(c)) return i + 1 - at;
+    if ((c < '0' || c > '9') && c != ';') return 0;
+  }
+  return 0;
+}
+
+void blank_more_prompt_code(std::string& line) {
+  for (std::size_t at; (at = line.find(kMorePromptCode)) != std::string::npos;) {
+    line.replace(at, kMorePromptCode.size(), kMorePromptCode.size(), ' ');
+  }
+}
 
 std::string kovran_header() {
   constexpr std::string_view kPreDesign = " -=- ";

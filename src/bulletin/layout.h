@@ -21,6 +21,16 @@ inline constexpr std::size_t kExtraInfoChunks = 4;
 inline constexpr std::size_t kHeadlineChunk = 79;
 inline constexpr std::size_t kTextChunk = 159;  // chunk of an article body or an old bulletin
 
+// The length of the ANSI sequence (ESC, "[", digits and semicolons, a
+// letter) that starts at `at` in `text`, or 0 when none does.
+std::size_t ansi_sequence_length(std::string_view text, std::size_t at);
+
+// Blanks every more-prompt code in an old bulletin's line that opens an
+// article. Blanks rather than nothing: the line keeps its length, so the
+// next run cuts it into the same chunks and finds the same articles, and no
+// marker is made or broken.
+void blank_more_prompt_code(std::string& line);
+
 // " -=- Kovran Version 1.10 =-=  -=- ".
 std::string kovran_header();
 

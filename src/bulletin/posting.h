@@ -9,7 +9,9 @@
 namespace kovran {
 
 // Reads the article file (first line headline, the rest body) and writes
-// its bar line and body into both new bulletins. A headline keeps every
+// its bar line and body into both new bulletins. An article in UTF-8 is
+// converted to code page 437 first, and a headline the bar line will cut
+// or garble is warned about, both on the console. A headline keeps every
 // character but its line end; what a first line holds beyond its 79th
 // character goes on as the first body line (for exactly 79, that is the
 // bare line end). A read failure spoils both new bulletins.

@@ -67,6 +67,16 @@ struct Posting {
   std::unique_ptr<ReadableFile> article;
 };
 
+const std::string kPostingLine = " \xFE Posting NEW article to ASCII and ANSI files.\n";
+const std::string kControlWarning =
+    "Warning: the headline holds a tab or another control character; callers' screens may show "
+    "the bar wider or broken.\n";
+
+std::string too_long(int characters) {
+  return "Warning: the headline has " + std::to_string(characters) +
+         " characters; the bar shows the first 45.\n";
+}
+
 struct ArticleCase {
   const char* name;
   std::string article;
@@ -74,6 +84,7 @@ struct ArticleCase {
   std::size_t fill;
   std::string ascii_body;  // on disk, between the bar line's two line ends and the closing one
   std::string ansi_body;
+  std::string warnings = {};  // on the console after the posting line
 };
 
 TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
@@ -88,10 +99,11 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
       {"headline only, CR LF", "Board news\r\n", "Board news", 36, "", ""},
       {"headline only, LF", "Board news\n", "Board news", 36, "", ""},
       {"empty article file", "", "", 45, "", ""},
-      {"50-character headline", fifty + "\r\n", fifty.substr(0, 45), 1, "", ""},
+      {"50-character headline", fifty + "\r\n", fifty.substr(0, 45), 1, "", "", too_long(50)},
       {"headline without a line end", "Board news", "Board news", 36, "", ""},
       {"100-character first line", hundred + "\r\nNext\r\n", hundred.substr(0, 45), 1,
-       hundred.substr(79) + "\r\nNext\r\n", a + hundred.substr(79) + "\r\n" + a + "Next\r\n"},
+       hundred.substr(79) + "\r\nNext\r\n", a + hundred.substr(79) + "\r\n" + a + "Next\r\n",
+       too_long(79)},
       {"200-character body line", "Head\r\n" + long_body + "\r\n", "Head", 42, long_body + "\r\n",
        a + std::string(159, 'x') + a + std::string(41, 'x') + "\r\n"},
       {"Ctrl-Z ends the article",
@@ -100,7 +112,8 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
        "Head", 42, "Kept\r\n", a + "Kept\r\n"},
       {"LF-only lines", "Head\nOne\nTwo\n", "Head", 42, "One\r\nTwo\r\n",
        a + "One\r\n" + a + "Two\r\n"},
-      {"NUL bytes", "He\0d\r\nA\0B\r\n"s, "He\0d"s, 42, "A\0B\r\n"s, a + "A\0B\r\n"s},
+      {"NUL bytes", "He\0d\r\nA\0B\r\n"s, "He\0d"s, 42, "A\0B\r\n"s, a + "A\0B\r\n"s,
+       kControlWarning},
       {"marker inside a body line", "Head\r\nSee POSTED: 12/01/93 at 09:00 here\r\n", "Head", 42,
        "See POSTED: 12/01/93 at 09:00 here\r\n", a + "See POSTED: 12/01/93 at 09:00 here\r\n"},
       {"body line without a line end", "Head\r\nLast words", "Head", 42, "Last words",
@@ -112,9 +125,42 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
     ASSERT_OK(posting.post());
     EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
     EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
-    EXPECT_EQ(posting.console.output, " \xFE Posting NEW article to ASCII and ANSI files.\n");
+    EXPECT_EQ(posting.console.output, kPostingLine + c.warnings);
     EXPECT_TRUE(posting.paper.ascii.publishable);
     EXPECT_TRUE(posting.paper.ansi.publishable);
+  }
+}
+
+// The conversion comes before anything is cut or counted: a headline of
+// 45 characters is not too long for taking more bytes in UTF-8.
+TEST(PostArticle, ConvertsAUtf8ArticleAndPassesCp437ArtUnchanged) {
+  const std::string a = kArticleColors;
+  const std::string utf8_notice = " \xFE Article is UTF-8: converted to code page 437.\n";
+  const std::string e45 = "\xC3\xA9" + std::string(44, 'e');  // 45 characters, 46 bytes
+  const std::string art =
+      "\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB Caf\x82\r\n\xC8\xCD\xCD\xBC \x84\x94\x81\r\n";
+  const ArticleCase cases[] = {
+      {"UTF-8 headline and body",
+       "Caf\xC3\xA9 \xE2\x80\x94 new menu\r\n\xE2\x95\x94\xE2\x95\x97 \xC3\xA0 "
+       "bient\xC3\xB4t\r\n",
+       "Caf\x82 ? new menu", 31, "\xC9\xBB \x85 bient\x93t\r\n", a + "\xC9\xBB \x85 bient\x93t\r\n",
+       utf8_notice +
+           "Warning: the article holds characters that code page 437 lacks; each became ?: "
+           "\xE2\x80\x94 (U+2014).\n"},
+      {"45 characters in UTF-8", e45 + "\r\n", "\x82" + std::string(44, 'e'), 1, "", "",
+       utf8_notice},
+      {"code page 437 headline and art", "\xCD\xB5 Caf\x82 \xC6\xCD\r\n" + art,
+       "\xCD\xB5 Caf\x82 \xC6\xCD", 36, art,
+       a + "\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB Caf\x82\r\n" + a +
+           "\xC8\xCD\xCD\xBC \x84\x94\x81\r\n"},
+  };
+  for (const ArticleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Posting posting(c.article);
+    ASSERT_OK(posting.post());
+    EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
+    EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
+    EXPECT_EQ(posting.console.output, kPostingLine + c.warnings);
   }
 }
 
