@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "bulletin/article_index.h"
 #include "bulletin/newspaper.h"
 #include "platform/console.h"
 
@@ -18,7 +19,12 @@ namespace kovran {
 // the no-news notice into each new bulletin that received no article.
 // Closes the previous bulletins. A read failure spoils that bulletin's new
 // version.
+//
+// With a `removal`, the article it names is dropped from each bulletin
+// that holds it, whatever its age, and reported as removed; a bulletin to
+// be published that does not hold it says so. The removal records where
+// the article was found.
 Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& today, bool adding,
-                     Console& console);
+                     Console& console, Removal* removal = nullptr);
 
 }  // namespace kovran

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/memory_env.h"
 #include "style/bar_style.h"
@@ -64,8 +65,8 @@ struct Expiry {
     }
   }
 
-  Status expire() {
-    Status status = delete_scheme(paper, keepdays, today, adding, console);
+  Status expire(Removal* removal = nullptr) {
+    Status status = delete_scheme(paper, keepdays, today, adding, console, removal);
     EXPECT_FALSE(paper.ascii.old) << "the previous ASCII bulletin is still open";
     EXPECT_FALSE(paper.ansi.old) << "the previous ANSI bulletin is still open";
     for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
@@ -302,6 +303,120 @@ TEST(DeleteScheme, KeepsAnArticleWhoseFirstLineHoldsTheMorePromptCode) {
                 block("ASCII Article posted 1 days with 2 before deletion.") +
                 block("ANSI Article posted 2 days with 1 before deletion.") +
                 block("ANSI Article posted 1 days with 2 before deletion."));
+}
+
+// Articles a to e, posted on the 17th to the 21st; only e has expired.
+struct Dated {
+  const char* headline;
+  const char* date;
+};
+const Dated kA{"Alpha", "12/21/93"}, kB{"Beta", "12/20/93"}, kC{"Gamma", "12/19/93"},
+    kD{"Delta", "12/18/93"}, kE{"Eps", "12/17/93"};
+
+std::string ascii_of(const std::vector<Dated>& articles) {
+  std::string text = "Old header\r\n\r\n";
+  for (const Dated& a : articles) text += ascii_article(a.headline, a.date);
+  return text + "\x05\x10\r\n";
+}
+
+std::string ansi_of(const std::vector<Dated>& articles) {
+  std::string text = "Old header\r\n\r\n";
+  for (const Dated& a : articles) text += ansi_article(a.headline, a.date);
+  return text + std::string(kArticleColors) + "\x05\x10\r\n";
+}
+
+std::string kept_ascii(const std::vector<Dated>& articles) {
+  std::string text;
+  for (const Dated& a : articles) text += ascii_article(a.headline, a.date);
+  return text;
+}
+
+std::string kept_ansi(const std::vector<Dated>& articles) {
+  std::string text;
+  for (const Dated& a : articles) text += ansi_article(a.headline, a.date);
+  return text;
+}
+
+// The article is found in each bulletin by its stamp and headline: the
+// ANSI bulletin may be out of step with the ASCII one that numbered it.
+TEST(DeleteScheme, RemovesTheNamedArticleFromEachBulletinThatHoldsIt) {
+  const struct {
+    const char* name;
+    std::vector<Dated> ascii, ansi;
+    int number;  // in the ASCII bulletin
+    Dated removed;
+    std::vector<Dated> ascii_after, ansi_after;
+    bool from_ansi;
+  } cases[] = {
+      {"in step", {kA, kB, kC}, {kA, kB, kC}, 2, kB, {kA, kC}, {kA, kC}, true},
+      {"ANSI lacks an article above it", {kA, kB, kC}, {kB, kC}, 2, kB, {kA, kC}, {kC}, true},
+      {"ANSI holds one more above it", {kB, kC}, {kA, kB, kC}, 1, kB, {kC}, {kA, kC}, true},
+      {"ANSI lacks it", {kA, kB, kC}, {kA, kC}, 2, kB, {kA, kC}, {kA, kC}, false},
+      {"expired, removed rather than deleted", {kA, kE}, {kA, kE}, 2, kE, {kA}, {kA}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expiry expiry(ascii_of(c.ascii), ansi_of(c.ansi), 3);
+    Removal removal{Kind::ascii, c.number, {c.removed.date, "08:15", c.removed.headline}};
+    ASSERT_OK(expiry.expire(&removal));
+    EXPECT_EQ(expiry.ascii(), kept_ascii(c.ascii_after));
+    EXPECT_EQ(expiry.ansi(), kept_ansi(c.ansi_after));
+    EXPECT_TRUE(removal.from_ascii);
+    EXPECT_EQ(removal.from_ansi, c.from_ansi);
+    const std::string& out = expiry.console.output;
+    EXPECT_NE(out.find(block("ASCII Article removed.")), std::string::npos) << out;
+    EXPECT_EQ(out.find(block("ANSI Article removed.")) != std::string::npos, c.from_ansi) << out;
+    EXPECT_EQ(out.find(" deleted."), std::string::npos) << out;
+    const std::string lacks = "Warning: the ANSI bulletin holds no article posted " +
+                              std::string(c.removed.date) +
+                              " at 08:15 under that headline; nothing was removed from it.\n";
+    EXPECT_EQ(out.find(lacks) != std::string::npos, !c.from_ansi) << out;
+    EXPECT_EQ(expiry.paper.ascii.number_copied, static_cast<int>(c.ascii_after.size()));
+  }
+}
+
+// Two articles with one stamp and headline (posted twice in a minute): the
+// one taken out of the other bulletin has as many of them above it.
+TEST(DeleteScheme, TellsArticlesWithTheSameStampAndHeadlineApartByOrder) {
+  const Dated b2{"Beta", "12/20/93"};
+  const struct {
+    std::vector<Dated> ascii, ansi;
+    int number;
+    std::vector<Dated> ansi_after;
+    int same_id_above;
+  } cases[] = {
+      {{kB, b2, kC}, {kA, kB, b2, kC}, 2, {kA, kB, kC}, 1},
+      {{kB, b2, kC}, {kA, kB, b2, kC}, 1, {kA, b2, kC}, 0},
+  };
+  for (const auto& c : cases) {
+    Expiry expiry(ascii_of(c.ascii), ansi_of(c.ansi), 3);
+    Removal removal{Kind::ascii, c.number, {"12/20/93", "08:15", "Beta"}};
+    ASSERT_OK(expiry.expire(&removal));
+    EXPECT_EQ(removal.same_id_above, c.same_id_above);
+    EXPECT_TRUE(removal.from_ansi);
+    EXPECT_EQ(expiry.ansi(), kept_ansi(c.ansi_after));
+  }
+  // The ASCII bulletin's number decides, not only the id: number 3 is Gamma.
+  Expiry expiry(ascii_of({kB, kB, kC}), ansi_of({kB, kB, kC}), 3);
+  Removal removal{Kind::ascii, 3, {"12/20/93", "08:15", "Beta"}};
+  ASSERT_OK(expiry.expire(&removal));
+  EXPECT_FALSE(removal.from_ascii);
+  EXPECT_EQ(expiry.ascii(), kept_ascii({kB, kB, kC}));
+  EXPECT_NE(expiry.console.output.find("Warning: the ASCII bulletin holds no article"),
+            std::string::npos);
+}
+
+TEST(DeleteScheme, RemovingTheLastArticlePlacesTheNotice) {
+  Expiry expiry(ascii_of({kA}), std::nullopt, 3);
+  Removal removal{Kind::ascii, 1, {"12/21/93", "08:15", "Alpha"}};
+  ASSERT_OK(expiry.expire(&removal));
+  EXPECT_EQ(expiry.ascii(), kAsciiNotice);
+  EXPECT_EQ(expiry.ansi(), kAnsiNotice);
+  EXPECT_EQ(expiry.console.output,
+            block("ASCII Article removed.") +
+                "Warning: the ANSI bulletin holds no article posted 12/21/93 at 08:15 under that "
+                "headline; nothing was removed from it.\n" +
+                block("Nothing copied: Placing NO NEWS notice."));
 }
 
 }  // namespace

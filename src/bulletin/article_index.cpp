@@ -1,0 +1,125 @@
+#include "bulletin/article_index.h"
+
+#include <cstdio>
+
+#include "bulletin/age.h"
+#include "bulletin/layout.h"
+#include "platform/dos_text.h"
+#include "style/bar_style.h"
+
+namespace kovran {
+namespace {
+
+constexpr int kBarStyles = 7;  // 1 to 6, and the double line of any other number
+
+// Every glyph that a bar piece of some style is made of.
+bool is_frame_glyph(char c) {
+  static constexpr std::string_view kGlyphs =
+      "\xB0\xB1\xB2\xB4\xB5\xB6\xB9\xC3\xC4\xC6\xC7\xCC\xCD\xDD\xDE";
+  return kGlyphs.find(c) != std::string_view::npos;
+}
+
+std::string without_color_sequences(std::string_view text) {
+  std::string visible;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+      i += sequence;
+    } else {
+      visible += text[i++];
+    }
+  }
+  return visible;
+}
+
+bool starts_with(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The headline in what a bar line holds before its marker: bar_1, the
+// headline, bar_2, one or more fill glyphs and bar_4, in any of the styles,
+// since the style may have changed since the article was posted.
+std::optional<std::string_view> framed_headline(std::string_view before) {
+  for (int style = 1; style <= kBarStyles; ++style) {
+    const BarStyle bar = select_bar_style(style);
+    if (before.size() < bar.bar_1.size() + bar.bar_4.size() || !starts_with(before, bar.bar_1) ||
+        !ends_with(before, bar.bar_4)) {
+      continue;
+    }
+    std::string_view inner =
+        before.substr(bar.bar_1.size(), before.size() - bar.bar_4.size() - bar.bar_1.size());
+    const std::size_t fill_end = inner.size();
+    while (!inner.empty() && inner.back() == bar.bar_3.front()) inner.remove_suffix(1);
+    if (inner.size() == fill_end || !ends_with(inner, bar.bar_2)) continue;
+    inner.remove_suffix(bar.bar_2.size());
+    return inner;
+  }
+  return std::nullopt;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+ArticleId article_id(std::string_view line, std::size_t marker) {
+  ArticleId id;
+  id.date = std::string(line.substr(marker + kMarker.size() + 1, 8));
+  const std::string_view after = line.substr(marker + kMarker.size() + 9);
+  if (after.size() >= 9 && starts_with(after, " at ") && is_digit(after[4]) && is_digit(after[5]) &&
+      after[6] == ':' && is_digit(after[7]) && is_digit(after[8])) {
+    id.time = std::string(after.substr(4, 5));
+  }
+  const std::string before = without_color_sequences(line.substr(0, marker));
+  if (const std::optional<std::string_view> headline = framed_headline(before)) {
+    id.headline = std::string(*headline);
+    return id;
+  }
+  // Not a bar line of any style, such as a body line that quotes a stamp:
+  // the frame glyphs at both ends are left out.
+  std::string_view headline(before);
+  while (!headline.empty() && is_frame_glyph(headline.front())) headline.remove_prefix(1);
+  while (!headline.empty() && is_frame_glyph(headline.back())) headline.remove_suffix(1);
+  id.headline = std::string(headline);
+  return id;
+}
+
+Status scan_articles(ReadableFile& bulletin, const LocalTime& today,
+                     const std::function<bool(const ArticleEntry&)>& each) {
+  ChunkReader reader(bulletin);
+  std::string chunk;
+  int number = 0;
+  for (;;) {
+    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) return read;
+    if (chunk.empty()) return Status();
+    blank_more_prompt_code(chunk);
+    const std::optional<DatedMarker> marker = dated_marker(chunk, today);
+    if (!marker) continue;
+    if (!each(ArticleEntry{++number, article_id(chunk, marker->at), marker->age})) {
+      return Status();
+    }
+  }
+}
+
+std::string listing_line(const ArticleEntry& entry) {
+  const std::string time = entry.id.time.empty() ? "        " : "at " + entry.id.time;
+  char age[32];
+  if (entry.age > kMaxAge) {
+    std::snprintf(age, sizeof age, "after today");
+  } else {
+    std::snprintf(age, sizeof age, "%6d %s", entry.age, entry.age == 1 ? "day " : "days");
+  }
+  char start[96];
+  std::snprintf(start, sizeof start, "%5d  %s %s  %-11s  ", entry.number, entry.id.date.c_str(),
+                time.c_str(), age);
+  std::string line = start;
+  for (const char c : entry.id.headline) {
+    const auto byte = static_cast<unsigned char>(c);
+    line += byte < 0x20 || byte == 0x7F ? '?' : c;
+  }
+  return line;
+}
+
+}  // namespace kovran

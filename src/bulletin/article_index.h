@@ -1,0 +1,62 @@
+// Reading the articles of a bulletin back: what a listing shows, and how
+// one article is told apart in both bulletins so that it can be taken out.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "bulletin/newspaper.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace kovran {
+
+// An article as both bulletins know it, whatever their colours and bar
+// styles: its posting stamp and its headline.
+struct ArticleId {
+  std::string date;      // MM/DD/YY, as its first line has it
+  std::string time;      // HH:MM; empty when the date is not followed by " at HH:MM"
+  std::string headline;  // as the bar shows it: colour sequences and frame glyphs left out
+
+  friend bool operator==(const ArticleId&, const ArticleId&) = default;
+};
+
+struct ArticleEntry {
+  int number = 0;  // 1 for the article on top, the newest
+  ArticleId id;
+  int age = 0;  // days; above kMaxAge when dated after today
+};
+
+// The id of the article whose first line is `line`, the more-prompt code
+// blanked, with its dating marker at `marker`.
+ArticleId article_id(std::string_view line, std::size_t marker);
+
+// Reads `bulletin` chunk by chunk, as the expiry pass does, so that both
+// find the same articles, and hands `each` every article in order until it
+// returns false. Gives the read failure, if any.
+Status scan_articles(ReadableFile& bulletin, const LocalTime& today,
+                     const std::function<bool(const ArticleEntry&)>& each);
+
+// One line of a listing, code page 437 without a line end:
+// number, posting date and time, age in days and the headline, in which
+// control bytes show as '?'.
+std::string listing_line(const ArticleEntry& entry);
+
+// The article a run takes out of both bulletins: number `number` of the
+// bulletin `listed`, whose id is `id`. The other bulletin may be out of
+// step, so there it is found by its id: the same article is the one with
+// as many articles of that id above it.
+struct Removal {
+  Kind listed = Kind::ascii;
+  int number = 0;
+  ArticleId id;
+
+  // Filled in by the expiry pass.
+  int same_id_above = -1;  // in the listed bulletin; -1 until it was met there
+  bool from_ascii = false;
+  bool from_ansi = false;
+};
+
+}  // namespace kovran

@@ -1,0 +1,182 @@
+#include "bulletin/article_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bulletin/age.h"
+#include "bulletin/layout.h"
+#include "platform/memory_env.h"
+#include "style/bar_style.h"
+#include "test.h"
+
+namespace kovran {
+namespace {
+
+const LocalTime kToday{1993, 12, 21, 10, 7, 0};
+
+const ColorSequences kColors{"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
+
+// The id as a bulletin line gives it, the marker found as the expiry pass finds it.
+std::optional<ArticleId> id_of(std::string line) {
+  blank_more_prompt_code(line);
+  const std::optional<DatedMarker> marker = dated_marker(line, kToday);
+  if (!marker) return std::nullopt;
+  return article_id(line, marker->at);
+}
+
+TEST(ArticleId, GivesStampAndHeadlineOfABarLineInEveryStyleAndBothBulletins) {
+  const std::string x50(50, 'x');
+  const struct {
+    const char* name;
+    std::string headline;
+    std::string shown;
+  } cases[] = {
+      {"plain", "Board news", "Board news"},
+      {"empty", "", ""},
+      {"one character", "B", "B"},
+      {"cut at 45", x50, x50.substr(0, 45)},
+      {"ends in the fill glyphs of every style", "News \xC4\xCD\xB0", "News \xC4\xCD\xB0"},
+      {"framed in glyphs of its own", "\xB5\xC6 News \xB4\xC3\xDD\xDE\xB2",
+       "\xB5\xC6 News \xB4\xC3\xDD\xDE\xB2"},
+      {"colour sequences of its own are left out", "\x1b[1;31mRed\x1b[0m news", "Red news"},
+      {"quotes a stamp", "POSTED: 01/02/93 at 03:04", "POSTED: 01/02/93 at 03:04"},
+      {"more-prompt code left out", "Board\x05\x10 news", "Board news"},
+      {"code page 437 letters", "Caf\x82 \x84", "Caf\x82 \x84"},
+  };
+  for (const auto& c : cases) {
+    for (int style = 0; style <= 7; ++style) {
+      for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+        SCOPED_TRACE(std::string(c.name) + ", style " + std::to_string(style) + ", " +
+                     std::string(kind_name(kind)));
+        const std::string line = compose_bar_line(kind, select_bar_style(style), kColors,
+                                                  c.headline, "12/20/93", "09:15") +
+                                 "\n";
+        const std::optional<ArticleId> id = id_of(line);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(id->date, "12/20/93");
+        EXPECT_EQ(id->time, "09:15");
+        EXPECT_EQ(id->headline, c.shown);
+      }
+    }
+  }
+}
+
+TEST(ArticleId, LeavesFrameGlyphsOutOfLinesThatAreNoBarLine) {
+  const struct {
+    std::string line;
+    ArticleId id;
+  } cases[] = {
+      {"As POSTED: 02/26/93 in the minutes\n", {"02/26/93", "", "As "}},
+      {"POSTED: 02/26/93\n", {"02/26/93", "", ""}},
+      {"\xCD\xCD Old frame \xCD\xCDPOSTED: 02/26/93 at 7:30\n", {"02/26/93", "", " Old frame "}},
+      {"\x1b[1m\xC4\xC4 Hand-made \xC4\x1b[0mPOSTED: 02/26/93 at 07:30\xC4\n",
+       {"02/26/93", "07:30", " Hand-made "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::optional<ArticleId> id = id_of(c.line);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(*id, c.id);
+  }
+}
+
+std::string ascii_article(const std::string& headline, const std::string& date,
+                          const std::string& time = "08:15") {
+  return compose_bar_line(Kind::ascii, select_bar_style(2), kColors, headline, date, time) +
+         "\r\n\r\n" + headline + " body\r\n\r\n";
+}
+
+std::vector<ArticleEntry> scan(const std::string& bulletin, Status* status = nullptr,
+                               int stop_after = 0) {
+  MemoryFileSystem files;
+  files.add_file("NEWS.ASC", bulletin);
+  std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ASC").value());
+  std::vector<ArticleEntry> entries;
+  Status scanned = scan_articles(*file, kToday, [&](const ArticleEntry& entry) {
+    entries.push_back(entry);
+    return stop_after == 0 || static_cast<int>(entries.size()) < stop_after;
+  });
+  if (status != nullptr) {
+    *status = scanned;
+  } else {
+    EXPECT_OK(scanned);
+  }
+  return entries;
+}
+
+TEST(ScanArticles, NumbersTheArticlesOfABulletinFromTheTop) {
+  const std::string bulletin =
+      "\x0C\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n" +
+      ascii_article("Today", "12/21/93") +
+      ascii_article("Body mentions POSTED: without a date", "12/18/93") +
+      "\xCD\xCD\xB9\x05\x10Prompt\xCC\xCD\xB9POSTED: 11/21/93 at 23:59\xCC\xCD\xCD\r\n" +
+      "A line with the more-prompt code \x05\x10\r\n" + ascii_article("Future", "12/22/93") +
+      "\x05\x10\r\n";
+  const std::vector<ArticleEntry> entries = scan(bulletin);
+  ASSERT_EQ(entries.size(), 4u);
+  const ArticleEntry expected[] = {
+      {1, {"12/21/93", "08:15", "Today"}, 0},
+      {2, {"12/18/93", "08:15", "Body mentions POSTED: without a date"}, 3},
+      {3, {"11/21/93", "23:59", "  Prompt"}, 30},
+      {4, {"12/22/93", "08:15", "Future"}, 0},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(entries[i].number, expected[i].number);
+    EXPECT_EQ(entries[i].id, expected[i].id);
+    EXPECT_EQ(entries[i].age, expected[i].age);
+  }
+  EXPECT_EQ(entries[3].id, expected[3].id);
+  EXPECT_GT(entries[3].age, kMaxAge);
+
+  EXPECT_TRUE(scan("").empty());
+  EXPECT_TRUE(scan(" -=- Kovran Version 1.10 =-=  -=- \r\n\r\nNo news.\r\n").empty());
+  EXPECT_EQ(scan(bulletin, nullptr, 2).size(), 2u) << "stops when asked to";
+}
+
+// The expiry pass reads chunks of 159 characters; a marker that a chunk
+// border cuts opens no article for either.
+TEST(ScanArticles, CutsLinesAsTheExpiryPassDoes) {
+  const std::string cut = std::string(155, '-') + "POSTED: 12/20/93 at 09:15\r\n";
+  const std::string whole = std::string(100, '-') + "POSTED: 12/19/93 at 09:15\r\n";
+  const std::vector<ArticleEntry> entries =
+      scan(ascii_article("One", "12/21/93") + cut + whole + ascii_article("Two", "12/21/93"));
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].id.date, "12/19/93");
+  EXPECT_EQ(entries[2].id.headline, "Two");
+}
+
+TEST(ScanArticles, ReportsAReadFailure) {
+  MemoryFileSystem files;
+  files.add_file("NEWS.ASC", ascii_article("One", "12/21/93"));
+  std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ASC").value());
+  files.fail_from(files.operation_count() + 1, true);
+  int met = 0;
+  const Status status = scan_articles(*file, kToday, [&](const ArticleEntry&) {
+    ++met;
+    return true;
+  });
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(met, 0);
+}
+
+TEST(ListingLine, ShowsNumberStampAgeAndHeadline) {
+  const struct {
+    ArticleEntry entry;
+    std::string line;
+  } cases[] = {
+      {{1, {"12/21/93", "10:07", "Board news"}, 0},
+       "    1  12/21/93 at 10:07       0 days  Board news"},
+      {{2, {"12/20/93", "09:15", "Caf\x82"}, 1}, "    2  12/20/93 at 09:15       1 day   Caf\x82"},
+      {{12, {"02/26/93", "", "As "}, 298}, "   12  02/26/93              298 days  As "},
+      {{3, {"12/22/93", "08:00", "Soon"}, kMaxAge + 1},
+       "    3  12/22/93 at 08:00  after today  Soon"},
+      {{4, {"12/21/93", "10:07", "Tab\there\x1b]0;x\x07"}, 0},
+       "    4  12/21/93 at 10:07       0 days  Tab?here?]0;x?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(listing_line(c.entry), c.line);
+}
+
+}  // namespace
+}  // namespace kovran
