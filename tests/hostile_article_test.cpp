@@ -12,9 +12,16 @@ namespace {
 
 // --- The article ----------------------------------------------------------
 
+const std::string kTooLong79 =
+    "Warning: the headline has 79 characters; the bar shows the first 45.\n";
+const std::string kControlBytes =
+    "Warning: the headline holds a tab or another control character; callers' screens may show "
+    "the bar wider or broken.\n";
+
 // A posting run of `article_bytes` over previous bulletins holding one kept
 // article: the new article on top, the kept one below it.
-Row posting_row(const std::string& name, const std::function<std::string()>& article_bytes) {
+Row posting_row(const std::string& name, const std::function<std::string()>& article_bytes,
+                const std::string& warnings = "") {
   return {name,
           {"ARTICLE.TXT"},
           [article_bytes](const ScratchDir& dir) {
@@ -22,11 +29,12 @@ Row posting_row(const std::string& name, const std::function<std::string()>& art
             dir.write("ARTICLE.TXT", article_bytes());
             write_previous(dir, kept_article);
           },
-          [article_bytes] {
+          [article_bytes, warnings] {
             const std::string raw = article_bytes();
             Outcome want;
-            want.console = opening() + progress_line(kPosting) + kept_line(Flavour::ascii) +
-                           kept_line(Flavour::ansi) + progress_line(kCopying) + completion();
+            want.console = opening() + progress_line(kPosting) + warnings +
+                           kept_line(Flavour::ascii) + kept_line(Flavour::ansi) +
+                           progress_line(kCopying) + completion();
             want.files =
                 files_with([&raw](Flavour kind) { return posted(kind, raw) + kept_article(kind); });
             want.files["ARTICLE.TXT"] = raw;
@@ -38,14 +46,16 @@ std::vector<Row> article_rows() {
   return {
       // Everything up to the first Ctrl-Z is posted, NULs and 0xFF as they
       // are, lone CRs dropped.
-      posting_row("RandomBytes", random_bytes),
+      // Its headline is a whole first chunk and holds control bytes.
+      posting_row("RandomBytes", random_bytes, kTooLong79 + kControlBytes),
       // Streamed in chunks: memory stays flat.
       posting_row(
           "TenMegabyteBodyLine",
           [] { return "Big day\r\n" + std::string(kTenMegabytes, 'Y') + "\r\nThe end\r\n"; }),
       posting_row(
           "NulBytes",
-          [] { return std::string("Board\0news\r\nline\0with\0NULs\r\n\0\r\n\0\0\r\n", 34); }),
+          [] { return std::string("Board\0news\r\nline\0with\0NULs\r\n\0\r\n\0\0\r\n", 34); },
+          kControlBytes),
   };
 }
 

@@ -19,6 +19,7 @@ struct Step {
   std::vector<std::string> progress;  // progress lines between date line and completion
   std::vector<Article> bulletin;      // the articles both bulletins then hold, in order
   bool notice = false;                // and the no-news notice after them
+  std::string warnings = {};          // lines right after the posting line
 };
 
 Article article(const std::string& headline, const std::vector<std::string>& body,
@@ -60,7 +61,12 @@ void run_sequence(const BoardSetup& setup, const std::vector<Step>& steps) {
       args.push_back("ARTICLE.TXT");
     }
     const ProgramResult result = run_kovran(dir.path(), args, {step.when});
-    EXPECT_TRUE(same_bytes(progress_transcript(step.when, step.progress), result.output));
+    std::string middle;
+    for (const std::string& text : step.progress) {
+      middle += progress_line(text);
+      if (text == kPosting) middle += step.warnings;
+    }
+    EXPECT_TRUE(same_bytes(transcript(step.when, middle), result.output));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, step.bulletin, step.notice),
                            dir.read("NEWS.ASC")));
@@ -144,7 +150,12 @@ TEST(RoundTrip, KeepsForOneDayWithEverythingOff) {
 
   run_sequence(setup,
                {
-                   {"2026-06-15 07:05:00", long_headline, {kPosting, kCopying}, {long_headline}},
+                   {"2026-06-15 07:05:00",
+                    long_headline,
+                    {kPosting, kCopying},
+                    {long_headline},
+                    false,
+                    "Warning: the headline has 50 characters; the bar shows the first 45.\n"},
                    // Posted today.
                    {"2026-06-15 21:00:00",
                     std::nullopt,

@@ -8,6 +8,7 @@
 #include "bulletin/layout.h"
 #include "bulletin/posting.h"
 #include "bulletin/publishing.h"
+#include "bulletin/sysop_text.h"
 #include "platform/file_names.h"
 #include "platform/path.h"
 #include "platform/quiet_console.h"
@@ -59,7 +60,10 @@ Status read_extra_info(RunState& run) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
   if (!file.ok()) return extra_info_missing(file.status());
-  ChunkReader reader(*file.value());
+  Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
+  if (!text.ok()) return file_error("read", name, text.status());
+  report_text_form(*text.value(), name, name, run.console);
+  ChunkReader reader(*text.value());
   std::string chunk;
   while (run.extra_info.size() < kExtraInfoChunks) {
     if (Status read = reader.next(kExtraInfoChunk, chunk); !read.ok()) {

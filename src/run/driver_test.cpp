@@ -540,5 +540,36 @@ TEST_F(ExtraInformation, CountsEachPieceOfALongLineAsOneOfTheFour) {
   }
 }
 
+// XTRAINFO.TXT in UTF-8 is converted like an article, before it is cut
+// into chunks, so that a chunk still holds 78 characters.
+TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
+  const std::string e78 = "\xC3\xA9" + std::string(77, 'e');  // 78 characters, 79 bytes
+  const struct {
+    const char* name;
+    std::string file;
+    std::string shown;
+    bool converted;
+  } cases[] = {
+      {"UTF-8", "\xE2\x95\x94\xE2\x95\x90 Caf\xC3\xA9 \xE2\x82\xAC\r\n" + e78 + "x\r\n",
+       "\xC9\xCD Caf\x82 ?\r\n\x82" + std::string(77, 'e') + "x\r\n\r\n\r\n", true},
+      {"code page 437", "\xC9\xCD Caf\x82 \xB0\xB1\r\n", "\xC9\xCD Caf\x82 \xB0\xB1\r\n\r\n\r\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    run_with(c.file);
+    ASSERT_EQ(exit_status, 0) << output;
+    for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+      EXPECT_EQ(after_header(path).substr(0, c.shown.size()), c.shown) << path;
+    }
+    const std::string notice = " \xFE XTRAINFO.TXT is UTF-8: converted to code page 437.\n";
+    EXPECT_EQ(output.find(notice) != std::string::npos, c.converted) << output;
+    EXPECT_EQ(output.find("Warning: XTRAINFO.TXT holds characters that code page 437 lacks; "
+                          "each became ?: \xE2\x82\xAC (U+20AC).\n") != std::string::npos,
+              c.converted)
+        << output;
+  }
+}
+
 }  // namespace
 }  // namespace kovran
