@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/cp437.h"
 
 namespace kovran::fuzz {
 namespace {
@@ -50,6 +51,18 @@ std::string articles_of(const std::string& bulletin, bool ansi) {
                      text.size() - header_block(ansi).size() - more_prompt_line(ansi).size());
 }
 
+// The console without its warning lines.
+std::string without_warnings(std::string_view console) {
+  std::string kept;
+  for (std::size_t start = 0; start < console.size();) {
+    const std::size_t end = std::min(console.find('\n', start), console.size() - 1) + 1;
+    const std::string_view line = console.substr(start, end - start);
+    if (!starts_with(line, "Warning: ")) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
 }  // namespace
 }  // namespace kovran::fuzz
 
@@ -67,17 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(posted.exit_status == 0, "a posting run of any article succeeds", visible(posted.console));
   check(files.content("ARTICLE.TXT") == article, "the article file is left as it was");
   check_no_leftovers(files, {"NEWS.ASC", "NEWS.ANS"});
+  // A UTF-8 article is posted in code page 437; the run says so, and warns
+  // about what it lost and about a headline the bar cuts or garbles.
+  const std::string before_ctrl_z = article.substr(0, article.find('\x1a'));
+  const bool utf8 = kovran::is_multibyte_utf8(before_ctrl_z);
+  const std::string utf8_notice = progress_line("Article is UTF-8: converted to code page 437.\n");
+  check((posted.console.find(utf8_notice) != std::string::npos) == utf8,
+        "a UTF-8 article and only that is reported as converted", visible(posted.console));
   const std::string reports =
       progress_line("Posting NEW article to ASCII and ANSI files.\n") +
+      (utf8 ? utf8_notice : std::string()) +
       progress_line("ASCII Article posted 5 days with 9 before deletion.\n") +
       progress_line("ANSI Article posted 5 days with 9 before deletion.\n") +
       progress_line("Copying complete newspaper and Deleting temporary files\n") +
       completion_message();
-  check(ends_with(posted.console, reports), "the posting run reports what it did",
+  check(ends_with(without_warnings(posted.console), reports), "the posting run reports what it did",
         expected_and_got(reports, posted.console));
 
   // The headline is the first line up to 79 bytes; all the rest is body.
-  const std::string text = text_of(article);
+  std::string_view content(before_ctrl_z);
+  if (utf8 && starts_with(content, "\xEF\xBB\xBF")) content.remove_prefix(3);
+  const std::string text = utf8 ? text_of(kovran::utf8_to_cp437(content).text) : text_of(article);
   const std::string first = text.empty() ? std::string() : chunks_of(text, 79).front();
   const std::string headline = ends_with(first, "\n") ? first.substr(0, first.size() - 1) : first;
   const std::string body = text.substr(first.size());
