@@ -1,0 +1,120 @@
+// Articles as sysops write them today and as they wrote them then: UTF-8
+// from a modern editor is posted in code page 437, code page 437 art
+// passes byte for byte, through both bulletins and the runs after.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_test_support.h"
+
+namespace kovran::testing {
+namespace {
+
+const std::string kUtf8Notice = "Article is UTF-8: converted to code page 437.\n";
+
+// A second run the next day carries the article over as it was posted;
+// `extra_info` is what it says of XTRAINFO.TXT first.
+void expect_carried_over(const ScratchDir& dir, const BoardSetup& setup, const Article& article,
+                         const std::string& extra_info = "") {
+  const std::string when = "2026-12-22 09:00:00";
+  const ProgramResult next = run_kovran(dir.path(), {}, {when});
+  EXPECT_EQ(next.exit_status, 0) << next.output;
+  EXPECT_TRUE(
+      same_bytes(transcript(when, extra_info + progress_line(kept_report(Flavour::ascii, 1, 2)) +
+                                      progress_line(kept_report(Flavour::ansi, 1, 2)) +
+                                      progress_line(kCopying)),
+                 next.output));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false), dir.read("NEWS.ANS")));
+}
+
+TEST(Utf8Article, IsPostedInCodePage437InBothBulletins) {
+  ScratchDir dir;
+  BoardSetup setup = all_on();
+  write_setup(dir, setup);
+  // XTRAINFO.TXT from the same editor, with a byte order mark as Notepad
+  // writes one.
+  dir.write("XTRAINFO.TXT",
+            "\xEF\xBB\xBFWillkommen \xE2\x80\x94 Gr\xC3\xBC\xC3\x9F"
+            "e\r\nCall 555-0199\r\n");
+  setup.extra_lines = {
+      "Willkommen ? Gr\x81\xE1"
+      "e",
+      "Call 555-0199"};
+  dir.write("ARTICLE.TXT",
+            "Caf\xC3\xA9 \xE2\x80\x94 new menu\r\n"
+            "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97 Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+            "e, 5 \xE2\x82\xAC\r\n"
+            "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88 \xC3\x91"
+            "and\xC3\xBA\r\n");
+  const Article posted{"Caf\x82 ? new menu",
+                       {"\xC9\xCD\xCD\xBB Cr\x8Ame br\x96l\x82"
+                        "e, 5 ?",
+                        "\xB0\xB1\xB2\xDB \xA5"
+                        "and\xA3"},
+                       stamp_of(kWhen)};
+
+  const std::string extra_info =
+      progress_line("XTRAINFO.TXT is UTF-8: converted to code page 437.\n") +
+      "Warning: XTRAINFO.TXT holds characters that code page 437 lacks; each became ?: "
+      "\xE2\x80\x94 (U+2014).\n";
+
+  const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen, extra_info + progress_line(kPosting) + progress_line(kUtf8Notice) +
+                            "Warning: the article holds characters that code page 437 lacks; each "
+                            "became ?: \xE2\x80\x94 (U+2014), \xE2\x82\xAC (U+20AC).\n" +
+                            progress_line(kCopying)),
+      result.output));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ascii, setup, {posted}, false), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ansi, setup, {posted}, false), dir.read("NEWS.ANS")));
+  // The article file itself is left as the sysop wrote it.
+  EXPECT_EQ(dir.read("ARTICLE.TXT")->substr(0, 6), "Caf\xC3\xA9 ");
+  expect_carried_over(dir, setup, posted, extra_info);
+}
+
+// Bytes a DOS editor wrote: frames, shading, blocks, accented letters and
+// colour sequences. None of it is well-formed UTF-8, so none of it changes.
+TEST(Cp437Article, PassesByteForByteThroughBothBulletins) {
+  const std::vector<std::string> art = {
+      "\x1b[1;33m\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\x1b[0m",
+      "\xBA Caf\x82 \x85 la carte \xBA",
+      "\xBA \xB0\xB1\xB2\xDB\xDB\xB2\xB1\xB0 \x9C 5 \xBA",
+      "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
+      "\xDA\xC4\xBF M\x81nchen, Z\x81rich, \xE1, \xF8, \xAB \xBB \xC0\xC4\xD9",
+  };
+  const struct {
+    const char* name;
+    Article article;
+  } cases[] = {
+      {"frames and accented letters", {"\xCD\xB5 Men\x82 du jour \xC6\xCD", art, stamp_of(kWhen)}},
+      // One byte that is no UTF-8 keeps the whole article as it is, even
+      // where the rest would read as UTF-8.
+      {"UTF-8 look-alike with one code page 437 byte",
+       {"Caf\xC3\xA9 news", {"Caf\x82 and Caf\xC3\xA9"}, stamp_of(kWhen)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const BoardSetup setup = all_on();
+    write_setup(dir, setup);
+    dir.write("ARTICLE.TXT", c.article.file());
+    const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
+    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {c.article}, false),
+                           dir.read("NEWS.ASC")));
+    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {c.article}, false),
+                           dir.read("NEWS.ANS")));
+    expect_carried_over(dir, setup, c.article);
+  }
+}
+
+}  // namespace
+}  // namespace kovran::testing
