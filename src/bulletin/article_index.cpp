@@ -114,12 +114,16 @@ std::string listing_line(const ArticleEntry& entry) {
   char start[96];
   std::snprintf(start, sizeof start, "%5d  %s %s  %-11s  ", entry.number, entry.id.date.c_str(),
                 time.c_str(), age);
-  std::string line = start;
-  for (const char c : entry.id.headline) {
+  return start + printable_headline(entry.id.headline);
+}
+
+std::string printable_headline(std::string_view headline) {
+  std::string shown;
+  for (const char c : headline) {
     const auto byte = static_cast<unsigned char>(c);
-    line += byte < 0x20 || byte == 0x7F ? '?' : c;
+    shown += byte < 0x20 || byte == 0x7F ? '?' : c;
   }
-  return line;
+  return shown;
 }
 
 }  // namespace kovran

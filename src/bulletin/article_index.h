@@ -39,6 +39,10 @@ ArticleId article_id(std::string_view line, std::size_t marker);
 Status scan_articles(ReadableFile& bulletin, const LocalTime& today,
                      const std::function<bool(const ArticleEntry&)>& each);
 
+// The headline for a console: each control byte shows as '?', since the
+// console would act on it.
+std::string printable_headline(std::string_view headline);
+
 // One line of a listing, code page 437 without a line end:
 // number, posting date and time, age in days and the headline, in which
 // control bytes show as '?'.

@@ -1,0 +1,34 @@
+// Listing the articles of the bulletins, and finding the one that a run is
+// asked to take out of them.
+#pragma once
+
+#include "bulletin/article_index.h"
+#include "bulletin/newspaper.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace kovran {
+
+// --list: prints the articles of the ASCII bulletin, or of the ANSI one
+// when there is no ASCII bulletin, newest first, numbered as --remove takes
+// them. Reads KOVRAN.CFG and that bulletin and writes nothing, so it needs
+// no lock. Gives the exit status: 1 when a file could not be read, else 0.
+int list_articles(FileSystem& files, Clock& clock, Console& console);
+
+// The bulletin the numbers count in, of the pair whose previous bulletins
+// a run has opened: the ASCII one, or the ANSI one when there is no ASCII
+// bulletin. Nothing when neither is there, or the ASCII one is there but
+// could not be opened.
+const Bulletin* listed_bulletin(const Newspaper& paper);
+
+// Finds article `number` of the listed bulletin, reading it from the start
+// apart from the run's own reading of it. Fails when there is no such
+// article, or the bulletin cannot be read.
+Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int number,
+                             const LocalTime& today);
+
+// " ■ Removing article 2 of NEWS.ASC, posted 12/20/93 at 09:15: Board news".
+void report_removal(const Removal& removal, const std::string& pathname, Console& console);
+
+}  // namespace kovran
