@@ -52,6 +52,21 @@ std::vector<Row> article_rows() {
       posting_row(
           "TenMegabyteBodyLine",
           [] { return "Big day\r\n" + std::string(kTenMegabytes, 'Y') + "\r\nThe end\r\n"; }),
+      // Too long to be checked whole for UTF-8: posted as it is, with a
+      // word, and read ahead no further than the first megabyte.
+      [] {
+        Row row = posting_row(
+            "TenMegabyteUtf8Article",
+            [] {
+              std::string raw = "Caf\xC3\xA9 news\r\n";
+              while (raw.size() < kTenMegabytes) raw += "\xE2\x95\x94\xE2\x95\x90 Cr\xC3\xA8me\r\n";
+              return raw;
+            },
+            "Warning: the article is longer than 1048576 bytes; it is taken as it is, not "
+            "converted from UTF-8.\n");
+        row.memory_limit_kb = 8L * 1024;
+        return row;
+      }(),
       posting_row(
           "NulBytes",
           [] { return std::string("Board\0news\r\nline\0with\0NULs\r\n\0\r\n\0\0\r\n", 34); },

@@ -22,17 +22,18 @@ bool shows_as_glyph(char32_t c) {
            in(0xFFF0, 0xFFFF) || in(0xE000, 0xF8FF) || c >= 0xE0000);
 }
 
-// Reads until `text` holds `limit` bytes or the file ends.
+// Reads until `text` holds `limit` bytes or the file ends, growing `text`
+// a step at a time, so that a short file takes little memory.
 Status read_up_to(ReadableFile& file, std::size_t limit, std::string& text) {
-  std::size_t filled = text.size();
-  text.resize(limit);
-  while (filled < limit) {
-    Result<std::size_t> got = file.read(text.data() + filled, limit - filled);
+  constexpr std::size_t kStep = std::size_t{64} * 1024;
+  for (std::size_t filled = text.size(); filled < limit;) {
+    text.resize(filled + std::min(kStep, limit - filled));
+    Result<std::size_t> got = file.read(text.data() + filled, text.size() - filled);
     if (!got.ok()) return got.status();
-    if (got.value() == 0) break;
     filled += got.value();
+    text.resize(filled);
+    if (got.value() == 0) break;
   }
-  text.resize(filled);
   return Status();
 }
 
