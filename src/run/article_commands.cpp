@@ -30,7 +30,7 @@ std::string stamp_of(const ArticleId& id) {
 int list_articles(FileSystem& files, Clock& clock, Console& console) {
   RunState run(files, console);
   const auto fail = [&](const Status& status) {
-    console.alert(status.message());
+    console.alert(console_text(status));
     console.flush();
     return 1;
   };

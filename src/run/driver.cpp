@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 #include "bulletin/expiry.h"
@@ -13,6 +14,7 @@
 #include "platform/path.h"
 #include "platform/quiet_console.h"
 #include "platform/replace_file.h"
+#include "run/article_commands.h"
 #include "run/config.h"
 #include "run/config_report.h"
 #include "run/file_guard.h"
@@ -213,6 +215,14 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   Newspaper& paper = run.newspaper;
   note(open_previous(run, paper.ascii));
   note(open_previous(run, paper.ansi));
+  // The article to take out is known before anything is written: a number
+  // that names none changes nothing.
+  std::optional<Removal> removal;
+  if (options.command == Options::Command::remove) {
+    Result<Removal> found = find_removal(run.files, paper, options.remove_number, run.stamp.today);
+    if (!found.ok()) return stop(found.status());
+    removal = std::move(found.value());
+  }
   if (run.adding) {
     Result<std::unique_ptr<ReadableFile>> article = run.files.open_for_reading(run.filename);
     if (!article.ok()) return stop(file_error("open", run.filename, article.status()));
@@ -232,7 +242,12 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
   }
   report_missing_bulletin(run);
-  note(delete_scheme(paper, run.keepdays, run.stamp.today, run.adding, run.console));
+  if (removal) {
+    const Bulletin& listed = removal->listed == Kind::ascii ? paper.ascii : paper.ansi;
+    report_removal(*removal, listed.pathname, run.console);
+  }
+  note(delete_scheme(paper, run.keepdays, run.stamp.today, run.adding, run.console,
+                     removal ? &*removal : nullptr));
   place_more_prompt(paper, run.more_prmpt);
   note(copy_and_delete(paper, run.files, run.console));
   return exit_status;
@@ -292,11 +307,8 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
     case Options::Command::check:
       return report_configuration(files, out);
     case Options::Command::list:
+      return list_articles(files, clock, out);
     case Options::Command::remove:
-      // Listing the articles and taking one back are not built yet.
-      out.alert("\n\n --list and --remove are not available yet.\n");
-      out.flush();
-      return kExitUsage;
     case Options::Command::run:
       break;
   }
