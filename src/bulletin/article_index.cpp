@@ -77,11 +77,13 @@ ArticleId article_id(std::string_view line, std::size_t marker) {
     id.headline = std::string(*headline);
     return id;
   }
-  // Not a bar line of any style, such as a body line that quotes a stamp:
-  // the frame glyphs at both ends are left out.
+  // Not a bar line of any style, such as a body line that quotes a stamp
+  // or a frame drawn by hand: frame glyphs and blanks at both ends are
+  // left out.
+  const auto framing = [](char c) { return is_frame_glyph(c) || c == ' '; };
   std::string_view headline(before);
-  while (!headline.empty() && is_frame_glyph(headline.front())) headline.remove_prefix(1);
-  while (!headline.empty() && is_frame_glyph(headline.back())) headline.remove_suffix(1);
+  while (!headline.empty() && framing(headline.front())) headline.remove_prefix(1);
+  while (!headline.empty() && framing(headline.back())) headline.remove_suffix(1);
   id.headline = std::string(headline);
   return id;
 }

@@ -63,16 +63,18 @@ TEST(ArticleId, GivesStampAndHeadlineOfABarLineInEveryStyleAndBothBulletins) {
   }
 }
 
-TEST(ArticleId, LeavesFrameGlyphsOutOfLinesThatAreNoBarLine) {
+TEST(ArticleId, LeavesFrameGlyphsAndBlanksOutOfLinesThatAreNoBarLine) {
   const struct {
     std::string line;
     ArticleId id;
   } cases[] = {
-      {"As POSTED: 02/26/93 in the minutes\n", {"02/26/93", "", "As "}},
+      {"As POSTED: 02/26/93 in the minutes\n", {"02/26/93", "", "As"}},
       {"POSTED: 02/26/93\n", {"02/26/93", "", ""}},
-      {"\xCD\xCD Old frame \xCD\xCDPOSTED: 02/26/93 at 7:30\n", {"02/26/93", "", " Old frame "}},
+      {"\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 02/26/93 at 18:05\n",
+       {"02/26/93", "18:05", "Board hours change"}},
+      {"\xCD\xCD Old frame \xCD\xCDPOSTED: 02/26/93 at 7:30\n", {"02/26/93", "", "Old frame"}},
       {"\x1b[1m\xC4\xC4 Hand-made \xC4\x1b[0mPOSTED: 02/26/93 at 07:30\xC4\n",
-       {"02/26/93", "07:30", " Hand-made "}},
+       {"02/26/93", "07:30", "Hand-made"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
