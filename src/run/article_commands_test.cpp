@@ -101,8 +101,9 @@ TEST(ListArticles, ReportsWhatCannotBeRead) {
   MemoryFileSystem no_config;
   RecordingConsole quiet;
   EXPECT_EQ(list_articles(no_config, clock, quiet), 1);
-  EXPECT_EQ(quiet.output,
-            "File Error: Error occured trying to open KOVRAN.CFG!\n   (No such file or directory)\n");
+  EXPECT_EQ(
+      quiet.output,
+      "File Error: Error occured trying to open KOVRAN.CFG!\n   (No such file or directory)\n");
 }
 
 // The previous bulletins of a run, opened as the driver opens them.
