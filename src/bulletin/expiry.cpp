@@ -1,6 +1,10 @@
 #include "bulletin/expiry.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "bulletin/age.h"
 #include "bulletin/layout.h"
@@ -36,22 +40,36 @@ class RemovalMatcher {
   bool done_ = false;
 };
 
+void append_number(std::string& text, int value) {
+  char digits[16];
+  const std::to_chars_result done = std::to_chars(std::begin(digits), std::end(digits), value);
+  text.append(digits, done.ptr);
+}
+
 Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,
                   Console& console, Removal* removal) {
-  const std::string kind(kind_name(bulletin.kind));
-  ChunkReader reader(*bulletin.old);
+  const std::string_view kind = kind_name(bulletin.kind);
+  // A line without these bytes neither opens an article nor holds the code.
+  const char watched[] = {kMarker.front(), kMorePromptCode.front()};
+  ChunkReader reader(*bulletin.old, std::string_view(watched, sizeof watched));
   RemovalMatcher removing(removal, bulletin.kind);
-  std::string textline;
-  std::string first_line;
+  TextChunk chunk;
+  std::string first_line;  // a first line with the more-prompt code blanked
+  std::string report;
   bool copying = false;
   bool line_open = false;  // the last chunk written has no line end
   int articles = 0;
   for (;;) {
-    if (Status read = reader.next(kTextChunk, textline); !read.ok()) {
+    // Whole runs of lines are copied or dropped as they stand.
+    if (const std::string_view plain = reader.plain_lines(kTextChunk); !plain.empty() && copying) {
+      bulletin.temp->write_dos(plain);
+      line_open = false;
+    }
+    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) {
       bulletin.publishable = false;
       return file_error("read", bulletin.pathname, read);
     }
-    if (textline.empty()) {
+    if (chunk.at_end()) {
       // An old bulletin may end without a line end; what follows must not
       // join its last line.
       if (line_open) bulletin.temp->write("\n");
@@ -59,32 +77,50 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
     }
     // Lines holding the more-prompt code are dropped, but an article's first
     // line is kept with the code blanked, or the article would fall apart.
-    first_line = textline;
-    blank_more_prompt_code(first_line);
-    const std::optional<DatedMarker> marker = dated_marker(first_line, today);
-    if (marker && removing.matches(first_line, marker->at, ++articles)) {
-      progress(console, kind + " Article removed.\n");
-      copying = false;
-    } else if (marker) {
-      const int posted_days = marker->age;
-      if (posted_days > kMaxAge) {
-        progress(console, kind + " Article dated after today: kept.\n");
+    // Blanking changes no byte of a marker or a date, so a line without the
+    // code is read as it stands.
+    const bool has_code = chunk.text.find(kMorePromptCode) != std::string_view::npos;
+    if (has_code) {
+      first_line.assign(chunk.text);
+      blank_more_prompt_code(first_line);
+    }
+    const std::string_view line = has_code ? std::string_view(first_line) : chunk.text;
+    const std::optional<DatedMarker> marker = dated_marker(line, today);
+    if (marker) {
+      report.assign(kind);
+      if (removing.matches(line, marker->at, ++articles)) {
+        report += " Article removed.\n";
+        copying = false;
+      } else if (marker->age > kMaxAge) {
+        report += " Article dated after today: kept.\n";
         copying = true;
       } else {
-        const int keeping = keepdays - posted_days;
+        const int keeping = keepdays - marker->age;
         copying = keeping >= 0;
-        progress(console, copying
-                              ? kind + " Article posted " + std::to_string(posted_days) +
-                                    " days with " + std::to_string(keeping) + " before deletion.\n"
-                              : kind + " Article deleted.\n");
+        if (copying) {
+          report += " Article posted ";
+          append_number(report, marker->age);
+          report += " days with ";
+          append_number(report, keeping);
+          report += " before deletion.\n";
+        } else {
+          report += " Article deleted.\n";
+        }
       }
+      progress(console, report);
       if (copying) ++bulletin.number_copied;
     }
-    const std::string& copied = marker ? first_line : textline;
-    if (copying && copied.find(kMorePromptCode) == std::string::npos) {
-      bulletin.temp->write(copied);
-      line_open = copied.back() != '\n';
+    if (!copying || (has_code && !marker)) continue;
+    if (has_code) {
+      bulletin.temp->write(first_line);
+      if (chunk.line_end) bulletin.temp->write("\n");
+    } else if (!chunk.on_disk.empty()) {
+      bulletin.temp->write_dos(chunk.on_disk);
+    } else {
+      bulletin.temp->write(chunk.text);
+      if (chunk.line_end) bulletin.temp->write("\n");
     }
+    line_open = !chunk.line_end;
   }
 }
 

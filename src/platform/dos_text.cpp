@@ -21,7 +21,32 @@ const char* first_special(const char* begin, const char* end) {
   return end;
 }
 
+// Where `c` lies first in buffer[from, end), or end.
+std::size_t find_byte(const std::string& buffer, char c, std::size_t from) {
+  const void* found = std::memchr(buffer.data() + from, c, buffer.size() - from);
+  return found != nullptr
+             ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data())
+             : buffer.size();
+}
+
+// How many CRs [begin, end) holds. Counted in blocks of at most 255 bytes
+// with a byte-wide count, which compilers turn into wide compares.
+std::size_t count_cr(const char* begin, const char* end) {
+  std::size_t total = 0;
+  while (begin != end) {
+    const std::size_t block = std::min<std::size_t>(static_cast<std::size_t>(end - begin), 255);
+    unsigned char in_block = 0;
+    for (std::size_t i = 0; i < block; ++i) in_block += begin[i] == '\r' ? 1 : 0;
+    total += in_block;
+    begin += block;
+  }
+  return total;
+}
+
 }  // namespace
+
+ChunkReader::ChunkReader(ReadableFile& file, std::string_view watched)
+    : file_(file), watched_(watched), watched_at_(watched.size(), 0) {}
 
 Status ChunkReader::fill() {
   buffer_.resize(kBufferSize);
@@ -29,14 +54,20 @@ Status ChunkReader::fill() {
   Result<std::size_t> got = file_.read(buffer_.data(), buffer_.size());
   if (!got.ok()) {
     buffer_.clear();
+    ctrl_z_ = 0;
     return got.status();
   }
   buffer_.resize(got.value());
   if (got.value() == 0) ended_ = true;
+  // Looked for once a buffer: it is rare, and no chunk may run past it.
+  ctrl_z_ = find_byte(buffer_, kCtrlZ, 0);
+  for (std::size_t i = 0; i < watched_.size(); ++i) {
+    watched_at_[i] = find_byte(buffer_, watched_[i], 0);
+  }
   return Status();
 }
 
-Status ChunkReader::next(std::size_t limit, std::string& chunk) {
+Status ChunkReader::assemble(std::size_t limit, std::string& chunk) {
   chunk.clear();
   while (chunk.size() < limit) {
     if (position_ == buffer_.size()) {
@@ -59,11 +90,111 @@ Status ChunkReader::next(std::size_t limit, std::string& chunk) {
       ended_ = true;
       buffer_.clear();
       position_ = 0;
+      ctrl_z_ = 0;
       break;
     }
     chunk.push_back('\n');
     break;
   }
+  return Status();
+}
+
+Status ChunkReader::next(std::size_t limit, TextChunk& chunk) {
+  chunk = TextChunk();
+  // Nearly every chunk of a bulletin is a plain line ending in CR LF that
+  // lies whole in the buffer: hand it out where it is. Anything else (a
+  // CR elsewhere, a bare LF, a Ctrl-Z, a buffer boundary) is put together
+  // byte by byte.
+  const std::size_t plain = std::min(ctrl_z_, buffer_.size());
+  if (position_ < plain && limit > 0) {
+    const char* begin = buffer_.data() + position_;
+    const std::size_t window = std::min(limit, plain - position_);
+    const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', window));
+    const std::size_t before_cr = cr != nullptr ? static_cast<std::size_t>(cr - begin) : window;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', before_cr));
+    if (lf != nullptr) {
+      // A line end without CR: the chunk is right, its DOS form is not on disk.
+      chunk.text = std::string_view(begin, static_cast<std::size_t>(lf - begin));
+      chunk.line_end = true;
+      position_ += chunk.text.size() + 1;
+      return Status();
+    }
+    if (cr != nullptr && position_ + before_cr + 1 < plain && cr[1] == '\n') {
+      chunk.text = std::string_view(begin, before_cr);
+      chunk.line_end = true;
+      chunk.on_disk = std::string_view(begin, before_cr + 2);
+      position_ += before_cr + 2;
+      return Status();
+    }
+    if (cr == nullptr && window == limit) {
+      chunk.text = std::string_view(begin, limit);
+      chunk.on_disk = chunk.text;
+      position_ += limit;
+      return Status();
+    }
+  }
+  if (Status status = assemble(limit, assembled_); !status.ok()) return status;
+  chunk.text = assembled_;
+  if (!chunk.text.empty() && chunk.text.back() == '\n') {
+    chunk.text.remove_suffix(1);
+    chunk.line_end = true;
+  }
+  return Status();
+}
+
+std::size_t ChunkReader::next_watched() {
+  std::size_t first = buffer_.size();
+  for (std::size_t i = 0; i < watched_.size(); ++i) {
+    // Each watched byte is looked for again only once the reader has
+    // passed it, so that a buffer is scanned for it about once.
+    if (watched_at_[i] < position_) watched_at_[i] = find_byte(buffer_, watched_[i], position_);
+    first = std::min(first, watched_at_[i]);
+  }
+  return first;
+}
+
+std::string_view ChunkReader::plain_lines(std::size_t limit) {
+  if (limit == 0) return {};
+  const char* const base = buffer_.data();
+  const std::size_t start = position_;
+  const std::size_t stop = std::min({ctrl_z_, buffer_.size(), next_watched()});
+  // Line by line up to the first LF without CR before it, or a line too
+  // long for one chunk (its text, CR and LF take limit + 1 bytes at most).
+  std::size_t end = start;
+  std::size_t lines = 0;
+  while (end < stop) {
+    const std::size_t window = std::min(stop - end, limit + 1);
+    const void* lf = std::memchr(base + end, '\n', window);
+    if (lf == nullptr) break;
+    const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+    if (next - end < 2 || base[next - 2] != '\r') break;
+    end = next;
+    ++lines;
+  }
+  // Each of those lines has its CR; one more CR anywhere ends the plain
+  // lines before the line that holds it.
+  if (count_cr(base + start, base + end) != lines) {
+    std::size_t line = start;
+    while (line < end) {
+      const auto* lf = static_cast<const char*>(std::memchr(base + line, '\n', end - line));
+      const std::size_t text = static_cast<std::size_t>(lf - base) - 1 - line;
+      if (std::memchr(base + line, '\r', text) != nullptr) break;
+      line += text + 2;
+    }
+    end = line;
+  }
+  position_ = end;
+  return std::string_view(base + start, end - start);
+}
+
+Status ChunkReader::next(std::size_t limit, std::string& chunk) {
+  TextChunk view;
+  if (Status status = next(limit, view); !status.ok()) {
+    chunk.clear();
+    return status;
+  }
+  chunk.assign(view.text);
+  if (view.line_end) chunk.push_back('\n');
   return Status();
 }
 
@@ -79,6 +210,12 @@ void DosTextWriter::write(std::string_view text) {
     buffer_.append("\r\n");
     start = line_end + 1;
   }
+  if (buffer_.size() >= kBufferSize) (void)flush();
+}
+
+void DosTextWriter::write_dos(std::string_view bytes) {
+  if (!status_.ok()) return;
+  buffer_.append(bytes);
   if (buffer_.size() >= kBufferSize) (void)flush();
 }
 

@@ -7,29 +7,62 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
 namespace kovran {
 
+// A chunk as ChunkReader hands it out without copying. The views stay
+// valid until the reader's next call.
+struct TextChunk {
+  std::string_view text;  // the chunk's bytes, CRs dropped, without its LF
+  bool line_end = false;  // the chunk ends with its line's LF
+  // The chunk exactly as the file holds it, when that is also its DOS
+  // form (a plain line ending in CR LF, or a cut without CR): writing these
+  // bytes as they are writes the chunk. Empty otherwise.
+  std::string_view on_disk;
+
+  bool at_end() const { return text.empty() && !line_end; }
+};
+
 // Reads a DOS text file chunk by chunk through a fixed-size buffer, so
 // memory stays the same whatever the file's size.
 class ChunkReader {
  public:
-  explicit ChunkReader(ReadableFile& file) : file_(file) {}
+  // `watched`: a few bytes that plain_lines() never passes over.
+  explicit ChunkReader(ReadableFile& file, std::string_view watched = {});
 
   // Reads the next chunk into `chunk`: the bytes of a line up to and
   // including its LF, cut short after `limit` bytes or at end of file.
   // An empty chunk means end of file.
   Status next(std::size_t limit, std::string& chunk);
 
+  // The same chunk, as views into the reader's buffer where it lies there
+  // whole, so that a long file is scanned without copying every line.
+  Status next(std::size_t limit, TextChunk& chunk);
+
+  // Passes over the plain lines ahead, those that need no closer look: each
+  // lies whole in the buffer, ends in CR LF, holds no other CR, no Ctrl-Z
+  // and no watched byte, and is one chunk of `limit`. Gives them as the
+  // file holds them, which is their DOS form; empty when the next chunk is
+  // not plain. The view stays valid until the next call.
+  std::string_view plain_lines(std::size_t limit);
+
  private:
   Status fill();
+  Status assemble(std::size_t limit, std::string& chunk);
+  // Where the first watched byte at or after position_ lies in buffer_.
+  std::size_t next_watched();
 
   ReadableFile& file_;
   std::string buffer_;
   std::size_t position_ = 0;
+  std::size_t ctrl_z_ = 0;  // where in buffer_ a Ctrl-Z ends the file, or its size
   bool ended_ = false;
+  std::string assembled_;  // a chunk that does not lie whole in buffer_
+  std::string watched_;
+  std::vector<std::size_t> watched_at_;  // for each watched byte, where it lies next in buffer_
 };
 
 // Writes DOS text through a buffer. The first failure sticks: later writes
@@ -41,6 +74,8 @@ class DosTextWriter {
   DosTextWriter& operator=(const DosTextWriter&) = delete;
 
   void write(std::string_view text);
+  // Writes bytes that are DOS text already, such as a chunk's on_disk.
+  void write_dos(std::string_view bytes);
   // Writes out what is buffered; gives the first failure so far.
   Status flush();
   // The file itself, for what comes after the last write.

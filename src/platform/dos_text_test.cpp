@@ -136,6 +136,93 @@ TEST(ChunkReader, ReadsAFileLargerThanItsBuffer) {
   EXPECT_EQ(read_from_memory(content, 159), expected);
 }
 
+// The chunks of a file as plain_lines() and the chunk views give them, in
+// turn: each plain line counts as the chunk it is. Checks on the way what
+// both promise about on_disk, and counts the bytes plain_lines() passed.
+Chunks read_with_views(ReadableFile& file, std::size_t limit, std::string_view watched,
+                       std::size_t* passed = nullptr) {
+  ChunkReader reader(file, watched);
+  Chunks chunks;
+  if (passed != nullptr) *passed = 0;
+  for (;;) {
+    const std::string_view plain = reader.plain_lines(limit);
+    if (passed != nullptr) *passed += plain.size();
+    for (std::size_t at = 0; at < plain.size();) {
+      const std::size_t lf = plain.find('\n', at);
+      EXPECT_NE(lf, std::string_view::npos) << "a plain line ends with its line end";
+      if (lf == std::string_view::npos) break;
+      const std::string_view line = plain.substr(at, lf - at - 1);
+      EXPECT_EQ(plain[lf - 1], '\r');
+      EXPECT_EQ(line.find_first_of(std::string(watched) + "\r\x1a"), std::string_view::npos);
+      EXPECT_LT(line.size(), limit);
+      chunks.push_back(std::string(line) + "\n");
+      at = lf + 1;
+    }
+    TextChunk chunk;
+    const Status status = reader.next(limit, chunk);
+    EXPECT_OK(status) << status.message();
+    if (!status.ok() || chunk.at_end()) break;
+    const std::string text = std::string(chunk.text) + (chunk.line_end ? "\n" : "");
+    if (!chunk.on_disk.empty()) {
+      std::string dos = std::string(chunk.text) + (chunk.line_end ? "\r\n" : "");
+      EXPECT_EQ(chunk.on_disk, dos) << "on_disk is the chunk's DOS form";
+    }
+    chunks.push_back(text);
+  }
+  return chunks;
+}
+
+TEST(ChunkReader, GivesTheSameChunksAsViewsAndPlainLines) {
+  const std::string long_line(300, 'x');
+  const std::string content =
+      bytes("plain one\r\nplain two\r\nwatched W here\r\nLF only\nlone\rCR\r\n\r\n") +
+      std::string(158, 'a') + "\r\n" + std::string(159, 'b') + "\r\n" + std::string(160, 'c') +
+      "\r\n" + long_line + "\r\nCR at the end\r\r\n" + bytes("NUL \0 and \x1b[0m pass\r\n") +
+      "W\r\nafter\r\nlast line\x1a then nothing\r\n";
+  for (const std::string_view watched :
+       {std::string_view(), std::string_view("W"), std::string_view("W\x05")}) {
+    SCOPED_TRACE(::testing::Message() << "watched \"" << watched << '"');
+    const Chunks expected = read_from_memory(content, 159);
+    for (std::size_t piece : {1, 2, 3, 7, 64, 1000}) {
+      SCOPED_TRACE(::testing::Message() << "reads of " << piece);
+      DribblingFile file(content, piece);
+      EXPECT_EQ(read_with_views(file, 159, watched), expected);
+    }
+    MemoryFileSystem files;
+    files.add_file("F.TXT", content);
+    Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
+    ASSERT_OK(file);
+    std::size_t passed = 0;
+    EXPECT_EQ(read_with_views(*file.value(), 159, watched, &passed), expected);
+    // Plain: "plain two", the empty line, the 158 "a"s, the rest of each of
+    // the three long lines after its first chunk, the NUL line, "after", and
+    // the lines with "W" where it is not watched. "plain one" comes before
+    // the buffer holds anything.
+    const std::size_t plain = 11 + 2 + 160 + 2 + 3 + 143 + 21 + 7 + (watched.empty() ? 16 + 3 : 0);
+    EXPECT_EQ(passed, plain);
+  }
+}
+
+TEST(ChunkReader, PassesOverPlainLinesAcrossManyBuffers) {
+  std::string content;
+  Chunks expected;
+  for (int i = 0; content.size() < 300 * 1024; ++i) {
+    std::string line =
+        "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 140), '.');
+    if (i % 97 == 0) line += "W";
+    content += line + "\r\n";
+    expected.push_back(line + "\n");
+  }
+  MemoryFileSystem files;
+  files.add_file("F.TXT", content);
+  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
+  ASSERT_OK(file);
+  std::size_t passed = 0;
+  EXPECT_EQ(read_with_views(*file.value(), 159, "W", &passed), expected);
+  // All but the watched lines and those cut by a buffer boundary.
+  EXPECT_GT(passed, content.size() * 9 / 10);
+}
+
 TEST(ChunkReader, ReportsAReadFailure) {
   MemoryFileSystem files;
   files.add_file("F.TXT", "one\r\ntwo\r\n");
@@ -188,6 +275,15 @@ TEST_F(DosTextWriterTest, WritesEachLineEndAsCrLfAndEveryOtherByteUnchanged) {
   writer->write("no line end");
   ASSERT_OK(writer->close());
   EXPECT_EQ(on_disk(), bytes("one\r\ntwo\r\n\r\n\0\x1b[1;37;40m\xFE\x05\x10\r\nno line end"));
+}
+
+TEST_F(DosTextWriterTest, WritesDosBytesAsTheyAre) {
+  std::unique_ptr<DosTextWriter> writer = create();
+  writer->write("one\n");
+  writer->write_dos("two\r\nthree\r\n");
+  writer->write("four\n");
+  ASSERT_OK(writer->close());
+  EXPECT_EQ(on_disk(), "one\r\ntwo\r\nthree\r\nfour\r\n");
 }
 
 TEST_F(DosTextWriterTest, WritesMoreThanItsBufferHolds) {
