@@ -40,16 +40,20 @@ StdoutConsole::StdoutConsole() {
   utf8_ = block_ != "\xFE";
   std::setlocale(LC_CTYPE, "C");
   terminal_ = isatty(STDOUT_FILENO) != 0;
-  if (!terminal_) std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{64} * 1024);
 }
+
+StdoutConsole::~StdoutConsole() { flush(); }
 
 void StdoutConsole::clear_screen() {
   if (terminal_) write("\x1b[2J\x1b[H");
 }
 
 void StdoutConsole::write(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (terminal_) std::fflush(stdout);
+  // Gathered here rather than by stdio: a big run writes a few hundred
+  // thousand short pieces, and each call into stdio costs more than the
+  // bytes.
+  pending_.append(text);
+  if (terminal_ || pending_.size() >= kPendingLimit) flush();
 }
 
 void StdoutConsole::write_cp437(std::string_view text) {
@@ -60,7 +64,11 @@ void StdoutConsole::write_cp437(std::string_view text) {
   }
 }
 
-void StdoutConsole::flush() { std::fflush(stdout); }
+void StdoutConsole::flush() {
+  std::fwrite(pending_.data(), 1, pending_.size(), stdout);
+  pending_.clear();
+  std::fflush(stdout);
+}
 
 void StdoutConsole::write_block() { write(block_); }
 

@@ -1,6 +1,8 @@
 // The real clock and the real console.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -21,6 +23,9 @@ class StdoutConsole : public Console {
  public:
   // Reads the locale once, to know how the block character is written.
   StdoutConsole();
+  ~StdoutConsole() override;
+  StdoutConsole(const StdoutConsole&) = delete;
+  StdoutConsole& operator=(const StdoutConsole&) = delete;
   void clear_screen() override;
   void write(std::string_view text) override;
   void write_cp437(std::string_view text) override;
@@ -28,9 +33,12 @@ class StdoutConsole : public Console {
   void flush() override;
 
  private:
+  static constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
+
   std::string_view block_;
   bool utf8_ = false;  // the locale's character set is UTF-8
   bool terminal_ = false;
+  std::string pending_;
 };
 
 // How the block character is written under a locale whose character set
