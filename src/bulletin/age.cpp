@@ -37,13 +37,15 @@ std::optional<int> age_at(std::string_view line, std::size_t marker, const Local
 }  // namespace
 
 std::optional<DatedMarker> dated_marker(std::string_view line, const LocalTime& today) {
-  // From the end: in a bar line the posting stamp follows the headline,
-  // which may quote a marker of its own.
-  for (std::size_t at = line.rfind(kMarker); at != std::string_view::npos;
-       at = at == 0 ? std::string_view::npos : line.rfind(kMarker, at - 1)) {
-    if (std::optional<int> age = age_at(line, at, today)) return DatedMarker{at, *age};
+  // The last dated marker counts: in a bar line the posting stamp follows
+  // the headline, which may quote a marker of its own. Searched forward,
+  // which is quick, since a line rarely holds more than one.
+  std::optional<DatedMarker> last;
+  for (std::size_t at = line.find(kMarker); at != std::string_view::npos;
+       at = line.find(kMarker, at + 1)) {
+    if (std::optional<int> age = age_at(line, at, today)) last = DatedMarker{at, *age};
   }
-  return std::nullopt;
+  return last;
 }
 
 std::optional<int> article_age(std::string_view line, const LocalTime& today) {
