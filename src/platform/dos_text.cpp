@@ -1,7 +1,13 @@
 #include "platform/dos_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kovran {
 namespace {
@@ -41,6 +47,48 @@ std::size_t count_cr(const char* begin, const char* end) {
     begin += block;
   }
   return total;
+}
+
+#if defined(__SSE2__)
+// Bit i set where block[i] is `c`, for 64 bytes.
+std::uint64_t byte_mask(const char* block, __m128i c) {
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c)));
+    mask |= std::uint64_t{bits} << (16 * part);
+  }
+  return mask;
+}
+#endif
+
+// How far [line, end) holds whole plain lines, judged 64 bytes at a time
+// where the machine can: each CR right before an LF, each LF right after a
+// CR, no line longer than `longest` bytes. Gives the end of the last such
+// line; the rest is left to the exact look, line by line.
+const char* plain_prefix(const char* line, const char* end, std::size_t longest) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t carry = 0;  // the block before ended in a CR
+  for (const char* block = line; end - block >= 64; block += 64) {
+    const std::uint64_t crs = byte_mask(block, cr);
+    const std::uint64_t lfs = byte_mask(block, lf);
+    if (((crs << 1) | carry) != lfs) break;
+    carry = crs >> 63;
+    if (lfs == 0) {
+      if (static_cast<std::size_t>(block + 64 - line) > longest) break;
+      continue;
+    }
+    if (static_cast<std::size_t>(block + std::countr_zero(lfs) + 1 - line) > longest) break;
+    line = block + std::bit_width(lfs);
+  }
+  return line;
+#else
+  static_cast<void>(end);
+  static_cast<void>(longest);
+  return line;
+#endif
 }
 
 }  // namespace
@@ -158,9 +206,12 @@ std::string_view ChunkReader::plain_lines(std::size_t limit) {
   const char* const base = buffer_.data();
   const std::size_t start = position_;
   const std::size_t stop = std::min({ctrl_z_, buffer_.size(), next_watched()});
-  // Line by line up to the first LF without CR before it, or a line too
-  // long for one chunk (its text, CR and LF take limit + 1 bytes at most).
-  std::size_t end = start;
+  // A line of one chunk takes limit + 1 bytes at most, with its CR and LF.
+  const std::size_t checked =
+      static_cast<std::size_t>(plain_prefix(base + start, base + stop, limit + 1) - base);
+  // Then line by line up to the first LF without CR before it, or a line
+  // too long.
+  std::size_t end = checked;
   std::size_t lines = 0;
   while (end < stop) {
     const std::size_t window = std::min(stop - end, limit + 1);
@@ -173,8 +224,8 @@ std::string_view ChunkReader::plain_lines(std::size_t limit) {
   }
   // Each of those lines has its CR; one more CR anywhere ends the plain
   // lines before the line that holds it.
-  if (count_cr(base + start, base + end) != lines) {
-    std::size_t line = start;
+  if (count_cr(base + checked, base + end) != lines) {
+    std::size_t line = checked;
     while (line < end) {
       const auto* lf = static_cast<const char*>(std::memchr(base + line, '\n', end - line));
       const std::size_t text = static_cast<std::size_t>(lf - base) - 1 - line;
