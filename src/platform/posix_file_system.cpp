@@ -82,6 +82,17 @@ class PosixWritableFile : public WritableFile {
         return errno_status("write", path_);
       }
       data.remove_prefix(static_cast<std::size_t>(put));
+      written_ += static_cast<std::size_t>(put);
+    }
+    // Hands what is written to the disk as the run goes on, without
+    // waiting, so that the flush before publishing waits only for the
+    // last part rather than for the whole file. Only a hint: a failure
+    // of the writing shows at that flush.
+    if (written_ - handed_ >= kWriteBehind) {
+      static_cast<void>(::sync_file_range(fd_.get(), static_cast<off64_t>(handed_),
+                                          static_cast<off64_t>(written_ - handed_),
+                                          SYNC_FILE_RANGE_WRITE));
+      handed_ = written_;
     }
     return Status();
   }
@@ -115,8 +126,12 @@ class PosixWritableFile : public WritableFile {
   }
 
  private:
+  static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
+
   Descriptor fd_;
   std::string path_;
+  std::size_t written_ = 0;  // appended so far, from the start of the file
+  std::size_t handed_ = 0;   // of which handed to the disk
 };
 
 class PosixFileLock : public FileLock {
