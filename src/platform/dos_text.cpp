@@ -12,7 +12,10 @@
 namespace kovran {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+// Reads and writes this large cost about the bytes alone; smaller ones
+// cost a system call more per few lines.
+constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+constexpr std::size_t kWriteSize = std::size_t{1024} * 1024;
 constexpr char kCtrlZ = '\x1a';
 
 // The first line end, CR or Ctrl-Z in [begin, end), or end. Each search
@@ -261,13 +264,15 @@ void DosTextWriter::write(std::string_view text) {
     buffer_.append("\r\n");
     start = line_end + 1;
   }
-  if (buffer_.size() >= kBufferSize) (void)flush();
+  if (buffer_.size() >= kWriteSize) (void)flush();
 }
 
 void DosTextWriter::write_dos(std::string_view bytes) {
+  // Written out before it would outgrow kWriteSize, so that the buffer
+  // never takes more.
+  if (buffer_.size() + bytes.size() > kWriteSize && !flush().ok()) return;
   if (!status_.ok()) return;
   buffer_.append(bytes);
-  if (buffer_.size() >= kBufferSize) (void)flush();
 }
 
 Status DosTextWriter::flush() {

@@ -102,10 +102,10 @@ TEST(ChunkReader, ReadsDosTextChunkByChunk) {
 }
 
 TEST(ChunkReader, ReadsAFileLargerThanItsBuffer) {
-  // Lines of 100 bytes on disk up to the first 64 KiB boundary, where a CR
+  // Lines of 100 bytes on disk up to the first 256 KiB boundary, where a CR
   // is the buffer's last byte and its LF the next one's first; then a long
   // line across the second boundary.
-  constexpr std::size_t kBoundary = 64 * 1024;
+  constexpr std::size_t kBoundary = 256 * 1024;
   std::string content;
   Chunks expected;
   while (content.size() + 100 <= kBoundary - 36) {
@@ -238,7 +238,7 @@ TEST(ChunkReader, ReportsAReadFailure) {
 TEST(ChunkReader, ReportsAReadFailureAfterTheFirstBuffer) {
   MemoryFileSystem files;
   std::string content;
-  while (content.size() < 100 * 1024) content += std::string(78, 'x') + "\r\n";
+  while (content.size() < 600 * 1024) content += std::string(78, 'x') + "\r\n";
   files.add_file("F.TXT", content);
   Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
   ASSERT_OK(file);
@@ -289,7 +289,7 @@ TEST_F(DosTextWriterTest, WritesDosBytesAsTheyAre) {
 TEST_F(DosTextWriterTest, WritesMoreThanItsBufferHolds) {
   std::unique_ptr<DosTextWriter> writer = create();
   std::string expected;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     const std::string line = std::to_string(i) + std::string(60, '-');
     writer->write(line + "\n");
     expected += line + "\r\n";
@@ -301,10 +301,10 @@ TEST_F(DosTextWriterTest, WritesMoreThanItsBufferHolds) {
 TEST_F(DosTextWriterTest, KeepsTheFirstWriteFailureAndReportsItAtClose) {
   std::unique_ptr<DosTextWriter> writer = create();
   files.fail_from(files.operation_count() + 1, false);  // only the first append fails
-  const std::string big(100 * 1024, 'a');
+  const std::string big(3 * 1024 * 1024, 'a');
   writer->write(big);
   writer->write("after the failure\n");
-  writer->write(std::string(100 * 1024, 'b'));
+  writer->write(std::string(3 * 1024 * 1024, 'b'));
   const Status status = writer->close();
   EXPECT_TRUE(files.failed());
   EXPECT_FALSE(status.ok());
