@@ -1,7 +1,6 @@
 #include "bulletin/expiry.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -42,8 +41,14 @@ class RemovalMatcher {
 
 void append_number(std::string& text, int value) {
   char digits[16];
-  const std::to_chars_result done = std::to_chars(std::begin(digits), std::end(digits), value);
-  text.append(digits, done.ptr);
+  char* first = std::end(digits);
+  unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--first = '-';
+  text.append(first, std::end(digits));
 }
 
 Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,

@@ -15,7 +15,7 @@ namespace {
 // Reads and writes this large cost about the bytes alone; smaller ones
 // cost a system call more per few lines.
 constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
-constexpr std::size_t kWriteSize = std::size_t{1024} * 1024;
+constexpr std::size_t kWriteSize = std::size_t{512} * 1024;
 constexpr char kCtrlZ = '\x1a';
 
 // The first line end, CR or Ctrl-Z in [begin, end), or end. Each search
@@ -272,6 +272,7 @@ void DosTextWriter::write_dos(std::string_view bytes) {
   // never takes more.
   if (buffer_.size() + bytes.size() > kWriteSize && !flush().ok()) return;
   if (!status_.ok()) return;
+  if (buffer_.capacity() < kWriteSize) buffer_.reserve(kWriteSize);
   buffer_.append(bytes);
 }
 
