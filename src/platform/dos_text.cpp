@@ -30,12 +30,10 @@ const char* first_special(const char* begin, const char* end) {
   return end;
 }
 
-// Where `c` lies first in buffer[from, end), or end.
+// Where `c` lies first in buffer from `from` on, or the buffer's size.
 std::size_t find_byte(const std::string& buffer, char c, std::size_t from) {
-  const void* found = std::memchr(buffer.data() + from, c, buffer.size() - from);
-  return found != nullptr
-             ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data())
-             : buffer.size();
+  const std::size_t at = std::string_view(buffer).find(c, from);
+  return at != std::string_view::npos ? at : buffer.size();
 }
 
 // How many CRs [begin, end) holds. Counted in blocks of at most 255 bytes
@@ -56,7 +54,7 @@ std::size_t count_cr(const char* begin, const char* end) {
 // Bit i set where block[i] is `c`, for 64 bytes.
 std::uint64_t byte_mask(const char* block, __m128i c) {
   std::uint64_t mask = 0;
-  for (int part = 0; part < 4; ++part) {
+  for (std::size_t part = 0; part < 4; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c)));
     mask |= std::uint64_t{bits} << (16 * part);
