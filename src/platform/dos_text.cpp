@@ -14,7 +14,7 @@ namespace {
 
 // Reads and writes this large cost about the bytes alone; smaller ones
 // cost a system call more per few lines.
-constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
+constexpr std::size_t kBufferSize = std::size_t{1024} * 1024;
 constexpr std::size_t kWriteSize = std::size_t{512} * 1024;
 constexpr char kCtrlZ = '\x1a';
 

@@ -102,10 +102,10 @@ TEST(ChunkReader, ReadsDosTextChunkByChunk) {
 }
 
 TEST(ChunkReader, ReadsAFileLargerThanItsBuffer) {
-  // Lines of 100 bytes on disk up to the first 256 KiB boundary, where a CR
+  // Lines of 100 bytes on disk up to the first 1 MiB boundary, where a CR
   // is the buffer's last byte and its LF the next one's first; then a long
   // line across the second boundary.
-  constexpr std::size_t kBoundary = 256 * 1024;
+  constexpr std::size_t kBoundary = 1024 * 1024;
   std::string content;
   Chunks expected;
   while (content.size() + 100 <= kBoundary - 36) {
@@ -238,7 +238,7 @@ TEST(ChunkReader, ReportsAReadFailure) {
 TEST(ChunkReader, ReportsAReadFailureAfterTheFirstBuffer) {
   MemoryFileSystem files;
   std::string content;
-  while (content.size() < 600 * 1024) content += std::string(78, 'x') + "\r\n";
+  while (content.size() < 2500 * 1024) content += std::string(78, 'x') + "\r\n";
   files.add_file("F.TXT", content);
   Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
   ASSERT_OK(file);
