@@ -148,7 +148,7 @@ Status ChunkReader::assemble(std::size_t limit, std::string& chunk) {
   return Status();
 }
 
-Status ChunkReader::next(std::size_t limit, TextChunk& chunk) {
+bool ChunkReader::next_in_buffer(std::size_t limit, TextChunk& chunk) {
   chunk = TextChunk();
   // Nearly every chunk of a bulletin is a plain line ending in CR LF that
   // lies whole in the buffer: hand it out where it is. Anything else (a
@@ -166,22 +166,27 @@ Status ChunkReader::next(std::size_t limit, TextChunk& chunk) {
       chunk.text = std::string_view(begin, static_cast<std::size_t>(lf - begin));
       chunk.line_end = true;
       position_ += chunk.text.size() + 1;
-      return Status();
+      return true;
     }
     if (cr != nullptr && position_ + before_cr + 1 < plain && cr[1] == '\n') {
       chunk.text = std::string_view(begin, before_cr);
       chunk.line_end = true;
       chunk.on_disk = std::string_view(begin, before_cr + 2);
       position_ += before_cr + 2;
-      return Status();
+      return true;
     }
     if (cr == nullptr && window == limit) {
       chunk.text = std::string_view(begin, limit);
       chunk.on_disk = chunk.text;
       position_ += limit;
-      return Status();
+      return true;
     }
   }
+  return false;
+}
+
+Status ChunkReader::next(std::size_t limit, TextChunk& chunk) {
+  if (next_in_buffer(limit, chunk)) return Status();
   if (Status status = assemble(limit, assembled_); !status.ok()) return status;
   chunk.text = assembled_;
   if (!chunk.text.empty() && chunk.text.back() == '\n') {
@@ -241,10 +246,7 @@ std::string_view ChunkReader::plain_lines(std::size_t limit) {
 
 Status ChunkReader::next(std::size_t limit, std::string& chunk) {
   TextChunk view;
-  if (Status status = next(limit, view); !status.ok()) {
-    chunk.clear();
-    return status;
-  }
+  if (!next_in_buffer(limit, view)) return assemble(limit, chunk);
   chunk.assign(view.text);
   if (view.line_end) chunk.push_back('\n');
   return Status();

@@ -51,6 +51,9 @@ class ChunkReader {
 
  private:
   Status fill();
+  // The chunk where it lies whole in the buffer in a common form; false
+  // leaves it to assemble().
+  bool next_in_buffer(std::size_t limit, TextChunk& chunk);
   Status assemble(std::size_t limit, std::string& chunk);
   // Where the first watched byte at or after position_ lies in buffer_.
   std::size_t next_watched();

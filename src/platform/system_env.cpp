@@ -52,6 +52,13 @@ void StdoutConsole::write(std::string_view text) {
   // Gathered here rather than by stdio: a big run writes a few hundred
   // thousand short pieces, and each call into stdio costs more than the
   // bytes.
+  if (text.size() >= kPendingLimit) {
+    // A long text goes out as it is, not through a copy.
+    flush();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (terminal_) std::fflush(stdout);
+    return;
+  }
   pending_.append(text);
   if (terminal_ || pending_.size() >= kPendingLimit) flush();
 }
