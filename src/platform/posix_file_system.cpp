@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path.h"
+
 namespace kovran {
 namespace {
 
@@ -154,6 +156,8 @@ Result<std::unique_ptr<FileLock>> take_lock(Descriptor& fd, const std::string& p
 }
 
 }  // namespace
+
+PathStyle native_path_style() { return PathStyle::posix; }
 
 Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const std::string& path) {
   if (unnameable(path)) return errno_status("open", path);

@@ -33,8 +33,9 @@ Result<std::string> resolve_links(FileSystem& files, std::string path) {
     if (!target.ok()) return target.status();
     if (!target.value()) return path;
     const std::string& next = *target.value();
-    if (!next.empty() && next[0] != '/' && path.find('/') != std::string::npos) {
-      path = directory_of(path) + "/" + next;
+    // A relative target is read from the link's own folder.
+    if (!next.empty() && !is_absolute(next) && file_name_of(path) != path) {
+      path = join_path(directory_of(path), next);
     } else {
       path = next;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/path.h"
 #include "style/color_name.h"
 
 namespace kovran {
@@ -82,11 +83,8 @@ NumberReading read_number_line(std::string_view text) {
 }
 
 // The folder a path would be created in: "" for a bare name.
-std::string folder_of(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return "";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
+std::string folder_of(const std::string& path) {
+  return file_name_of(path) == path ? std::string() : directory_of(path);
 }
 
 // A ';' or '#' at the start or after a blank, with text after it: a

@@ -1,7 +1,6 @@
 #include "run/file_guard.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +27,7 @@ Result<std::string> name_identity(FileSystem& files, const std::string& path) {
   if (!parent.status().is_not_found()) return file_error("open", path, parent.status());
   // Neither the file nor its folder exists: publishing will fail, and no
   // two such paths can name one file unless they are spelt alike.
-  return "path " + std::filesystem::path(target.value()).lexically_normal().string();
+  return "path " + normal_form(target.value());
 }
 
 // What makes two paths the same file: its device and inode when it exists;
