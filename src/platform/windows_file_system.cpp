@@ -1,0 +1,565 @@
+#include "platform/windows_file_system.h"
+
+// clang-format off
+#include <windows.h>
+#include <sddl.h>
+// clang-format on
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/path.h"
+
+namespace kovran {
+namespace {
+
+// The system's words for an error, without the closing period and line end.
+std::string error_text(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string result = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                             result.back() == '.' || result.back() == ' ')) {
+    result.pop_back();
+  }
+  if (result.empty()) result = "Windows error " + std::to_string(error);
+  return result;
+}
+
+bool means_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME ||
+         error == ERROR_INVALID_DRIVE || error == ERROR_DIRECTORY;
+}
+
+Status windows_status(std::string_view what, const std::string& path, DWORD error) {
+  std::string reason = error_text(error);
+  std::string message = std::string(what) + " " + path + ": " + reason;
+  return means_missing(error) ? Status::not_found(std::move(message), std::move(reason))
+                              : Status::error(std::move(message), std::move(reason));
+}
+
+Status last_error(std::string_view what, const std::string& path) {
+  return windows_status(what, path, GetLastError());
+}
+
+// The path in UTF-16, its bytes read in the active code page; nothing for a
+// path that names no file (a NUL byte, bytes the code page has no letter for).
+std::optional<std::wstring> wide(const std::string& path) {
+  if (path.empty()) return std::wstring();
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  const int size = static_cast<int>(path.size());
+  const int length =
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
+  if (length <= 0) return std::nullopt;
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, result.data(), length);
+  return result;
+}
+
+Status unnameable(std::string_view what, const std::string& path) {
+  return windows_status(what, path, ERROR_INVALID_NAME);
+}
+
+// The bytes of a name in the active code page, or nothing where a letter
+// has no byte there.
+std::optional<std::string> narrow(const std::wstring& name) {
+  if (name.empty()) return std::string();
+  const int size = static_cast<int>(name.size());
+  BOOL lossy = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), size, nullptr,
+                                         0, nullptr, &lossy);
+  if (length <= 0 || lossy) return std::nullopt;
+  std::string result(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), size, result.data(), length,
+                      nullptr, nullptr);
+  return result;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Owns a handle and closes it once.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE handle_;
+};
+
+HANDLE open_handle(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
+  return CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+}
+
+class WindowsReadableFile : public ReadableFile {
+ public:
+  WindowsReadableFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
+  Result<std::size_t> read(char* buffer, std::size_t size) override {
+    DWORD got = 0;
+    const DWORD step = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
+    if (!ReadFile(handle_.get(), buffer, step, &got, nullptr)) return last_error("read", path_);
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  Handle handle_;
+  std::string path_;
+};
+
+DWORD attributes_for_mode(DWORD attributes, std::uint32_t mode) {
+  if ((mode & 0222) == 0) {
+    attributes |= FILE_ATTRIBUTE_READONLY;
+  } else {
+    attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  }
+  // No attributes at all would mean "leave them as they are".
+  return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+class WindowsWritableFile : public WritableFile {
+ public:
+  WindowsWritableFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
+  Status append(std::string_view data) override {
+    while (!data.empty()) {
+      DWORD put = 0;
+      const DWORD step = static_cast<DWORD>(std::min<std::size_t>(data.size(), DWORD{1} << 30));
+      if (!WriteFile(handle_.get(), data.data(), step, &put, nullptr)) {
+        return last_error("write", path_);
+      }
+      data.remove_prefix(put);
+    }
+    return Status();
+  }
+
+  Status sync() override {
+    if (!FlushFileBuffers(handle_.get())) return last_error("flush", path_);
+    return Status();
+  }
+
+  Status close() override {
+    if (!CloseHandle(handle_.release())) return last_error("close", path_);
+    return Status();
+  }
+
+  Status set_mode(std::uint32_t mode) override {
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(handle_.get(), FileBasicInfo, &info, sizeof info)) {
+      return last_error("chmod", path_);
+    }
+    // Zero times are left as they are.
+    FILE_BASIC_INFO change{};
+    change.FileAttributes = attributes_for_mode(info.FileAttributes, mode);
+    if (!SetFileInformationByHandle(handle_.get(), FileBasicInfo, &change, sizeof change)) {
+      return last_error("chmod", path_);
+    }
+    return Status();
+  }
+
+  // A new file gets its owner from the process and its access from the
+  // folder; there is nothing to give away.
+  Status set_owner(std::uint32_t /*owner*/, std::uint32_t /*group*/) override { return Status(); }
+
+ private:
+  Handle handle_;
+  std::string path_;
+};
+
+// Where the lock byte lies: far beyond the end of any file, so that no
+// reader ever meets it.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+class WindowsFileLock : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE handle) : handle_(handle) {}
+  // Closing the handle releases the lock.
+
+ private:
+  Handle handle_;
+};
+
+// Folder locks that this process holds: a mutex lets the thread that owns it
+// take it again, where a second taker must wait as it does in another process.
+struct HeldFolders {
+  std::mutex mutex;
+  std::condition_variable released;
+  std::set<std::wstring> names;
+};
+
+HeldFolders& held_folders() {
+  static HeldFolders held;
+  return held;
+}
+
+class WindowsFolderLock : public FileLock {
+ public:
+  WindowsFolderLock(HANDLE mutex, std::wstring name) : mutex_(mutex), name_(std::move(name)) {}
+  ~WindowsFolderLock() override {
+    ReleaseMutex(mutex_.get());
+    HeldFolders& held = held_folders();
+    {
+      const std::lock_guard<std::mutex> guard(held.mutex);
+      held.names.erase(name_);
+    }
+    held.released.notify_all();
+  }
+  WindowsFolderLock(const WindowsFolderLock&) = delete;
+  WindowsFolderLock& operator=(const WindowsFolderLock&) = delete;
+
+ private:
+  Handle mutex_;
+  std::wstring name_;
+};
+
+struct Identity {
+  DWORD attributes = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+};
+
+Result<Identity> identity_of(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return last_error("stat", path);
+  Identity identity;
+  identity.attributes = info.dwFileAttributes;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return identity;
+}
+
+// Sets the attributes of `path`, giving the error or 0.
+DWORD set_attributes(const std::wstring& path, DWORD attributes) {
+  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileAttributesW(path.c_str(), attributes) ? 0 : GetLastError();
+}
+
+// Renames `from` over `to` as POSIX does, which Windows 10 does on NTFS:
+// readers that have `to` open, sharing it for deletion, keep reading the
+// old file. Gives the error, or 0.
+DWORD posix_rename(const std::wstring& from, const std::wstring& to) {
+  Handle handle(
+      open_handle(from, DELETE | SYNCHRONIZE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!handle.valid()) return GetLastError();
+  const DWORD length = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return GetLastError();
+  std::wstring full(length, L'\0');
+  const DWORD used = GetFullPathNameW(to.c_str(), length, full.data(), nullptr);
+  if (used == 0 || used >= length) return ERROR_INVALID_NAME;
+  full.resize(used);
+  const std::size_t bytes = full.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(bytes);
+  std::memcpy(info->FileName, full.c_str(), bytes + sizeof(wchar_t));
+  // FileRenameInfoEx, which these headers name only for some versions.
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  if (!SetFileInformationByHandle(handle.get(), kRenameInfoEx, info,
+                                  static_cast<DWORD>(buffer.size()))) {
+    return GetLastError();
+  }
+  return 0;
+}
+
+// Puts `from` in place of `to` in one step: the error, or 0. Where the
+// POSIX way is not offered, or refused, MoveFileExW says why.
+DWORD move_over(const std::wstring& from, const std::wstring& to) {
+  if (posix_rename(from, to) == 0) return 0;
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return GetLastError();
+  }
+  return 0;
+}
+
+// One try to put `from` in place of `to`: the error, or 0.
+DWORD replace_once(const std::wstring& from, const std::wstring& to) {
+  const DWORD old_attributes = GetFileAttributesW(to.c_str());
+  const bool read_only =
+      old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // Nothing replaces a read-only file; it is made writable for as long as
+  // the replace takes, and what replaces it is read-only again.
+  if (read_only) {
+    if (const DWORD error = set_attributes(to, old_attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      return error;
+    }
+  }
+  if (const DWORD error = move_over(from, to)) {
+    if (read_only) set_attributes(to, old_attributes);
+    return error;
+  }
+  if (read_only) {
+    const DWORD now = GetFileAttributesW(to.c_str());
+    if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_READONLY) == 0) {
+      if (const DWORD error = set_attributes(to, now | FILE_ATTRIBUTE_READONLY)) return error;
+    }
+  }
+  return 0;
+}
+
+// What another process's hold on a file gives.
+bool means_held(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+PathStyle native_path_style() { return PathStyle::windows; }
+
+WindowsFileSystem::WindowsFileSystem()
+    : WindowsFileSystem(
+          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }) {}
+
+WindowsFileSystem::WindowsFileSystem(Pause pause) : pause_(std::move(pause)) {}
+
+Result<std::unique_ptr<ReadableFile>> WindowsFileSystem::open_for_reading(const std::string& path) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("open", path);
+  // A folder cannot be opened this way: access denied, not "not found".
+  Handle handle(open_handle(*name, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+  if (!handle.valid()) return last_error("open", path);
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<WindowsReadableFile>(handle.release(), path));
+}
+
+Result<std::unique_ptr<WritableFile>> WindowsFileSystem::create_for_writing(const std::string& path,
+                                                                            CreateMode how) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("create", path);
+  const DWORD access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+  if (how == CreateMode::exclusive) {
+    // CREATE_NEW fails on anything with the name, a link included.
+    Handle handle(open_handle(*name, access, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!handle.valid()) return last_error("create", path);
+    return std::unique_ptr<WritableFile>(
+        std::make_unique<WindowsWritableFile>(handle.release(), path));
+  }
+  // CREATE_ALWAYS would refuse a hidden or system file; empty it instead.
+  Handle handle(open_handle(*name, access, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+  if (!handle.valid()) return last_error("create", path);
+  if (!SetEndOfFile(handle.get())) return last_error("create", path);
+  return std::unique_ptr<WritableFile>(
+      std::make_unique<WindowsWritableFile>(handle.release(), path));
+}
+
+Status WindowsFileSystem::rename(const std::string& from, const std::string& to) {
+  const std::optional<std::wstring> source = wide(from);
+  const std::optional<std::wstring> target = wide(to);
+  if (!source || !target) return unnameable("rename", from);
+  std::chrono::milliseconds waited{0};
+  std::chrono::milliseconds pause{50};
+  for (;;) {
+    const DWORD error = replace_once(*source, *target);
+    if (error == 0) return Status();
+    if (!means_held(error) || waited >= kReplacePatience)
+      return windows_status("rename", from, error);
+    pause = std::min(pause, kReplacePatience - waited);
+    pause_(pause);
+    waited += pause;
+    pause = std::min(pause * 2, std::chrono::milliseconds{1000});
+  }
+}
+
+Status WindowsFileSystem::link(const std::string& /*from*/, const std::string& to) {
+  return windows_status("link", to, ERROR_NOT_SUPPORTED);
+}
+
+Status WindowsFileSystem::remove(const std::string& path) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("remove", path);
+  if (DeleteFileW(name->c_str())) return Status();
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(name->c_str());
+  if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_READONLY) == 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return windows_status("remove", path, error);
+  }
+  if (const DWORD cleared = set_attributes(*name, attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    return windows_status("remove", path, cleared);
+  }
+  if (DeleteFileW(name->c_str())) return Status();
+  const DWORD again = GetLastError();
+  set_attributes(*name, attributes);
+  return windows_status("remove", path, again);
+}
+
+Result<FileInfo> WindowsFileSystem::stat(const std::string& path) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("stat", path);
+  // Backup semantics open folders too; no access is asked for, so nothing
+  // that holds the file open stands in the way.
+  Handle handle(
+      open_handle(*name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!handle.valid()) return last_error("stat", path);
+  FileInfo result;
+  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return result;  // a device or a pipe
+  Result<Identity> identity = identity_of(handle.get(), path);
+  if (!identity.ok()) return identity.status();
+  const Identity& id = identity.value();
+  result.is_directory = (id.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  result.is_regular = !result.is_directory;
+  const bool read_only = (id.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  result.mode = result.is_directory ? 0777 : (read_only ? 0444 : 0666);
+  result.device = id.volume;
+  result.inode = id.index;
+  return result;
+}
+
+Result<std::optional<std::string>> WindowsFileSystem::read_link(const std::string& path) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return std::optional<std::string>();
+  const DWORD attributes = GetFileAttributesW(name->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (means_missing(error)) return std::optional<std::string>();
+    return windows_status("stat", path, error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return std::optional<std::string>();
+  Handle handle(open_handle(*name, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+  if (!handle.valid()) return last_error("readlink", path);
+  std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  if (!DeviceIoControl(handle.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                       static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    return last_error("readlink", path);
+  }
+  // The symbolic link's data: tag, length, reserved, then the offsets and
+  // lengths in bytes of its two names, flags, and the names.
+  DWORD tag = 0;
+  std::memcpy(&tag, buffer.data(), sizeof tag);
+  constexpr std::size_t kNames = 20;
+  if (tag != IO_REPARSE_TAG_SYMLINK || got < kNames) {
+    return std::optional<std::string>();  // a reparse point of another kind stands for the file
+  }
+  USHORT fields[4] = {};  // substitute offset, length; print offset, length
+  std::memcpy(fields, buffer.data() + 8, sizeof fields);
+  const auto name_at = [&](USHORT offset, USHORT length) -> std::optional<std::wstring> {
+    if (kNames + offset + length > got) return std::nullopt;
+    std::wstring text(length / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), buffer.data() + kNames + offset, text.size() * sizeof(wchar_t));
+    return text;
+  };
+  std::optional<std::wstring> target = name_at(fields[2], fields[3]);
+  if (!target || target->empty()) {
+    target = name_at(fields[0], fields[1]);
+    if (target && target->rfind(L"\\??\\", 0) == 0) target->erase(0, 4);
+  }
+  if (!target) return windows_status("readlink", path, ERROR_INVALID_REPARSE_DATA);
+  std::optional<std::string> bytes = narrow(*target);
+  if (!bytes) return windows_status("readlink", path, ERROR_NO_UNICODE_TRANSLATION);
+  return std::optional<std::string>(std::move(bytes));
+}
+
+Status WindowsFileSystem::sync_directory(const std::string& path) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("open", path);
+  const DWORD attributes = GetFileAttributesW(name->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error("open", path);
+  return Status();
+}
+
+Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock(const std::string& path, bool wait) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("create", path);
+  Handle handle(open_handle(*name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!handle.valid()) return last_error("create", path);
+  Result<Identity> identity = identity_of(handle.get(), path);
+  if (!identity.ok()) return identity.status();
+  if ((identity.value().attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return windows_status("create", path, ERROR_CANT_ACCESS_FILE);
+  }
+  OVERLAPPED where{};
+  where.OffsetHigh = kLockOffsetHigh;
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (!LockFileEx(handle.get(), flags, 0, 1, 0, &where)) {
+    const DWORD error = GetLastError();
+    if (!wait && (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)) {
+      return std::unique_ptr<FileLock>();
+    }
+    return windows_status("lock", path, error);
+  }
+  return std::unique_ptr<FileLock>(std::make_unique<WindowsFileLock>(handle.release()));
+}
+
+Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock_directory(const std::string& path,
+                                                                    bool wait) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("open", path);
+  Handle folder(
+      open_handle(*name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!folder.valid()) return last_error("open", path);
+  Result<Identity> identity = identity_of(folder.get(), path);
+  if (!identity.ok()) return identity.status();
+  if ((identity.value().attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return windows_status("open", path, ERROR_DIRECTORY);
+  }
+  wchar_t mutex_name[64];
+  std::swprintf(mutex_name, 64, L"Global\\kovran-folder-%08llx-%016llx",
+                static_cast<unsigned long long>(identity.value().volume),
+                static_cast<unsigned long long>(identity.value().index));
+  const std::wstring key(mutex_name);
+
+  HeldFolders& held = held_folders();
+  {
+    std::unique_lock<std::mutex> guard(held.mutex);
+    if (held.names.count(key) != 0 && !wait) return std::unique_ptr<FileLock>();
+    held.released.wait(guard, [&] { return held.names.count(key) == 0; });
+    held.names.insert(key);
+  }
+  const auto give_back = [&] {
+    {
+      const std::lock_guard<std::mutex> guard(held.mutex);
+      held.names.erase(key);
+    }
+    held.released.notify_all();
+  };
+
+  // Anyone may wait for and release it, so that runs by different users
+  // still keep apart.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
+                                                       &descriptor, nullptr);
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+  Handle mutex(CreateMutexExW(descriptor != nullptr ? &security : nullptr, key.c_str(), 0,
+                              SYNCHRONIZE | MUTEX_MODIFY_STATE));
+  const DWORD created = GetLastError();
+  if (descriptor != nullptr) LocalFree(descriptor);
+  if (!mutex.valid()) {
+    give_back();
+    return windows_status("lock", path, created);
+  }
+  // An abandoned mutex is one whose holder died: it is ours now.
+  const DWORD waited = WaitForSingleObject(mutex.get(), wait ? INFINITE : 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    const DWORD error = GetLastError();
+    give_back();
+    if (waited == WAIT_TIMEOUT) return std::unique_ptr<FileLock>();
+    return windows_status("lock", path, error);
+  }
+  return std::unique_ptr<FileLock>(std::make_unique<WindowsFolderLock>(mutex.release(), key));
+}
+
+}  // namespace kovran

@@ -1,0 +1,54 @@
+// The real file system on Windows, through the wide-character API. Path
+// bytes are read in the active code page, as the program's files and
+// command line always were.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/file_system.h"
+
+namespace kovran {
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  // How a replace waits before it tries again.
+  using Pause = std::function<void(std::chrono::milliseconds)>;
+
+  // Pauses by sleeping.
+  WindowsFileSystem();
+  explicit WindowsFileSystem(Pause pause);
+
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
+                                                           CreateMode how) override;
+  // A node that has `to` open without sharing it for deletion makes the
+  // replace fail: it is tried again with growing pauses for up to
+  // kReplacePatience before the failure is given. A read-only `to` is
+  // replaced and its successor made read-only.
+  Status rename(const std::string& from, const std::string& to) override;
+  // Always fails, so that publishing copies: a second name of the new
+  // bulletin would take part in every node's sharing of it, and could not
+  // be removed while a node holds the bulletin open.
+  Status link(const std::string& from, const std::string& to) override;
+  // Also removes a read-only file, as unlink() would.
+  Status remove(const std::string& path) override;
+  // The device is the volume's serial number, the inode the file index;
+  // mode is 0444 for a read-only file, else 0666; owner and group are 0.
+  Result<FileInfo> stat(const std::string& path) override;
+  Result<std::optional<std::string>> read_link(const std::string& path) override;
+  // Renames are written through already.
+  Status sync_directory(const std::string& path) override;
+  // LockFileEx on a byte far beyond anything the file holds.
+  Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
+  // A named mutex for the folder's volume and file index, which a process
+  // that dies gives up; the same folder by any path takes the same one.
+  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+
+  static constexpr std::chrono::milliseconds kReplacePatience{10000};
+
+ private:
+  Pause pause_;
+};
+
+}  // namespace kovran

@@ -1,0 +1,438 @@
+#include "platform/windows_file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file_names.h"
+#include "platform/replace_file.h"
+#include "test.h"
+
+namespace kovran {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::wstring wide(const std::string& path) {
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), result.data(), length);
+  return result;
+}
+
+// Another program's handle on a file, opened with the sharing it asks for.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD share)
+      : handle_(CreateFileW(wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  ~Holder() { release(); }
+  bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void release() {
+    if (holds()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// A fresh folder under the temporary directory, removed afterwards. Paths
+// are bytes in the active code page, as KOVRAN.CFG gives them.
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH + 1] = {};
+    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0U);
+    static int counter = 0;
+    dir_ = std::string(temp) + "kovran-fs-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++counter);
+    ASSERT_TRUE(CreateDirectoryW(wide(dir_).c_str(), nullptr));
+  }
+  void TearDown() override { remove_tree(wide(dir_)); }
+
+  static void remove_tree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring full = folder + L"\\" + name;
+        SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+          remove_tree(full);
+        } else {
+          DeleteFileW(full.c_str());
+        }
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "\\" + name; }
+  std::vector<std::wstring> listing() const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((wide(dir_) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+  }
+  bool read_only(const std::string& name) const {
+    const DWORD attributes = GetFileAttributesW(wide(path(name)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  }
+  void make_read_only(const std::string& name) const {
+    ASSERT_TRUE(SetFileAttributesW(wide(path(name)).c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+  std::string read_whole(ReadableFile& file) const {
+    std::string content;
+    char buffer[7];
+    for (;;) {
+      Result<std::size_t> got = file.read(buffer, sizeof buffer);
+      EXPECT_OK(got);
+      if (!got.ok() || got.value() == 0) return content;
+      content.append(buffer, got.value());
+    }
+  }
+  std::string get(const std::string& full_path) {
+    Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(full_path);
+    EXPECT_OK(file);
+    return file.ok() ? read_whole(*file.value()) : std::string();
+  }
+  void write_file(const std::string& full_path, CreateMode how, const std::string& content,
+                  std::optional<std::uint32_t> mode = std::nullopt) {
+    Result<std::unique_ptr<WritableFile>> file = fs.create_for_writing(full_path, how);
+    ASSERT_OK(file);
+    ASSERT_OK(file.value()->append(content));
+    if (mode) {
+      ASSERT_OK(file.value()->set_mode(*mode));
+    }
+    ASSERT_OK(file.value()->sync());
+    ASSERT_OK(file.value()->close());
+  }
+
+  std::vector<milliseconds> pauses;
+  std::function<void()> on_pause;
+  WindowsFileSystem fs{[this](milliseconds pause) {
+    pauses.push_back(pause);
+    if (on_pause) on_pause();
+  }};
+  std::string dir_;
+};
+
+TEST_F(WindowsFileSystemTest, WritesAndReadsBytesAsTheyAre) {
+  const std::string bytes("line\r\nnext\n\0\xFE\x1A", 14);
+  write_file(path("NEWS.ASC"), CreateMode::truncate, bytes);
+  EXPECT_EQ(get(path("NEWS.ASC")), bytes);
+  // Truncating empties the file, even a hidden one.
+  ASSERT_TRUE(SetFileAttributesW(wide(path("NEWS.ASC")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  write_file(path("NEWS.ASC"), CreateMode::truncate, "new");
+  EXPECT_EQ(get(path("NEWS.ASC")), "new");
+}
+
+TEST_F(WindowsFileSystemTest, TellsMissingFromUnreadable) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "x");
+  ASSERT_TRUE(CreateDirectoryW(wide(path("folder")).c_str(), nullptr));
+  struct Case {
+    std::string path;
+    bool missing;
+  };
+  const Case cases[] = {
+      {path("NONE.ASC"), true},
+      {path("none\\NEWS.ASC"), true},
+      {path("NEWS.ASC\\x"), true},  // a file standing where a folder should be
+      {path(std::string("NEWS.ASC\0x", 10)), true},
+      {path("folder"), false},
+  };
+  for (const Case& c : cases) {
+    Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(c.path);
+    EXPECT_FALSE(file.ok()) << c.path;
+    EXPECT_EQ(file.status().is_not_found(), c.missing) << file.status().message();
+    Result<FileInfo> info = fs.stat(c.path);
+    if (c.missing) {
+      EXPECT_TRUE(info.status().is_not_found()) << info.status().message();
+    }
+  }
+}
+
+TEST_F(WindowsFileSystemTest, ExclusiveCreateRefusesAnExistingName) {
+  write_file(path("NEWSTEMP.ASC"), CreateMode::exclusive, "old");
+  Result<std::unique_ptr<WritableFile>> again =
+      fs.create_for_writing(path("NEWSTEMP.ASC"), CreateMode::exclusive);
+  EXPECT_FALSE(again.ok());
+  EXPECT_FALSE(again.status().is_not_found());
+  EXPECT_EQ(get(path("NEWSTEMP.ASC")), "old");
+}
+
+TEST_F(WindowsFileSystemTest, StatKnowsFilesFoldersDevicesAndOneFileByAnyPath) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "x");
+  write_file(path("NEWS.ANS"), CreateMode::exclusive, "y");
+  Result<FileInfo> file = fs.stat(path("NEWS.ASC"));
+  ASSERT_OK(file);
+  EXPECT_TRUE(file.value().is_regular);
+  EXPECT_FALSE(file.value().is_directory);
+  EXPECT_EQ(file.value().mode, 0666U);
+
+  for (const std::string& other :
+       {dir_ + "/NEWS.ASC", dir_ + "\\.\\news.asc", dir_ + "\\\\NEWS.ASC"}) {
+    Result<FileInfo> same = fs.stat(other);
+    ASSERT_OK(same) << other;
+    EXPECT_EQ(same.value().device, file.value().device) << other;
+    EXPECT_EQ(same.value().inode, file.value().inode) << other;
+  }
+  Result<FileInfo> different = fs.stat(path("NEWS.ANS"));
+  ASSERT_OK(different);
+  EXPECT_NE(different.value().inode, file.value().inode);
+
+  Result<FileInfo> folder = fs.stat(dir_);
+  ASSERT_OK(folder);
+  EXPECT_TRUE(folder.value().is_directory);
+  EXPECT_FALSE(folder.value().is_regular);
+
+  make_read_only("NEWS.ASC");
+  Result<FileInfo> locked = fs.stat(path("NEWS.ASC"));
+  ASSERT_OK(locked);
+  EXPECT_EQ(locked.value().mode, 0444U);
+
+  // A device has a name in every folder; it is no bulletin.
+  Result<FileInfo> device = fs.stat(path("NUL"));
+  ASSERT_OK(device);
+  EXPECT_FALSE(device.value().is_regular);
+  EXPECT_FALSE(device.value().is_directory);
+}
+
+TEST_F(WindowsFileSystemTest, FindsFilesByDriveRelativeAndBothSeparators) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "news");
+  ASSERT_EQ(dir_[1], ':');
+  const std::string drive = dir_.substr(0, 2);
+  ASSERT_TRUE(SetCurrentDirectoryW(wide(dir_).c_str()));
+  std::string mixed = dir_;
+  for (char& c : mixed) {
+    if (c == '\\') c = '/';
+  }
+  for (const std::string& other : {drive + "NEWS.ASC", mixed + "/NEWS.ASC", std::string("NEWS.ASC"),
+                                   std::string(".\\NEWS.ASC")}) {
+    EXPECT_EQ(get(other), "news") << other;
+  }
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(sizeof temp, temp);
+  SetCurrentDirectoryA(temp);
+}
+
+TEST_F(WindowsFileSystemTest, ReadsPathBytesInTheActiveCodePage) {
+  // e with an acute accent, as the active code page writes it.
+  BOOL lossy = FALSE;
+  char letter[8] = {};
+  const int length =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u00E9", 1, letter, 8, nullptr, &lossy);
+  if (length != 1 || lossy) {
+    GTEST_SKIP() << "code page " << GetACP() << " has no single-byte e-acute";
+  }
+  const std::string name = std::string("CAF") + letter + ".ASC";
+  write_file(path(name), CreateMode::exclusive, "accent");
+  EXPECT_EQ(listing(), std::vector<std::wstring>{L"CAF\u00E9.ASC"});
+  EXPECT_EQ(get(path(name)), "accent");
+}
+
+TEST_F(WindowsFileSystemTest, AReaderOfTheOldFileReadsItWholeAndTheNewOneTakesItsPlace) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "old bulletin");
+  write_file(path("NEWS.ASC.kovran-new"), CreateMode::exclusive, "new bulletin");
+  Result<std::unique_ptr<ReadableFile>> reader = fs.open_for_reading(path("NEWS.ASC"));
+  ASSERT_OK(reader);
+  // Windows 10 replaces the file under the reader; older systems wait
+  // until the reader lets go.
+  std::string seen;
+  const auto finish_reading = [&] {
+    if (!reader.value()) return;
+    seen = read_whole(*reader.value());
+    reader.value().reset();
+  };
+  on_pause = finish_reading;
+  ASSERT_OK(fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC")));
+  finish_reading();
+  EXPECT_EQ(seen, "old bulletin");
+  EXPECT_EQ(get(path("NEWS.ASC")), "new bulletin");
+  EXPECT_EQ(listing(), std::vector<std::wstring>{L"NEWS.ASC"});
+}
+
+TEST_F(WindowsFileSystemTest, AReadOnlyFileIsReplacedAndStaysReadOnly) {
+  for (const bool new_version_read_only : {false, true}) {
+    SCOPED_TRACE(new_version_read_only ? "new version read-only" : "new version writable");
+    write_file(path("NEWS.ASC"), CreateMode::truncate, "old");
+    make_read_only("NEWS.ASC");
+    write_file(path("NEWS.ASC.kovran-new"), CreateMode::exclusive, "new",
+               new_version_read_only ? std::optional<std::uint32_t>(0444) : std::nullopt);
+    ASSERT_OK(fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC")));
+    EXPECT_EQ(get(path("NEWS.ASC")), "new");
+    EXPECT_TRUE(read_only("NEWS.ASC"));
+    ASSERT_TRUE(SetFileAttributesW(wide(path("NEWS.ASC")).c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+}
+
+TEST_F(WindowsFileSystemTest, RemovesReadOnlyFilesAndReportsMissingOnes) {
+  write_file(path("NEWSTEMP.ASC"), CreateMode::exclusive, "x", 0444);
+  EXPECT_TRUE(read_only("NEWSTEMP.ASC"));
+  EXPECT_OK(fs.remove(path("NEWSTEMP.ASC")));
+  EXPECT_TRUE(listing().empty());
+  EXPECT_TRUE(fs.remove(path("NEWSTEMP.ASC")).is_not_found());
+}
+
+TEST_F(WindowsFileSystemTest, AHeldFileIsTriedAgainForTenSecondsThenLeftWhole) {
+  for (const bool was_read_only : {false, true}) {
+    SCOPED_TRACE(was_read_only ? "read-only" : "writable");
+    pauses.clear();
+    write_file(path("NEWS.ASC"), CreateMode::truncate, "old bulletin");
+    if (was_read_only) make_read_only("NEWS.ASC");
+    write_file(path("NEWS.ASC.kovran-new"), CreateMode::exclusive, "new bulletin");
+    Holder node(path("NEWS.ASC"), FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(node.holds());
+
+    const Status status = fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC"));
+    EXPECT_FALSE(status.ok());
+    EXPECT_FALSE(status.is_not_found());
+    ASSERT_GT(pauses.size(), 3U);
+    milliseconds total{0};
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+      total += pauses[i];
+      if (i > 0 && i + 1 < pauses.size()) {
+        EXPECT_GE(pauses[i], pauses[i - 1]);
+      }
+    }
+    EXPECT_EQ(total, WindowsFileSystem::kReplacePatience);
+    EXPECT_GT(pauses[1], pauses[0]);
+    node.release();
+    EXPECT_EQ(get(path("NEWS.ASC")), "old bulletin");
+    EXPECT_EQ(read_only("NEWS.ASC"), was_read_only);
+    EXPECT_EQ(get(path("NEWS.ASC.kovran-new")), "new bulletin");
+    ASSERT_OK(fs.remove(path("NEWS.ASC.kovran-new")));
+    ASSERT_TRUE(SetFileAttributesW(wide(path("NEWS.ASC")).c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+}
+
+TEST_F(WindowsFileSystemTest, AFileLetGoDuringThePausesIsReplaced) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "old bulletin");
+  write_file(path("NEWS.ASC.kovran-new"), CreateMode::exclusive, "new bulletin");
+  Holder node(path("NEWS.ASC"), FILE_SHARE_READ);
+  ASSERT_TRUE(node.holds());
+  on_pause = [&] {
+    if (pauses.size() == 3) node.release();
+  };
+  ASSERT_OK(fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC")));
+  EXPECT_EQ(pauses.size(), 3U);
+  EXPECT_EQ(get(path("NEWS.ASC")), "new bulletin");
+}
+
+TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnly) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "old bulletin");
+  make_read_only("NEWS.ASC");
+  ASSERT_TRUE(SetCurrentDirectoryW(wide(dir_).c_str()));
+  Result<ReplaceTarget> target = find_replace_target(fs, path("NEWS.ASC"));
+  ASSERT_OK(target);
+  write_file("NEWSTEMP.ASC", CreateMode::exclusive, "");
+  {
+    Result<std::unique_ptr<WritableFile>> temp =
+        fs.create_for_writing("NEWSTEMP.ASC", CreateMode::truncate);
+    ASSERT_OK(temp);
+    ASSERT_OK(temp.value()->append("new bulletin"));
+    ASSERT_OK(keep_attributes(*temp.value(), target.value()));
+    ASSERT_OK(temp.value()->sync());
+    ASSERT_OK(temp.value()->close());
+  }
+  const Replacement replaced = replace_file(fs, target.value(), "NEWSTEMP.ASC");
+  EXPECT_OK(replaced.status);
+  EXPECT_OK(replaced.cleanup);
+  EXPECT_OK(fs.remove("NEWSTEMP.ASC"));
+  EXPECT_EQ(get(path("NEWS.ASC")), "new bulletin");
+  EXPECT_TRUE(read_only("NEWS.ASC"));
+  EXPECT_EQ(listing(), std::vector<std::wstring>{L"NEWS.ASC"});
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(sizeof temp, temp);
+  SetCurrentDirectoryA(temp);
+}
+
+TEST_F(WindowsFileSystemTest, ReadLinkSeesNoLinkInAFileOrNothing) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "x");
+  for (const std::string& name : {path("NEWS.ASC"), path("NONE.ASC"), dir_}) {
+    Result<std::optional<std::string>> link = fs.read_link(name);
+    ASSERT_OK(link) << name;
+    EXPECT_FALSE(link.value().has_value()) << name;
+  }
+}
+
+TEST_F(WindowsFileSystemTest, SyncsAFolderThatExists) {
+  EXPECT_OK(fs.sync_directory(dir_));
+  EXPECT_FALSE(fs.sync_directory(path("none")).ok());
+}
+
+TEST_F(WindowsFileSystemTest, LockIsExclusiveUntilReleasedAndNeverBlocksReaders) {
+  write_file(path("KOVRAN.LCK"), CreateMode::exclusive, "readable");
+  Result<std::unique_ptr<FileLock>> first = fs.lock(path("KOVRAN.LCK"), false);
+  ASSERT_OK(first);
+  ASSERT_NE(first.value(), nullptr);
+  Result<std::unique_ptr<FileLock>> second = fs.lock(path("KOVRAN.LCK"), false);
+  ASSERT_OK(second);
+  EXPECT_EQ(second.value(), nullptr);
+  EXPECT_EQ(get(path("KOVRAN.LCK")), "readable");
+
+  std::atomic<bool> taken{false};
+  std::thread waiter([&] {
+    Result<std::unique_ptr<FileLock>> waited = fs.lock(path("KOVRAN.LCK"), true);
+    taken = waited.ok() && waited.value() != nullptr;
+  });
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_FALSE(taken);
+  first.value().reset();
+  waiter.join();
+  EXPECT_TRUE(taken);
+
+  EXPECT_FALSE(fs.lock(path("none\\KOVRAN.LCK"), false).ok());
+}
+
+TEST_F(WindowsFileSystemTest, FolderLockTakesTheFolderByAnyPathAndCreatesNothing) {
+  ASSERT_TRUE(CreateDirectoryW(wide(path("news")).c_str(), nullptr));
+  Result<std::unique_ptr<FileLock>> first = fs.lock_directory(path("news"), false);
+  ASSERT_OK(first);
+  ASSERT_NE(first.value(), nullptr);
+  for (const std::string& other : {path("news\\"), dir_ + "/./NEWS", path("news\\..\\news")}) {
+    Result<std::unique_ptr<FileLock>> again = fs.lock_directory(other, false);
+    ASSERT_OK(again) << other;
+    EXPECT_EQ(again.value(), nullptr) << other;
+  }
+  // Another folder is free.
+  Result<std::unique_ptr<FileLock>> elsewhere = fs.lock_directory(dir_, false);
+  ASSERT_OK(elsewhere);
+  EXPECT_NE(elsewhere.value(), nullptr);
+
+  bool other_thread_kept_out = false;
+  std::thread([&] {
+    Result<std::unique_ptr<FileLock>> taken = fs.lock_directory(path("news"), false);
+    other_thread_kept_out = taken.ok() && taken.value() == nullptr;
+  }).join();
+  EXPECT_TRUE(other_thread_kept_out);
+
+  first.value().reset();
+  Result<std::unique_ptr<FileLock>> after = fs.lock_directory(path("news"), false);
+  ASSERT_OK(after);
+  EXPECT_NE(after.value(), nullptr);
+  EXPECT_EQ(listing(), std::vector<std::wstring>{L"news"});
+
+  EXPECT_FALSE(fs.lock_directory(path("none"), false).ok());
+}
+
+}  // namespace
+}  // namespace kovran

@@ -1,0 +1,73 @@
+#include "platform/windows_system_env.h"
+
+#include <windows.h>
+
+// Arguments reach the program as they were typed, as on a DOS or Windows
+// command line: "*.TXT" is not expanded to the names it matches.
+extern "C" {
+int _dowildcard = 0;  // NOLINT(bugprone-reserved-identifier): the C runtime's switch
+}
+
+namespace kovran {
+
+LocalTime WindowsClock::now() {
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  LocalTime result;
+  result.year = local.wYear;
+  result.month = local.wMonth;
+  result.day = local.wDay;
+  result.hour = local.wHour;
+  result.minute = local.wMinute;
+  result.second = local.wSecond;
+  return result;
+}
+
+std::string_view console_block_glyph(unsigned code_page) {
+  return code_page == CP_UTF8 ? "\xE2\x96\xA0" : "\xFE";
+}
+
+WindowsConsole::WindowsConsole() {
+  out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  // A file or a pipe has no console mode.
+  console_ = out_ != nullptr && out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &mode) != 0;
+  block_ = console_block_glyph(GetConsoleOutputCP());
+}
+
+WindowsConsole::~WindowsConsole() { flush(); }
+
+void WindowsConsole::clear_screen() {
+  if (!console_) return;
+  flush();
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(out_, &screen)) return;
+  const DWORD cells = static_cast<DWORD>(screen.dwSize.X) * static_cast<DWORD>(screen.dwSize.Y);
+  const COORD home{0, 0};
+  DWORD done = 0;
+  FillConsoleOutputCharacterA(out_, ' ', cells, home, &done);
+  FillConsoleOutputAttribute(out_, screen.wAttributes, cells, home, &done);
+  SetConsoleCursorPosition(out_, home);
+}
+
+void WindowsConsole::write(std::string_view text) {
+  buffer_ += text;
+  if (console_ || buffer_.size() >= std::size_t{64} * 1024) flush();
+}
+
+void WindowsConsole::write_block() { write(block_); }
+
+void WindowsConsole::flush() {
+  std::string_view rest = buffer_;
+  while (!rest.empty()) {
+    DWORD put = 0;
+    // Output is a courtesy: a reader that went away loses the rest.
+    if (!WriteFile(out_, rest.data(), static_cast<DWORD>(rest.size()), &put, nullptr) || put == 0) {
+      break;
+    }
+    rest.remove_prefix(put);
+  }
+  buffer_.clear();
+}
+
+}  // namespace kovran
