@@ -19,5 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Debian keeps the 64-bit loader out of PATH, in the wine64 package's folder.
+# Each build has a Wine prefix of its own, made by the first program it
+# runs, and Wine's own diagnostics stay off standard error.
 find_program(KOVRAN_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KOVRAN_WINE})
+find_program(KOVRAN_ENV env REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  ${KOVRAN_ENV} WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${KOVRAN_WINE})
