@@ -2,6 +2,7 @@
 
 // clang-format off
 #include <windows.h>
+#include <aclapi.h>
 #include <sddl.h>
 // clang-format on
 
@@ -316,6 +317,29 @@ DWORD replace_once(const std::wstring& from, const std::wstring& to) {
   return 0;
 }
 
+// Gives `from` the access list of `to`, as ReplaceFileW would; where that
+// cannot be done the new file keeps the access it has from its folder.
+void keep_security(const std::wstring& from, const std::wstring& to) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(to.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  // Entries inherited from the folder are inherited anew, unless the old
+  // file had stopped inheriting.
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  SetNamedSecurityInfoW(const_cast<wchar_t*>(from.c_str()), SE_FILE_OBJECT, what, nullptr, nullptr,
+                        list, nullptr);
+  LocalFree(descriptor);
+}
+
 // What another process's hold on a file gives.
 bool means_held(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
@@ -367,6 +391,9 @@ Status WindowsFileSystem::rename(const std::string& from, const std::string& to)
   const std::optional<std::wstring> source = wide(from);
   const std::optional<std::wstring> target = wide(to);
   if (!source || !target) return unnameable("rename", from);
+  if (GetFileAttributesW(target->c_str()) != INVALID_FILE_ATTRIBUTES) {
+    keep_security(*source, *target);
+  }
   std::chrono::milliseconds waited{0};
   std::chrono::milliseconds pause{50};
   for (;;) {

@@ -24,7 +24,8 @@ class WindowsFileSystem : public FileSystem {
                                                            CreateMode how) override;
   // A node that has `to` open without sharing it for deletion makes the
   // replace fail: it is tried again with growing pauses for up to
-  // kReplacePatience before the failure is given. A read-only `to` is
+  // kReplacePatience before the failure is given. `from` takes the access
+  // list of `to`, as ReplaceFileW would give it; a read-only `to` is
   // replaced and its successor made read-only.
   Status rename(const std::string& from, const std::string& to) override;
   // Always fails, so that publishing copies: a second name of the new

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <aclapi.h>
+#include <sddl.h>
+// clang-format on
 
 #include <atomic>
 #include <chrono>
@@ -282,6 +286,50 @@ TEST_F(WindowsFileSystemTest, AReadOnlyFileIsReplacedAndStaysReadOnly) {
     EXPECT_TRUE(read_only("NEWS.ASC"));
     ASSERT_TRUE(SetFileAttributesW(wide(path("NEWS.ASC")).c_str(), FILE_ATTRIBUTE_NORMAL));
   }
+}
+
+// The access list of `path` in SDDL, or "" where there is none to read.
+std::string access_list(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return "";
+  }
+  char* text = nullptr;
+  std::string result;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorA(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    result = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return result;
+}
+
+TEST_F(WindowsFileSystemTest, TheNewFileTakesTheAccessListOfTheOldOne) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "old");
+  write_file(path("NEWS.ASC.kovran-new"), CreateMode::exclusive, "new");
+  // Everyone may read, the owner may do anything; nothing inherited.
+  const std::wstring sddl = L"D:P(A;;FR;;;WD)(A;;FA;;;OW)";
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                   &wanted, nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted));
+  const DWORD set =
+      SetNamedSecurityInfoW(const_cast<wchar_t*>(wide(path("NEWS.ASC")).c_str()), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, list, nullptr);
+  LocalFree(wanted);
+  const std::string old_list = access_list(path("NEWS.ASC"));
+  if (set != ERROR_SUCCESS || old_list == access_list(path("NEWS.ASC.kovran-new"))) {
+    GTEST_SKIP() << "this file system keeps no access list of its own per file";
+  }
+  ASSERT_OK(fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC")));
+  EXPECT_EQ(get(path("NEWS.ASC")), "new");
+  EXPECT_EQ(access_list(path("NEWS.ASC")), old_list);
 }
 
 TEST_F(WindowsFileSystemTest, RemovesReadOnlyFilesAndReportsMissingOnes) {
