@@ -67,6 +67,18 @@ std::string join_path(const std::string& folder, const std::string& name, PathSt
   return folder + (style == PathStyle::windows ? '\\' : '/') + name;
 }
 
+std::string comparable_name(const std::string& name, PathStyle style) {
+  if (style == PathStyle::posix) return name;
+  std::string result = name;
+  const std::size_t kept = result.find_last_not_of(". ");
+  // "." and ".." name folders, and keep their dots.
+  if (kept != std::string::npos) result.erase(kept + 1);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
 std::string normal_form(const std::string& path, PathStyle style) {
   const bool windows = style == PathStyle::windows;
   const std::size_t root = root_length(path, style);
@@ -112,6 +124,9 @@ std::string file_name_of(const std::string& path) {
 bool is_absolute(const std::string& path) { return is_absolute(path, native_path_style()); }
 std::string join_path(const std::string& folder, const std::string& name) {
   return join_path(folder, name, native_path_style());
+}
+std::string comparable_name(const std::string& name) {
+  return comparable_name(name, native_path_style());
 }
 std::string normal_form(const std::string& path) { return normal_form(path, native_path_style()); }
 

@@ -33,6 +33,12 @@ bool is_absolute(const std::string& path);
 std::string join_path(const std::string& folder, const std::string& name, PathStyle style);
 std::string join_path(const std::string& folder, const std::string& name);
 
+// How the file system tells names in one folder apart: byte for byte on
+// POSIX; on Windows without the case of ASCII letters, and without the
+// dots and blanks that Windows drops from the end of a name.
+std::string comparable_name(const std::string& name, PathStyle style);
+std::string comparable_name(const std::string& name);
+
 // One spelling of a path for all spellings that name the same place
 // without looking at the disk: "." and ".." worked out, repeated separators
 // dropped, and on Windows one separator and one case of the ASCII letters.

@@ -70,6 +70,26 @@ TEST(Path, JoinsWithoutChangingWhatTheFolderMeans) {
   EXPECT_EQ(join_path("C:", "b", PathStyle::windows), "C:b");
 }
 
+TEST(Path, ComparesNamesAsTheFileSystemDoes) {
+  EXPECT_EQ(comparable_name("News.Asc", PathStyle::posix), "News.Asc");
+  EXPECT_EQ(comparable_name("NEWS.ASC. ", PathStyle::posix), "NEWS.ASC. ");
+  struct Case {
+    const char* name;
+    const char* comparable;
+  };
+  const Case cases[] = {
+      {"News.Asc", "NEWS.ASC"},
+      {"NEWS.ASC.", "NEWS.ASC"},
+      {"news.asc . ", "NEWS.ASC"},
+      {"..", ".."},
+      {".", "."},
+      {"\xE9t\xE9", "\xE9T\xE9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(comparable_name(c.name, PathStyle::windows), c.comparable) << c.name;
+  }
+}
+
 TEST(Path, GivesOneSpellingForSamePlace) {
   struct Case {
     PathStyle style;

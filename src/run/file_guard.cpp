@@ -23,7 +23,9 @@ Result<std::string> name_identity(FileSystem& files, const std::string& path) {
   if (!target.ok()) return file_error("open", path, target.status());
   const std::string folder = directory_of(target.value());
   Result<FileInfo> parent = files.stat(folder);
-  if (parent.ok()) return "name " + inode_of(parent.value()) + "/" + file_name_of(target.value());
+  if (parent.ok()) {
+    return "name " + inode_of(parent.value()) + "/" + comparable_name(file_name_of(target.value()));
+  }
   if (!parent.status().is_not_found()) return file_error("open", path, parent.status());
   // Neither the file nor its folder exists: publishing will fail, and no
   // two such paths can name one file unless they are spelt alike.
