@@ -422,6 +422,25 @@ TEST_F(WindowsFileSystemTest, ReadLinkSeesNoLinkInAFileOrNothing) {
   }
 }
 
+TEST_F(WindowsFileSystemTest, ReadLinkGivesTheTargetTextOfASymbolicLink) {
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "x");
+  // 2: SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE, for developer mode.
+  for (const std::string& target : {std::string("NEWS.ASC"), path("NEWS.ASC")}) {
+    const std::string link = path("LINK.ASC");
+    DeleteFileW(wide(link).c_str());
+    if (!CreateSymbolicLinkW(wide(link).c_str(), wide(target).c_str(), 2)) {
+      GTEST_SKIP() << "no symbolic links here: error " << GetLastError();
+    }
+    const DWORD attributes = GetFileAttributesW(wide(link).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      GTEST_SKIP() << "this system makes no symbolic link that shows as one";
+    }
+    Result<std::optional<std::string>> text = fs.read_link(link);
+    ASSERT_OK(text);
+    EXPECT_EQ(text.value(), std::optional<std::string>(target));
+  }
+}
+
 TEST_F(WindowsFileSystemTest, SyncsAFolderThatExists) {
   EXPECT_OK(fs.sync_directory(dir_));
   EXPECT_FALSE(fs.sync_directory(path("none")).ok());
