@@ -65,6 +65,20 @@ std::optional<std::wstring> wide(const std::string& path) {
   if (length <= 0) return std::nullopt;
   std::wstring result(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, result.data(), length);
+  // Past MAX_PATH (less room for a file name in a folder) the system takes
+  // a path only in its \\?\ form, which it does not tidy up: hand it the
+  // full path that way.
+  const bool verbatim = result.rfind(L"\\\\?\\", 0) == 0 || result.rfind(L"\\\\.\\", 0) == 0;
+  if (result.size() >= MAX_PATH - 12 && !verbatim) {
+    const DWORD needed = GetFullPathNameW(result.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return result;
+    std::wstring full(needed, L'\0');
+    const DWORD used = GetFullPathNameW(result.c_str(), needed, full.data(), nullptr);
+    if (used == 0 || used >= needed) return result;
+    full.resize(used);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+  }
   return result;
 }
 

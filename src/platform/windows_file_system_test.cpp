@@ -61,7 +61,7 @@ class WindowsFileSystemTest : public ::testing::Test {
            std::to_string(++counter);
     ASSERT_TRUE(CreateDirectoryW(wide(dir_).c_str(), nullptr));
   }
-  void TearDown() override { remove_tree(wide(dir_)); }
+  void TearDown() override { remove_tree(L"\\\\?\\" + wide(dir_)); }
 
   static void remove_tree(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
@@ -439,6 +439,27 @@ TEST_F(WindowsFileSystemTest, ReadLinkGivesTheTargetTextOfASymbolicLink) {
     ASSERT_OK(text);
     EXPECT_EQ(text.value(), std::optional<std::string>(target));
   }
+}
+
+TEST_F(WindowsFileSystemTest, HandlesPathsLongerThanMaxPath) {
+  std::string folder = dir_;
+  while (folder.size() < MAX_PATH + 40) {
+    folder += "\\" + std::string(40, 'd');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + wide(folder)).c_str(), nullptr));
+  }
+  const std::string bulletin = folder + "\\NEWS.ASC";
+  write_file(bulletin, CreateMode::exclusive, "old");
+  write_file(bulletin + ".kovran-new", CreateMode::exclusive, "new");
+  ASSERT_OK(fs.rename(bulletin + ".kovran-new", bulletin));
+  EXPECT_EQ(get(bulletin), "new");
+  Result<FileInfo> info = fs.stat(bulletin);
+  ASSERT_OK(info);
+  EXPECT_TRUE(info.value().is_regular);
+  Result<std::unique_ptr<FileLock>> lock = fs.lock_directory(folder, false);
+  ASSERT_OK(lock);
+  EXPECT_NE(lock.value(), nullptr);
+  EXPECT_OK(fs.remove(bulletin));
+  EXPECT_TRUE(fs.stat(bulletin).status().is_not_found());
 }
 
 TEST_F(WindowsFileSystemTest, SyncsAFolderThatExists) {
