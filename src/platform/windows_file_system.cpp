@@ -360,6 +360,24 @@ bool means_held(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
+// Removes the name at once, as POSIX does, which Windows 10 does on NTFS:
+// otherwise a file that anyone still has open keeps its name until the
+// last handle closes, and the name cannot be made anew meanwhile. A link
+// is removed, not what it leads to. Gives the error, or 0.
+DWORD posix_delete(const std::wstring& path) {
+  Handle handle(open_handle(path, DELETE | SYNCHRONIZE, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS));
+  if (!handle.valid()) return GetLastError();
+  // FileDispositionInfoEx with delete, POSIX semantics and "ignore the
+  // read-only attribute", which these headers name only for some versions.
+  constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  DWORD flags = 0x1 | 0x2 | 0x10;
+  if (!SetFileInformationByHandle(handle.get(), kDispositionInfoEx, &flags, sizeof flags)) {
+    return GetLastError();
+  }
+  return 0;
+}
+
 }  // namespace
 
 PathStyle native_path_style() { return PathStyle::windows; }
@@ -429,6 +447,12 @@ Status WindowsFileSystem::link(const std::string& /*from*/, const std::string& t
 Status WindowsFileSystem::remove(const std::string& path) {
   const std::optional<std::wstring> name = wide(path);
   if (!name) return unnameable("remove", path);
+  const DWORD attributes_before = GetFileAttributesW(name->c_str());
+  // Only files: a folder is no temporary of a run.
+  if (attributes_before != INVALID_FILE_ATTRIBUTES &&
+      (attributes_before & FILE_ATTRIBUTE_DIRECTORY) == 0 && posix_delete(*name) == 0) {
+    return Status();
+  }
   if (DeleteFileW(name->c_str())) return Status();
   const DWORD error = GetLastError();
   const DWORD attributes = GetFileAttributesW(name->c_str());
