@@ -21,12 +21,54 @@
 namespace kovran {
 namespace {
 
-// The system's words for an error, without the closing period and line end.
+// The system's words for an error, in English whatever the language of
+// Windows: the words POSIX has for the same error, so that a run reads alike
+// on every system, and Windows's own for the rest.
 std::string error_text(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+      return "No such file or directory";
+    case ERROR_DIRECTORY:
+      return "Not a directory";
+    case ERROR_ACCESS_DENIED:
+      return "Permission denied";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "File exists";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_WRITE_PROTECT:
+      return "Read-only file system";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "File name too long";
+    case ERROR_INVALID_PARAMETER:
+      return "Invalid argument";
+    case ERROR_NOT_SUPPORTED:
+      return "Operation not supported";
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return "Too many levels of symbolic links";
+    case ERROR_SHARING_VIOLATION:
+      return "The process cannot access the file because it is being used by another process";
+    case ERROR_LOCK_VIOLATION:
+      return "The process cannot access the file because another process has locked a portion "
+             "of the file";
+    default:
+      break;
+  }
   char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  DWORD length = 0;
+  for (const DWORD language :
+       {static_cast<DWORD>(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), DWORD{0}}) {
+    length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, language, reinterpret_cast<char*>(&text), 0, nullptr);
+    if (length > 0) break;
+  }
   std::string result = length > 0 && text != nullptr ? std::string(text, length) : std::string();
   if (text != nullptr) LocalFree(text);
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
@@ -43,7 +85,29 @@ bool means_missing(DWORD error) {
          error == ERROR_INVALID_DRIVE || error == ERROR_DIRECTORY;
 }
 
+std::optional<std::wstring> wide(const std::string& path);
+
+// A missing folder on the way to `path` where in truth a file stands in
+// its place: POSIX calls that "Not a directory".
+DWORD refine(const std::string& path, DWORD error) {
+  if (error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY) return error;
+  std::string folder = directory_of(path, PathStyle::windows);
+  for (int depth = 0; depth < 64 && folder != "." && folder != path; ++depth) {
+    const std::optional<std::wstring> name = wide(folder);
+    if (!name) break;
+    const DWORD attributes = GetFileAttributesW(name->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND;
+    }
+    const std::string up = directory_of(folder, PathStyle::windows);
+    if (up == folder) break;
+    folder = up;
+  }
+  return ERROR_PATH_NOT_FOUND;
+}
+
 Status windows_status(std::string_view what, const std::string& path, DWORD error) {
+  error = refine(path, error);
   std::string reason = error_text(error);
   std::string message = std::string(what) + " " + path + ": " + reason;
   return means_missing(error) ? Status::not_found(std::move(message), std::move(reason))
@@ -391,9 +455,17 @@ WindowsFileSystem::WindowsFileSystem(Pause pause) : pause_(std::move(pause)) {}
 Result<std::unique_ptr<ReadableFile>> WindowsFileSystem::open_for_reading(const std::string& path) {
   const std::optional<std::wstring> name = wide(path);
   if (!name) return unnameable("open", path);
-  // A folder cannot be opened this way: access denied, not "not found".
   Handle handle(open_handle(*name, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
-  if (!handle.valid()) return last_error("open", path);
+  if (!handle.valid()) {
+    const DWORD error = GetLastError();
+    // Windows denies opening a folder as a file; POSIX says what it is.
+    const DWORD attributes = GetFileAttributesW(name->c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return Status::error("open " + path + ": Is a directory", "Is a directory");
+    }
+    return windows_status("open", path, error);
+  }
   return std::unique_ptr<ReadableFile>(
       std::make_unique<WindowsReadableFile>(handle.release(), path));
 }
@@ -554,7 +626,7 @@ Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock(const std::string& pat
   Result<Identity> identity = identity_of(handle.get(), path);
   if (!identity.ok()) return identity.status();
   if ((identity.value().attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return windows_status("create", path, ERROR_CANT_ACCESS_FILE);
+    return windows_status("create", path, ERROR_CANT_RESOLVE_FILENAME);
   }
   OVERLAPPED where{};
   where.OffsetHigh = kLockOffsetHigh;

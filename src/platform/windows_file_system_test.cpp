@@ -155,18 +155,23 @@ TEST_F(WindowsFileSystemTest, TellsMissingFromUnreadable) {
   struct Case {
     std::string path;
     bool missing;
+    std::string reason;
   };
   const Case cases[] = {
-      {path("NONE.ASC"), true},
-      {path("none\\NEWS.ASC"), true},
-      {path("NEWS.ASC\\x"), true},  // a file standing where a folder should be
-      {path(std::string("NEWS.ASC\0x", 10)), true},
-      {path("folder"), false},
+      {path("NONE.ASC"), true, "No such file or directory"},
+      {path("none\\NEWS.ASC"), true, "No such file or directory"},
+      // A file standing where a folder should be.
+      {path("NEWS.ASC\\x"), true, "Not a directory"},
+      {path("NEWS.ASC\\x\\y"), true, "Not a directory"},
+      {path(std::string("NEWS.ASC\0x", 10)), true, "No such file or directory"},
+      {path("folder"), false, "Is a directory"},
   };
   for (const Case& c : cases) {
     Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(c.path);
     EXPECT_FALSE(file.ok()) << c.path;
     EXPECT_EQ(file.status().is_not_found(), c.missing) << file.status().message();
+    // The words POSIX has, so that a run reads alike everywhere.
+    EXPECT_EQ(file.status().reason(), c.reason) << c.path;
     Result<FileInfo> info = fs.stat(c.path);
     if (c.missing) {
       EXPECT_TRUE(info.status().is_not_found()) << info.status().message();

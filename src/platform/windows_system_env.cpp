@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/cp437.h"
+
 // Arguments reach the program as they were typed, as on a DOS or Windows
 // command line: "*.TXT" is not expanded to the names it matches.
 extern "C" {
@@ -32,6 +34,7 @@ WindowsConsole::WindowsConsole() {
   DWORD mode = 0;
   // A file or a pipe has no console mode.
   console_ = out_ != nullptr && out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &mode) != 0;
+  utf8_ = GetConsoleOutputCP() == CP_UTF8;
   block_ = console_block_glyph(GetConsoleOutputCP());
 }
 
@@ -53,6 +56,14 @@ void WindowsConsole::clear_screen() {
 void WindowsConsole::write(std::string_view text) {
   buffer_ += text;
   if (console_ || buffer_.size() >= std::size_t{64} * 1024) flush();
+}
+
+void WindowsConsole::write_cp437(std::string_view text) {
+  if (utf8_) {
+    write(cp437_to_utf8(text));
+  } else {
+    write(text);
+  }
 }
 
 void WindowsConsole::write_block() { write(block_); }

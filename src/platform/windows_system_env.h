@@ -28,12 +28,15 @@ class WindowsConsole : public Console {
 
   void clear_screen() override;
   void write(std::string_view text) override;
+  // In UTF-8 where the console's output code page is 65001.
+  void write_cp437(std::string_view text) override;
   void write_block() override;
   void flush() override;
 
  private:
   void* out_ = nullptr;
   bool console_ = false;
+  bool utf8_ = false;
   std::string_view block_;
   std::string buffer_;
 };
