@@ -120,9 +120,12 @@ Status last_error(std::string_view what, const std::string& path) {
 
 // The path in UTF-16, its bytes read in the active code page; nothing for a
 // path that names no file (a NUL byte, bytes the code page has no letter for).
+// The longest path Windows takes, in UTF-16 units.
+constexpr std::size_t kLongestPath = 32767;
+
 std::optional<std::wstring> wide(const std::string& path) {
   if (path.empty()) return std::wstring();
-  if (path.find('\0') != std::string::npos) return std::nullopt;
+  if (path.find('\0') != std::string::npos || path.size() > kLongestPath) return std::nullopt;
   const int size = static_cast<int>(path.size());
   const int length =
       MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), size, nullptr, 0);
@@ -147,7 +150,8 @@ std::optional<std::wstring> wide(const std::string& path) {
 }
 
 Status unnameable(std::string_view what, const std::string& path) {
-  return windows_status(what, path, ERROR_INVALID_NAME);
+  const bool too_long = path.size() > kLongestPath && path.find('\0') == std::string::npos;
+  return windows_status(what, path, too_long ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME);
 }
 
 // The bytes of a name in the active code page, or nothing where a letter
@@ -418,10 +422,14 @@ void keep_security(const std::wstring& from, const std::wstring& to) {
   LocalFree(descriptor);
 }
 
-// What another process's hold on a file gives.
-bool means_held(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-         error == ERROR_LOCK_VIOLATION;
+// Whether a replace of `to` that failed with `error` failed because another
+// process holds `to` open, which may end. Windows also says "access denied"
+// then; what `to` itself allows tells that from a true lack of permission.
+bool held_open(DWORD error, const std::wstring& to) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  Handle probe(open_handle(to, DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+  return probe.valid() || GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 // Removes the name at once, as POSIX does, which Windows 10 does on NTFS:
@@ -503,8 +511,10 @@ Status WindowsFileSystem::rename(const std::string& from, const std::string& to)
   for (;;) {
     const DWORD error = replace_once(*source, *target);
     if (error == 0) return Status();
-    if (!means_held(error) || waited >= kReplacePatience)
-      return windows_status("rename", from, error);
+    const bool held = held_open(error, *target);
+    if (!held || waited >= kReplacePatience) {
+      return windows_status("rename", from, held ? ERROR_SHARING_VIOLATION : error);
+    }
     pause = std::min(pause, kReplacePatience - waited);
     pause_(pause);
     waited += pause;
@@ -527,6 +537,10 @@ Status WindowsFileSystem::remove(const std::string& path) {
   }
   if (DeleteFileW(name->c_str())) return Status();
   const DWORD error = GetLastError();
+  if (attributes_before != INVALID_FILE_ATTRIBUTES &&
+      (attributes_before & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Status::error("remove " + path + ": Is a directory", "Is a directory");
+  }
   const DWORD attributes = GetFileAttributesW(name->c_str());
   if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & FILE_ATTRIBUTE_READONLY) == 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

@@ -343,6 +343,11 @@ TEST_F(WindowsFileSystemTest, RemovesReadOnlyFilesAndReportsMissingOnes) {
   EXPECT_OK(fs.remove(path("NEWSTEMP.ASC")));
   EXPECT_TRUE(listing().empty());
   EXPECT_TRUE(fs.remove(path("NEWSTEMP.ASC")).is_not_found());
+  ASSERT_TRUE(CreateDirectoryW(wide(path("NEWSTEMP.ANS")).c_str(), nullptr));
+  const Status folder = fs.remove(path("NEWSTEMP.ANS"));
+  EXPECT_FALSE(folder.ok());
+  EXPECT_FALSE(folder.is_not_found());
+  EXPECT_EQ(folder.reason(), "Is a directory");
 }
 
 TEST_F(WindowsFileSystemTest, AHeldFileIsTriedAgainForTenSecondsThenLeftWhole) {
@@ -358,6 +363,10 @@ TEST_F(WindowsFileSystemTest, AHeldFileIsTriedAgainForTenSecondsThenLeftWhole) {
     const Status status = fs.rename(path("NEWS.ASC.kovran-new"), path("NEWS.ASC"));
     EXPECT_FALSE(status.ok());
     EXPECT_FALSE(status.is_not_found());
+    // Not "access denied", which Windows may say: the sysop is to look for
+    // the node.
+    EXPECT_EQ(status.reason(),
+              "The process cannot access the file because it is being used by another process");
     ASSERT_GT(pauses.size(), 3U);
     milliseconds total{0};
     for (std::size_t i = 0; i < pauses.size(); ++i) {
@@ -465,6 +474,15 @@ TEST_F(WindowsFileSystemTest, HandlesPathsLongerThanMaxPath) {
   EXPECT_NE(lock.value(), nullptr);
   EXPECT_OK(fs.remove(bulletin));
   EXPECT_TRUE(fs.stat(bulletin).status().is_not_found());
+}
+
+TEST_F(WindowsFileSystemTest, APathLongerThanWindowsTakesIsTooLong) {
+  const std::string path(40000, 'X');
+  for (const Status& status : {fs.open_for_reading(path).status(), fs.stat(path).status(),
+                               fs.create_for_writing(path, CreateMode::exclusive).status()}) {
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.reason(), "File name too long");
+  }
 }
 
 TEST_F(WindowsFileSystemTest, SyncsAFolderThatExists) {
