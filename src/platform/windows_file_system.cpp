@@ -208,14 +208,20 @@ class WindowsReadableFile : public ReadableFile {
   std::string path_;
 };
 
+// Attributes as the system takes them: "normal" only alone, never none,
+// which would mean "leave them as they are".
+DWORD settable(DWORD attributes) {
+  attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+  return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
 DWORD attributes_for_mode(DWORD attributes, std::uint32_t mode) {
   if ((mode & 0222) == 0) {
     attributes |= FILE_ATTRIBUTE_READONLY;
   } else {
     attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
   }
-  // No attributes at all would mean "leave them as they are".
-  return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return settable(attributes);
 }
 
 class WindowsWritableFile : public WritableFile {
@@ -331,7 +337,7 @@ Result<Identity> identity_of(HANDLE handle, const std::string& path) {
 
 // Sets the attributes of `path`, giving the error or 0.
 DWORD set_attributes(const std::wstring& path, DWORD attributes) {
-  if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+  attributes = settable(attributes);
   return SetFileAttributesW(path.c_str(), attributes) ? 0 : GetLastError();
 }
 
