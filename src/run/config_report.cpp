@@ -106,9 +106,13 @@ int report_configuration(FileSystem& files, Console& console) {
         files.open_for_reading(std::string(kExtraInfoName));
     if (!extra.ok()) tell_status(extra_info_missing(extra.status()));
   }
-  console.write(found == 0 ? "\nNothing found that a run would stumble on.\n"
-                           : "\n" + std::to_string(found) + (found == 1 ? " thing" : " things") +
-                                 " found.\n");
+  if (found == 0) {
+    console.write("\nNothing found that a run would stumble on.\n");
+  } else {
+    std::string summary = "\n";
+    summary += std::to_string(found) + (found == 1 ? " thing found.\n" : " things found.\n");
+    console.write(summary);
+  }
   console.flush();
   return found == 0 ? kExitSuccess : kExitFailure;
 }
