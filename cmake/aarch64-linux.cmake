@@ -1,0 +1,23 @@
+# 64-bit ARM Linux (a Raspberry Pi 3, 4 or 5 with a 64-bit system), built
+# with Debian's cross compiler. The tests run under qemu-user with the cross
+# sysroot as the library root.
+#
+#   cmake -S . -B build-aarch64 --toolchain cmake/aarch64-linux.cmake
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(KOVRAN_TARGET_TRIPLE aarch64-linux-gnu)
+set(KOVRAN_SYSROOT /usr/${KOVRAN_TARGET_TRIPLE})
+
+set(CMAKE_C_COMPILER ${KOVRAN_TARGET_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${KOVRAN_TARGET_TRIPLE}-g++)
+
+# Libraries and headers of the target only; programs of the build machine.
+set(CMAKE_FIND_ROOT_PATH ${KOVRAN_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(KOVRAN_QEMU qemu-aarch64 REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KOVRAN_QEMU} -L ${KOVRAN_SYSROOT})

@@ -1,0 +1,59 @@
+# The whole-program tests of a cross build. They fork, signal and preload
+# libfaketime, so they are programs of the build machine: a native build of
+# them in <build>/native-program-tests, joined to this build's ctest, runs
+# the cross-built kovran through kovran-under-test, a script that starts it
+# under the toolchain's emulator.
+if(NOT TARGET kovran)
+  return()
+endif()
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(WARNING "The toolchain names no CMAKE_CROSSCOMPILING_EMULATOR: "
+                  "the whole-program tests are not built")
+  return()
+endif()
+
+# Each word of the emulator's command, quoted for sh.
+set(emulator_words "")
+foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+  string(REPLACE "'" "'\\''" word "${word}")
+  string(APPEND emulator_words " '${word}'")
+endforeach()
+
+# The tests preload the build machine's libfaketime into what they start.
+# In the emulator it fakes the clock that the program's own clock calls
+# reach, since qemu-user and Wine both read the time through the C library
+# of the build machine; the program itself must not be handed that library
+# too, or its loader complains on standard error that it cannot load it.
+set(under_test ${CMAKE_BINARY_DIR}/kovran-under-test)
+file(GENERATE OUTPUT ${under_test}
+  CONTENT "#!/bin/sh
+# Made by CMake: starts the cross-built kovran under its emulator.
+QEMU_UNSET_ENV=LD_PRELOAD
+export QEMU_UNSET_ENV
+exec${emulator_words} '$<TARGET_FILE:kovran>' \"$@\"
+"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                   WORLD_READ WORLD_EXECUTE)
+
+include(ExternalProject)
+set(native_tests ${CMAKE_BINARY_DIR}/native-program-tests)
+ExternalProject_Add(kovran_native_program_tests
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${native_tests}
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    -DKOVRAN_PROGRAM_UNDER_TEST=${under_test}
+    -DKOVRAN_PROGRAM_SYSTEM=${CMAKE_SYSTEM_NAME}
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${native_tests} --target kovran_program_tests
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  DEPENDS kovran)
+
+# Their tests join this build's ctest once they are built.
+file(WRITE ${CMAKE_BINARY_DIR}/native_program_tests.cmake
+  "if(EXISTS \"${native_tests}/CTestTestfile.cmake\")\n"
+  "  include(\"${native_tests}/CTestTestfile.cmake\")\n"
+  "else()\n"
+  "  add_test(kovran_program_tests_NOT_BUILT \"${CMAKE_COMMAND}\" -E false)\n"
+  "endif()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/native_program_tests.cmake)
