@@ -1,4 +1,4 @@
-# The whole-program tests of a cross build. They fork, signal and preload
+# The whole-program tests of a cross build, and the round trip. They fork, signal and preload
 # libfaketime, so they are programs of the build machine: a native build of
 # them in <build>/native-program-tests, joined to this build's ctest, runs
 # the cross-built kovran through kovran-under-test, a script that starts it
@@ -44,10 +44,15 @@ ExternalProject_Add(kovran_native_program_tests
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DKOVRAN_PROGRAM_UNDER_TEST=${under_test}
     -DKOVRAN_PROGRAM_SYSTEM=${CMAKE_SYSTEM_NAME}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${native_tests} --target kovran_program_tests
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${native_tests} --target kovran_program_tests kovran
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   DEPENDS kovran)
+
+# The native kovran built there is the reference for the round trip: the
+# same runs at the same dates must give the same bytes here.
+add_test(NAME round_trip_with_native
+  COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/round_trip.sh ${native_tests}/kovran ${under_test})
 
 # Their tests join this build's ctest once they are built.
 file(WRITE ${CMAKE_BINARY_DIR}/native_program_tests.cmake
