@@ -12,9 +12,15 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()
 endif()
 
-# Each word of the emulator's command, quoted for sh.
+# Each word of the emulator's command, quoted for sh; and the emulator's
+# name, the first word that is neither env nor a setting it makes.
 set(emulator_words "")
+set(emulator_name "")
 foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+  get_filename_component(name "${word}" NAME)
+  if(NOT emulator_name AND NOT name STREQUAL "env" AND NOT word MATCHES "=")
+    set(emulator_name "${name}")
+  endif()
   string(REPLACE "'" "'\\''" word "${word}")
   string(APPEND emulator_words " '${word}'")
 endforeach()
@@ -44,6 +50,7 @@ ExternalProject_Add(kovran_native_program_tests
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DKOVRAN_PROGRAM_UNDER_TEST=${under_test}
     -DKOVRAN_PROGRAM_SYSTEM=${CMAKE_SYSTEM_NAME}
+    -DKOVRAN_PROGRAM_EMULATOR=${emulator_name}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${native_tests} --target kovran_program_tests kovran
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON

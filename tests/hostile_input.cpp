@@ -197,7 +197,9 @@ TEST_P(HostileInput, EndsInItsDefinedOutcome) {
   ASSERT_TRUE(run.exit_status.has_value())
       << "no end after " << row.timeout_seconds * kSlowdown << " s";
   if (kCheckMemory) {
-    EXPECT_LT(run.peak_kb, row.memory_limit_kb) << "peak resident memory in kB";
+    // Under an emulator, what the program itself takes.
+    EXPECT_LT(run.peak_kb - emulator_peak_kb(), row.memory_limit_kb)
+        << "peak resident memory in kB";
   }
   expect_outcome(dir, run, row.outcome());
 }

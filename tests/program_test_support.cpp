@@ -138,6 +138,9 @@ int exit_status_of(int status) {
 
 pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
                    int stdout_fd, const RunOptions& options) {
+  // For a build for another machine, KOVRAN_EXE is a script that execs the
+  // emulator with the program. libfaketime, preloaded into the emulator,
+  // fakes the clock that the program's own clock calls reach.
   std::vector<std::string> argv = {KOVRAN_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   const pid_t pid = fork();
@@ -188,6 +191,18 @@ int wait_for(pid_t pid) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   return exit_status_of(status);
+}
+
+long emulator_peak_kb() {
+  static const long peak = [] {
+    if (!program_emulated()) return 0L;
+    const ScratchDir empty;
+    StartedRun run(empty.path(), {}, empty.file("console.out"));
+    if (!run.wait_within(std::chrono::seconds(60)))
+      throw std::runtime_error("no end of a bare run");
+    return run.peak_kb();
+  }();
+  return peak;
 }
 
 ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,

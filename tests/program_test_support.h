@@ -106,6 +106,20 @@ pid_t start_kovran(const std::string& directory, const std::vector<std::string>&
 // run_kovran() does.
 int wait_for(pid_t pid);
 
+// The program under test: its system ("Linux", "Windows") and the emulator
+// it runs under here (as "qemu-aarch64" or "wine64"), empty when it runs on
+// this machine itself. For a test that cannot apply to the build it tests:
+//   if (program_on_windows()) GTEST_SKIP() << "why";
+inline constexpr std::string_view kProgramSystem = KOVRAN_PROGRAM_SYSTEM;
+inline constexpr std::string_view kProgramEmulator = KOVRAN_PROGRAM_EMULATOR;
+inline bool program_on_windows() { return kProgramSystem == "Windows"; }
+inline bool program_emulated() { return !kProgramEmulator.empty(); }
+
+// What an emulator adds to the peak resident memory of a run: the peak of a
+// run that stops at once (no KOVRAN.CFG), measured once; 0 when the program
+// runs natively.
+long emulator_peak_kb();
+
 // A run started without waiting, killed on destruction if it is still
 // going, so no test leaves one behind.
 class StartedRun {
