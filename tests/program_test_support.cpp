@@ -134,6 +134,18 @@ int exit_status_of(int status) {
   return 128 + WTERMSIG(status);
 }
 
+// libfaketime keeps a semaphore and shared memory named after the process
+// id, and removes them when the process exits. A killed run leaves them
+// behind, and a later process given the same id then fails to start
+// ("shm_open failed: File exists"): remove them.
+void remove_faketime_leftovers(pid_t pid) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/dev/shm/faketime_shm_%ld", static_cast<long>(pid));
+  unlink(name);
+  std::snprintf(name, sizeof name, "/dev/shm/sem.faketime_sem_%ld", static_cast<long>(pid));
+  unlink(name);
+}
+
 }  // namespace
 
 pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
@@ -153,6 +165,8 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
     }
     // As a sysop's shell starts it, whatever this process ignores.
     signal(SIGPIPE, SIG_DFL);
+    // Left by a killed process that had this id, of this test or another.
+    remove_faketime_leftovers(getpid());
     setenv("LD_PRELOAD", KOVRAN_LIBFAKETIME, 1);
     setenv("FAKETIME", ("@" + options.when).c_str(), 1);
     setenv("TZ", "UTC", 1);
@@ -255,6 +269,7 @@ std::optional<int> StartedRun::kill_now() {
   }
   ended_with(status, usage.ru_maxrss);
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    remove_faketime_leftovers(pid_);
     killed_ = true;
     return std::nullopt;
   }
