@@ -1,8 +1,10 @@
-# The whole-program tests of a cross build, and the round trip. They fork, signal and preload
-# libfaketime, so they are programs of the build machine: a native build of
-# them in <build>/native-program-tests, joined to this build's ctest, runs
-# the cross-built kovran through kovran-under-test, a script that starts it
-# under the toolchain's emulator.
+# The whole-program tests of a cross build, and the round trip. The tests
+# fork, signal and preload libfaketime, so they are programs of the build
+# machine: a native build of them in <build>/native-program-tests, joined to
+# this build's ctest, runs the cross-built kovran through kovran-under-test,
+# a script that starts it under the toolchain's emulator. Programs that
+# the tests start beside kovran, targets listed in kovran_test_helpers, get
+# such a script each: <build>/<target>-under-test.
 if(NOT TARGET kovran)
   return()
 endif()
@@ -30,16 +32,18 @@ endforeach()
 # reach, since qemu-user and Wine both read the time through the C library
 # of the build machine; the program itself must not be handed that library
 # too, or its loader complains on standard error that it cannot load it.
-set(under_test ${CMAKE_BINARY_DIR}/kovran-under-test)
-file(GENERATE OUTPUT ${under_test}
-  CONTENT "#!/bin/sh
-# Made by CMake: starts the cross-built kovran under its emulator.
+foreach(target kovran ${kovran_test_helpers})
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/${target}-under-test
+    CONTENT "#!/bin/sh
+# Made by CMake: starts the cross-built ${target} under its emulator.
 QEMU_UNSET_ENV=LD_PRELOAD
 export QEMU_UNSET_ENV
-exec${emulator_words} '$<TARGET_FILE:kovran>' \"$@\"
+exec${emulator_words} '$<TARGET_FILE:${target}>' \"$@\"
 "
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                   WORLD_READ WORLD_EXECUTE)
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                     WORLD_READ WORLD_EXECUTE)
+endforeach()
+set(under_test ${CMAKE_BINARY_DIR}/kovran-under-test)
 
 include(ExternalProject)
 set(native_tests ${CMAKE_BINARY_DIR}/native-program-tests)
@@ -51,10 +55,11 @@ ExternalProject_Add(kovran_native_program_tests
     -DKOVRAN_PROGRAM_UNDER_TEST=${under_test}
     -DKOVRAN_PROGRAM_SYSTEM=${CMAKE_SYSTEM_NAME}
     -DKOVRAN_PROGRAM_EMULATOR=${emulator_name}
+    -DKOVRAN_TEST_HELPERS_DIR=${CMAKE_BINARY_DIR}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${native_tests} --target kovran_program_tests kovran
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  DEPENDS kovran)
+  DEPENDS kovran ${kovran_test_helpers})
 
 # The native kovran built there is the reference for the round trip: the
 # same runs at the same dates must give the same bytes here.

@@ -219,6 +219,12 @@ long emulator_peak_kb() {
   return peak;
 }
 
+std::string helper_program(const std::string& target) {
+  const std::string folder = KOVRAN_TEST_HELPERS_DIR;
+  if (folder.empty()) return "";
+  return folder + "/" + target + "-under-test";
+}
+
 ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,
                          const RunOptions& options) {
   char pattern[] = "/tmp/kovran-output-XXXXXX";

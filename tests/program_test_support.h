@@ -120,6 +120,12 @@ inline bool program_emulated() { return !kProgramEmulator.empty(); }
 // runs natively.
 long emulator_peak_kb();
 
+// How to start a helper program that a cross build makes for these tests
+// (a target in its kovran_test_helpers, such as a Windows program that
+// holds a file open), under the emulator as kovran is; empty when the build
+// tested makes no helpers.
+std::string helper_program(const std::string& target);
+
 // A run started without waiting, killed on destruction if it is still
 // going, so no test leaves one behind.
 class StartedRun {
