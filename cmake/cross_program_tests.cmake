@@ -15,17 +15,23 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 # Each word of the emulator's command, quoted for sh; and the emulator's
-# name, the first word that is neither env nor a setting it makes.
+# name: its last word named qemu* or wine*, else its first program.
 set(emulator_words "")
 set(emulator_name "")
+set(first_program "")
 foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
   get_filename_component(name "${word}" NAME)
-  if(NOT emulator_name AND NOT name STREQUAL "env" AND NOT word MATCHES "=")
+  if(name MATCHES "^(qemu|wine)")
     set(emulator_name "${name}")
+  elseif(NOT first_program AND NOT name STREQUAL "env" AND NOT word MATCHES "^-|=")
+    set(first_program "${name}")
   endif()
   string(REPLACE "'" "'\\''" word "${word}")
   string(APPEND emulator_words " '${word}'")
 endforeach()
+if(NOT emulator_name)
+  set(emulator_name "${first_program}")
+endif()
 
 # The tests preload the build machine's libfaketime into what they start.
 # In the emulator it fakes the clock that the program's own clock calls
