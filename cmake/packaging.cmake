@@ -51,6 +51,27 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  # A package for another machine, such as the arm64 one for a Raspberry Pi:
+  # dpkg-shlibdeps knows only this machine's libraries, so the package names
+  # those the cross compiler links against, at the versions of its C library
+  # and compiler (the target's packages of them come from the same sources).
+  set(deb_architecture_of_aarch64 arm64)
+  set(deb_architecture_of_armv7l armhf)
+  set(deb_architecture_of_x86_64 amd64)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_architecture_of_${CMAKE_SYSTEM_PROCESSOR}})
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(FATAL_ERROR "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  find_file(KOVRAN_TARGET_FEATURES_H features.h REQUIRED)
+  file(STRINGS ${KOVRAN_TARGET_FEATURES_H} glibc REGEX "^#define[ \t]+__GLIBC(_MINOR)?__[ \t]")
+  string(REGEX REPLACE ".*__GLIBC__[ \t]+([0-9]+).*__GLIBC_MINOR__[ \t]+([0-9]+).*" "\\1.\\2"
+    glibc "${glibc}")
+  string(REGEX MATCH "^[0-9]+" gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= ${glibc}), libgcc-s1 (>= 3.0), libstdc++6 (>= ${gcc_major})")
+endif()
 # Debian wants the manual page and the changelog compressed, and the licence
 # as the copyright file; debian_docs.cmake does that in the staging tree, so
 # that `cmake --install` still puts the plain files in place.
