@@ -20,6 +20,8 @@ struct LocaleCase {
 class ConsoleLocale : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(ConsoleLocale, WritesTheBlockInTheLocalesCharacterSet) {
+  if (program_on_windows())
+    GTEST_SKIP() << "Windows takes the console's code page, not LANG or LC_*";
   const LocaleCase& c = GetParam();
   ScratchDir dir;
   const BoardSetup setup = all_on();
@@ -57,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Only the block is translated: a byte FE that the sysop typed stays one
 // byte, even on a UTF-8 console.
 TEST(Console, LeavesOtherBytesAloneOnAUtf8Console) {
+  if (program_on_windows())
+    GTEST_SKIP() << "Windows takes the console's code page, not LANG or LC_*";
   ScratchDir dir;
   write_setup(dir, all_on());
   const std::string article =

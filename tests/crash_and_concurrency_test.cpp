@@ -608,6 +608,7 @@ TEST(ConcurrentRuns, WaitForEachOtherAndKeepEveryArticleOnce) {
 }
 
 TEST(ConcurrentRuns, KilledLockHolderDoesNotBlockTheNextRun) {
+  if (program_on_windows()) GTEST_SKIP() << "the holder blocks on a FIFO, which Windows has not";
   ScratchDir work;
   ScratchDir outputs;
   write_concurrent_setup(work);

@@ -75,6 +75,7 @@ TEST(OddPaths, AnArticleNamedLikeATemporaryFileIsRefused) {
 // Opening a FIFO waits for a writer; with the lock held, every later run
 // would wait too.
 TEST(OddPaths, AFifoWhereABulletinShouldBeIsLeftAloneWithoutWaiting) {
+  if (program_on_windows()) GTEST_SKIP() << "Windows has no FIFOs";
   ScratchDir dir;
   const BoardSetup setup;
   write_setup(dir, setup);

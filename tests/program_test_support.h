@@ -114,6 +114,10 @@ inline constexpr std::string_view kProgramSystem = KOVRAN_PROGRAM_SYSTEM;
 inline constexpr std::string_view kProgramEmulator = KOVRAN_PROGRAM_EMULATOR;
 inline bool program_on_windows() { return kProgramSystem == "Windows"; }
 inline bool program_emulated() { return !kProgramEmulator.empty(); }
+// Why a test of symbolic links made here does not apply to a Windows
+// program: under Wine they are the files they point to.
+inline constexpr std::string_view kLinuxLinksUnderWine =
+    "symbolic links made by the test are plain files to a Windows program under Wine";
 
 // What an emulator adds to the peak resident memory of a run: the peak of a
 // run that stops at once (no KOVRAN.CFG), measured once; 0 when the program

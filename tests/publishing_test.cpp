@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Publishing, PublishingIntoMissingFolder,
                          });
 
 TEST(Publishing, KeepsTheModeOfTheBulletinItReplaces) {
+  if (program_on_windows())
+    GTEST_SKIP() << "Windows has no permission bits (the read-only case is in windows_test)";
   ScratchDir dir;
   const BoardSetup setup;
   write_setup(dir, setup);
@@ -92,6 +94,7 @@ TEST(Publishing, KeepsTheModeOfTheBulletinItReplaces) {
 }
 
 TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {
+  if (program_on_windows()) GTEST_SKIP() << kLinuxLinksUnderWine;
   ScratchDir dir;
   const BoardSetup setup;
   write_setup(dir, setup);

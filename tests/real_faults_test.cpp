@@ -179,6 +179,8 @@ TEST_F(RealFaultsOnTmpfs, FullDiskKeepsBothOldBulletinsWhole) {
 }
 
 TEST_F(RealFaultsOnTmpfs, ReadOnlyFileSystemKeepsBothOldBulletins) {
+  if (program_on_windows())
+    GTEST_SKIP() << "mounting file systems (the read-only case is in windows_test)";
   previous_bulletins_on_disk(dir_, 3);
   const std::map<std::string, std::string> before = snapshot(disk().path());
   const std::string refused = disk().make_read_only();
@@ -240,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(RealFaults, AcrossFileSystems,
 // Each hop of a chain is read relative to the folder of the link that
 // holds it.
 TEST(RealFaults, ChainOfSymbolicLinksReplacesTheFileAtItsEnd) {
+  if (program_on_windows()) GTEST_SKIP() << kLinuxLinksUnderWine;
   ScratchDir dir;
   const BoardSetup setup;
   write_setup(dir, setup);
@@ -270,6 +273,7 @@ TEST(RealFaults, ChainOfSymbolicLinksReplacesTheFileAtItsEnd) {
 }
 
 TEST(RealFaults, DanglingLinkGetsTheFileAtItsEnd) {
+  if (program_on_windows()) GTEST_SKIP() << kLinuxLinksUnderWine;
   ScratchDir dir;
   const BoardSetup setup;
   write_setup(dir, setup);
@@ -340,6 +344,7 @@ INSTANTIATE_TEST_SUITE_P(RealFaults, BulletinPathIsAFolder,
                          });
 
 TEST(RealFaults, BulletinsOfAnotherUserKeepOwnerGroupAndMode) {
+  if (program_on_windows()) GTEST_SKIP() << "Windows has no owner, group or mode to keep";
   if (geteuid() != 0) {
     GTEST_SKIP() << "giving a file to another user needs root; this run is uid " << geteuid();
   }

@@ -47,6 +47,7 @@ void PrintTo(const PlantedLink& c, std::ostream* out) {
 class PlantedLinkTest : public ::testing::TestWithParam<PlantedLink> {};
 
 TEST_P(PlantedLinkTest, IsNeverWrittenThrough) {
+  if (program_on_windows()) GTEST_SKIP() << kLinuxLinksUnderWine;
   const PlantedLink& c = GetParam();
   ScratchDir work;
   ScratchDir elsewhere;
@@ -94,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PlantedLinkTest,
 // before it removed the temporary: the next run must not truncate that
 // file in place, or callers reading NEWS.ASC would see it emptied.
 TEST(LeftoverTemporary, LinkedIntoThePublishedBulletinStaysWhole) {
+  if (program_on_windows()) GTEST_SKIP() << "Kovran makes no hard links on Windows";
   ScratchDir work;
   BoardSetup setup;
   write_setup(work, setup);
