@@ -88,6 +88,8 @@ TEST(Options, LookingOnesPrintTheirTextWriteNothingAndWaitForNoLock) {
 // The bar glyphs are code page 437 bytes; a UTF-8 terminal gets them in
 // UTF-8, as it gets the block character.
 TEST(Options, CheckDrawsTheBarStyleAsTheConsoleShowsIt) {
+  if (program_on_windows())
+    GTEST_SKIP() << "Windows takes the console's code page, not LANG or LC_*";
   ScratchDir dir;
   prepare_sample(dir);
   const std::string style_2 = "  line 15  bar style               2 ";

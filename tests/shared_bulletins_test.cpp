@@ -180,6 +180,10 @@ TEST(SharedBulletins, RunsFromTwoWorkingDirectoriesKeepEveryArticleOnce) {
 // A run from another working directory holds the bulletin's folder: this
 // run says whom it waits for and goes on once the folder is free.
 TEST(SharedBulletins, RunWaitsForTheFolderOfItsBulletin) {
+  if (program_on_windows()) {
+    GTEST_SKIP()
+        << "the test holds the folder's lock with flock(), which a Windows run does not see";
+  }
   ScratchDir board;
   ScratchDir work;
   ScratchDir outputs;
