@@ -111,6 +111,8 @@ std::vector<Row> configuration_rows() {
                        {lines[0], expected_bulletin(Flavour::ascii, fallback, {}, true)}};
          return want;
        }});
+  rows.back().windows_skip =
+      "random bytes are not a Windows file name: the code page maps them to other names";
 
   // A NUL byte cannot be part of a file name. Cut there, both paths would
   // name NEWS: one bulletin would silently overwrite the other.

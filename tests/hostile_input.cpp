@@ -189,6 +189,7 @@ void expect_outcome(const ScratchDir& dir, const Measured& run, const Outcome& w
 
 TEST_P(HostileInput, EndsInItsDefinedOutcome) {
   const Row& row = GetParam();
+  if (!row.windows_skip.empty() && program_on_windows()) GTEST_SKIP() << row.windows_skip;
   ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(row.setup(dir));
   const Measured run =

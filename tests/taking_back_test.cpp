@@ -45,6 +45,10 @@ TEST(ListOption, ShowsTheArticlesOfTheAsciiBulletinAndWritesNothing) {
 
   // On a UTF-8 console the headline is shown in UTF-8; without an ASCII
   // bulletin the ANSI one is listed.
+  if (program_on_windows()) {
+    GTEST_SKIP() << "the rest needs a UTF-8 console, which Windows takes from its code page, "
+                    "not LANG or LC_*";
+  }
   std::filesystem::remove(dir.file("NEWS.ASC"));
   const ProgramResult utf8 = run_kovran(dir.path(), {"--list"}, {kWhen, {{"LC_ALL", "C.UTF-8"}}});
   EXPECT_EQ(utf8.exit_status, 0);

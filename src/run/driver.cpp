@@ -178,6 +178,24 @@ void report_missing_bulletin(RunState& run) {
   }
 }
 
+// The guard looks before the locks, so that a wrong configuration is
+// refused with nothing made. But a run that publishes the same bulletins
+// meanwhile renames files and frees inodes, which can make two paths look
+// like one file for a moment; so a refusal counts only once it still holds
+// under the locks that keep such a run out. Those are taken here only as
+// far as they create nothing: the lock file only when it exists already.
+Status guard_bulletin_paths(RunState& run) {
+  Status guard = check_bulletin_paths(run);
+  // A path that could not be looked at (the system gave a reason) stops
+  // the run at once.
+  if (guard.ok() || !guard.reason().empty()) return guard;
+  if (run.files.stat(std::string(kLockName)).ok()) {
+    if (Status status = lock_directory(run); !status.ok()) return guard;
+  }
+  if (Status status = lock_bulletins(run); !status.ok()) return guard;
+  return check_bulletin_paths(run);
+}
+
 // Steps from the command line to publishing. Prints what fails and gives
 // the exit status.
 int run_steps(RunState& run, const Options& options, Clock& clock) {
@@ -208,9 +226,12 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   for (const std::string& warning : checked.warnings) run.console.alert(warning);
   note(checked.failure);
   if (Status status = check_bulletins_named(run); !status.ok()) return stop(status);
-  if (Status status = check_bulletin_paths(run); !status.ok()) return stop(status);
-  if (Status status = lock_directory(run); !status.ok()) return stop(status);
-  if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
+  if (Status status = guard_bulletin_paths(run); !status.ok()) return stop(status);
+  if (!run.lock) {
+    run.bulletin_locks.clear();  // the working directory's lock is always taken first
+    if (Status status = lock_directory(run); !status.ok()) return stop(status);
+    if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
+  }
 
   Newspaper& paper = run.newspaper;
   note(open_previous(run, paper.ascii));
