@@ -76,6 +76,10 @@ std::vector<Row> configuration_rows() {
       {"RandomBytes",
        {},
        [](const ScratchDir& dir) {
+         if (program_on_windows()) {
+           GTEST_SKIP() << "random bytes are not a Windows file name: the code page maps them "
+                           "to other names";
+         }
          const std::vector<std::string> lines = lines_of(from_dos(random_bytes()));
          ASSERT_EQ(lines.size(), 5u);
          EXPECT_EQ(lines[0].size(), 167u);
@@ -111,8 +115,6 @@ std::vector<Row> configuration_rows() {
                        {lines[0], expected_bulletin(Flavour::ascii, fallback, {}, true)}};
          return want;
        }});
-  rows.back().windows_skip =
-      "random bytes are not a Windows file name: the code page maps them to other names";
 
   // A NUL byte cannot be part of a file name. Cut there, both paths would
   // name NEWS: one bulletin would silently overwrite the other.

@@ -189,9 +189,9 @@ void expect_outcome(const ScratchDir& dir, const Measured& run, const Outcome& w
 
 TEST_P(HostileInput, EndsInItsDefinedOutcome) {
   const Row& row = GetParam();
-  if (!row.windows_skip.empty() && program_on_windows()) GTEST_SKIP() << row.windows_skip;
   ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(row.setup(dir));
+  if (IsSkipped()) return;  // the setup found that the row cannot apply here
   const Measured run =
       run_bounded(dir, row.args, std::chrono::seconds(row.timeout_seconds * kSlowdown));
   std::printf("[ measured ] %s: peak %ld kB, %.2f s\n", row.name.c_str(), run.peak_kb, run.seconds);

@@ -95,9 +95,6 @@ struct Row {
   std::function<Outcome()> outcome;
   long memory_limit_kb = kMemoryLimitKb;
   int timeout_seconds = 5;
-  // Why the row cannot apply when the program runs on Windows; empty when
-  // it applies there too.
-  std::string windows_skip;
 };
 
 void PrintTo(const Row& row, std::ostream* out);
