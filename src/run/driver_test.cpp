@@ -489,6 +489,52 @@ TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
 
 // How XTRAINFO.TXT reaches the header: the whole run reads it in chunks of
 // at most 78 characters and keeps the first four.
+// A run elsewhere publishes NEWS.ASC meanwhile: for a moment the
+// replacement beside NEWS.ANS looks like the file NEWS.ASC is (its inode was
+// freed and taken again). Only a clash that lasts is a refusal.
+class PublishingMeanwhile : public MemoryFileSystem {
+ public:
+  explicit PublishingMeanwhile(int clashes) : clashes_(clashes) {}
+  Result<FileInfo> stat(const std::string& path) override {
+    if (path == "NEWS.ANS.kovran-new" && clashes_ != 0) {
+      --clashes_;
+      return MemoryFileSystem::stat("NEWS.ASC");
+    }
+    return MemoryFileSystem::stat(path);
+  }
+
+ private:
+  int clashes_;
+};
+
+TEST(RunDriver, PathGuardRefusesOnlyAClashThatLastsUnderTheLocks) {
+  const std::string refusal =
+      "File Error: bulletin path NEWS.ASC names another file of this run!\n";
+  for (const int clashes : {1, -1}) {
+    SCOPED_TRACE(clashes == 1 ? "a passing clash" : "a lasting clash");
+    PublishingMeanwhile files(clashes);
+    files.add_file("KOVRAN.CFG", Config().text());
+    files.add_file("NEWS.ASC", "old ascii\r\n");
+    files.add_file("NEWS.ANS", "old ansi\r\n");
+    files.add_file("KOVRAN.LCK", "");
+    FixedClock clock{LocalTime{1993, 12, 21, 10, 7, 42}};
+    RecordingConsole console;
+
+    const int exit_status = run_driver({}, files, clock, console);
+
+    if (clashes == 1) {
+      EXPECT_EQ(exit_status, kExitSuccess) << console.output;
+      EXPECT_EQ(console.output.find(refusal), std::string::npos) << console.output;
+      EXPECT_NE(files.content("NEWS.ASC"), "old ascii\r\n");
+    } else {
+      EXPECT_EQ(exit_status, kExitFailure);
+      EXPECT_NE(console.output.find(refusal), std::string::npos) << console.output;
+      EXPECT_EQ(files.content("NEWS.ASC"), "old ascii\r\n");
+      EXPECT_EQ(files.content("NEWS.ANS"), "old ansi\r\n");
+    }
+  }
+}
+
 class ExtraInformation : public ::testing::Test {
  protected:
   void run_with(const std::string& xtrainfo) {
