@@ -56,7 +56,14 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
   Result<ReplaceTarget> ansi_target = finish_new_version(paper.ansi, files, status);
   status = combine(std::move(status), publish(files, paper.ascii, ascii_target));
   status = combine(std::move(status), publish(files, paper.ansi, ansi_target));
+  return combine(std::move(status), remove_temps(paper, files));
+}
+
+Status remove_temps(Newspaper& paper, FileSystem& files) {
+  Status status;
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    bulletin->temp.reset();
+    if (!bulletin->temp_on_disk) continue;
     Status gone = files.remove(bulletin->temp_name);
     bulletin->temp_on_disk = false;  // tried once, and reported
     if (!gone.ok() && !gone.is_not_found()) {

@@ -17,4 +17,9 @@ void place_more_prompt(Newspaper& paper, bool more_prmpt);
 // published.
 Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console);
 
+// Drops both new bulletins and removes those of NEWSTEMP.ASC and
+// NEWSTEMP.ANS that are still on disk; reports each that cannot be
+// removed. What a stopped run leaves, and how a published one ends.
+Status remove_temps(Newspaper& paper, FileSystem& files);
+
 }  // namespace kovran

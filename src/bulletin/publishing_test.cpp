@@ -26,6 +26,7 @@ struct Publishing {
     for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       bulletin->temp = std::make_unique<DosTextWriter>(
           std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
+      bulletin->temp_on_disk = true;
     }
     paper.ascii.temp->write(ascii);
     paper.ansi.temp->write(ansi);

@@ -9,6 +9,12 @@
 namespace kovran {
 namespace {
 
+std::string stamp_of(const ArticleId& id) {
+  return id.time.empty() ? id.date : id.date + " at " + id.time;
+}
+
+}  // namespace
+
 // Opens a bulletin for reading; not_found when there is none. Only a file
 // is a bulletin: opening a FIFO would wait for a writer.
 Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path) {
@@ -20,12 +26,6 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std
   if (!file.ok()) return file_error("read", path, file.status());
   return file;
 }
-
-std::string stamp_of(const ArticleId& id) {
-  return id.time.empty() ? id.date : id.date + " at " + id.time;
-}
-
-}  // namespace
 
 int list_articles(FileSystem& files, Clock& clock, Console& console) {
   RunState run(files, console);

@@ -10,6 +10,12 @@
 
 namespace kovran {
 
+// Opens a previous bulletin for reading; not_found when there is none, and
+// a "read" file error when it is there but cannot be read. Only a file is
+// a bulletin: opening a FIFO would wait for a writer while the run holds
+// the lock.
+Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path);
+
 // --list: prints the articles of the ASCII bulletin, or of the ANSI one
 // when there is no ASCII bulletin, newest first, numbered as --remove takes
 // them. Reads KOVRAN.CFG and that bulletin and writes nothing, so it needs

@@ -40,22 +40,15 @@ PostingStamp take_posting_stamp(Clock& clock) {
 }
 
 Status open_previous(RunState& run, Bulletin& bulletin) {
-  Result<FileInfo> info = run.files.stat(bulletin.pathname);
-  if (info.status().is_not_found()) return Status();  // a first run
-  // Only a file is a bulletin: opening a FIFO would wait for a writer while
-  // the run holds the lock.
-  Status cause = info.status();
-  if (info.ok() && info.value().is_regular) {
-    Result<std::unique_ptr<ReadableFile>> old = run.files.open_for_reading(bulletin.pathname);
-    if (old.ok()) {
-      bulletin.old = std::move(old.value());
-      return Status();
-    }
-    cause = old.status();
+  Result<std::unique_ptr<ReadableFile>> old = open_bulletin(run.files, bulletin.pathname);
+  if (old.status().is_not_found()) return Status();  // a first run
+  if (!old.ok()) {
+    // It is there but cannot be read: replacing it would lose its articles.
+    bulletin.publishable = false;
+    return old.status();
   }
-  // It is there but cannot be read: replacing it would lose its articles.
-  bulletin.publishable = false;
-  return file_error("read", bulletin.pathname, cause);
+  bulletin.old = std::move(old.value());
+  return Status();
 }
 
 Status read_extra_info(RunState& run) {
@@ -92,21 +85,6 @@ Status create_temp(RunState& run, Bulletin& bulletin, std::string_view what) {
   bulletin.temp = std::make_unique<DosTextWriter>(std::move(file.value()));
   bulletin.temp_on_disk = true;
   return Status();
-}
-
-// A stopped run leaves none of the temporary files it made.
-Status remove_temps(RunState& run) {
-  Status status;
-  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    bulletin->temp.reset();
-    if (!bulletin->temp_on_disk) continue;
-    Status gone = run.files.remove(bulletin->temp_name);
-    if (!gone.ok() && !gone.is_not_found()) {
-      status = combine(std::move(status), file_error("delete", bulletin->temp_name, gone));
-    }
-    bulletin->temp_on_disk = false;
-  }
-  return status;
 }
 
 // Takes the locks that keep runs from other working directories off the
@@ -294,7 +272,7 @@ int rebuild(const Options* options, FileSystem& files, Clock& clock, Console& co
   // Closing, on every path. Files written so far are dropped, not published.
   run.newarticle.reset();
   for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) bulletin->old.reset();
-  if (Status removed = remove_temps(run); !removed.ok()) {
+  if (Status removed = remove_temps(run.newspaper, run.files); !removed.ok()) {
     console.alert(console_text(removed));
     exit_status = kExitFailure;
   }
