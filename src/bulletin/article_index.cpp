@@ -31,29 +31,21 @@ std::string without_color_sequences(std::string_view text) {
   return visible;
 }
 
-bool starts_with(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 // The headline in what a bar line holds before its marker: bar_1, the
 // headline, bar_2, one or more fill glyphs and bar_4, in any of the styles,
 // since the style may have changed since the article was posted.
 std::optional<std::string_view> framed_headline(std::string_view before) {
   for (int style = 1; style <= kBarStyles; ++style) {
     const BarStyle bar = select_bar_style(style);
-    if (before.size() < bar.bar_1.size() + bar.bar_4.size() || !starts_with(before, bar.bar_1) ||
-        !ends_with(before, bar.bar_4)) {
+    if (before.size() < bar.bar_1.size() + bar.bar_4.size() || !before.starts_with(bar.bar_1) ||
+        !before.ends_with(bar.bar_4)) {
       continue;
     }
     std::string_view inner =
         before.substr(bar.bar_1.size(), before.size() - bar.bar_4.size() - bar.bar_1.size());
     const std::size_t fill_end = inner.size();
     while (!inner.empty() && inner.back() == bar.bar_3.front()) inner.remove_suffix(1);
-    if (inner.size() == fill_end || !ends_with(inner, bar.bar_2)) continue;
+    if (inner.size() == fill_end || !inner.ends_with(bar.bar_2)) continue;
     inner.remove_suffix(bar.bar_2.size());
     return inner;
   }
@@ -68,7 +60,7 @@ ArticleId article_id(std::string_view line, std::size_t marker) {
   ArticleId id;
   id.date = std::string(line.substr(marker + kMarker.size() + 1, 8));
   const std::string_view after = line.substr(marker + kMarker.size() + 9);
-  if (after.size() >= 9 && starts_with(after, " at ") && is_digit(after[4]) && is_digit(after[5]) &&
+  if (after.size() >= 9 && after.starts_with(" at ") && is_digit(after[4]) && is_digit(after[5]) &&
       after[6] == ':' && is_digit(after[7]) && is_digit(after[8])) {
     id.time = std::string(after.substr(4, 5));
   }

@@ -23,11 +23,9 @@ bool holds_stray_control(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> headline_warnings(std::string_view headline) {
-  // Removing one code can bring another together, so repeat until none is left.
+  // Counted as the bar line shows it.
   std::string shown(headline);
-  for (std::size_t at; (at = shown.find(kMorePromptCode)) != std::string::npos;) {
-    shown.erase(at, kMorePromptCode.size());
-  }
+  erase_more_prompt_code(shown);
   std::vector<std::string> warnings;
   if (shown.size() > kMaxHeadline) {
     warnings.push_back("Warning: the headline has " + std::to_string(shown.size()) +

@@ -5,17 +5,16 @@
 namespace kovran {
 namespace {
 
-// The next run drops a line holding the more-prompt code, which must never
-// be an article's bar line. Removing one code can bring another together.
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
 void erase_more_prompt_code(std::string& text) {
+  // Removing one code can bring another together, so repeat until none is left.
   for (std::size_t at; (at = text.find(kMorePromptCode)) != std::string::npos;) {
     text.erase(at, kMorePromptCode.size());
   }
 }
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-}  // namespace
 
 std::size_t ansi_sequence_length(std::string_view text, std::size_t at) {
   if (text.substr(at, 2) != "\x1b[") return 0;

@@ -21,6 +21,10 @@ inline constexpr std::size_t kExtraInfoChunks = 4;
 inline constexpr std::size_t kHeadlineChunk = 79;
 inline constexpr std::size_t kTextChunk = 159;  // chunk of an article body or an old bulletin
 
+// Removes every more-prompt code from `text`. The next run drops a line
+// holding the code, so it must never stand in an article's bar line.
+void erase_more_prompt_code(std::string& text);
+
 // The length of the ANSI sequence (ESC, "[", digits and semicolons, a
 // letter) that starts at `at` in `text`, or 0 when none does.
 std::size_t ansi_sequence_length(std::string_view text, std::size_t at);

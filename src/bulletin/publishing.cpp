@@ -1,7 +1,5 @@
 #include "bulletin/publishing.h"
 
-#include <optional>
-
 #include "bulletin/layout.h"
 #include "platform/replace_file.h"
 
