@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/path.h"
+#include "run/config.h"
 #include "style/color_name.h"
 
 namespace kovran {
@@ -43,8 +44,8 @@ struct NumberReading {
   std::int16_t value = 0;
 };
 
-// Blanks, an optional sign, digits; no digits give 0 and values beyond the
-// 16-bit range stop at its nearer end, as the loader reads them.
+// Blanks, an optional sign, digits: what of the line the loader's
+// read_number takes, and what it ignores.
 NumberReading read_number_line(std::string_view text) {
   NumberReading reading;
   std::size_t i = 0;
@@ -73,12 +74,10 @@ NumberReading read_number_line(std::string_view text) {
   }
   constexpr long kMax = std::numeric_limits<std::int16_t>::max();
   constexpr long kMin = std::numeric_limits<std::int16_t>::min();
-  long value = negative ? -magnitude : magnitude;
-  if (significant > 6 || value > kMax || value < kMin) {
-    reading.beyond = true;
-    value = negative ? kMin : kMax;
-  }
-  reading.value = static_cast<std::int16_t>(value);
+  const long value = negative ? -magnitude : magnitude;
+  reading.beyond = significant > 6 || value > kMax || value < kMin;
+  // The value the loader itself takes, so that a warning names what a run uses.
+  reading.value = read_number(text);
   return reading;
 }
 
