@@ -31,10 +31,6 @@ std::string without_line(int line) {
   return dos_lines(lines);
 }
 
-std::string warn(int line, const std::string& field, const std::string& text) {
-  return "Warning: KOVRAN.CFG line " + std::to_string(line) + " (" + field + "): " + text + "\n";
-}
-
 struct WarningCase {
   const char* name;
   std::string config;
@@ -45,59 +41,71 @@ const std::vector<WarningCase>& warning_cases() {
   static const std::vector<WarningCase> cases = {
       {"CommentsAfterTheValues",
        sample_with({{1, "NEWS.ASC   ; ASCII bulletin"}, {2, "NEWS.ANS # ANSI one"}}),
-       {warn(1, "ASCII bulletin",
-             "\"NEWS.ASC   ; ASCII bulletin\" looks like a path with a comment; there are no "
-             "comments, so the whole line is the path."),
-        warn(2, "ANSI bulletin",
-             "\"NEWS.ANS # ANSI one\" looks like a path with a comment; there are no comments, so "
-             "the whole line is the path.")}},
+       {config_warning(
+            1, "ASCII bulletin",
+            "\"NEWS.ASC   ; ASCII bulletin\" looks like a path with a comment; there are no "
+            "comments, so the whole line is the path."),
+        config_warning(
+            2, "ANSI bulletin",
+            "\"NEWS.ANS # ANSI one\" looks like a path with a comment; there are no comments, so "
+            "the whole line is the path.")}},
       {"TrailingBlank",
        sample_with({{1, "NEWS.ASC "}}),
-       {warn(1, "ASCII bulletin",
-             "\"NEWS.ASC \" begins or ends with blanks; they are kept as part of the path.")}},
+       {config_warning(
+           1, "ASCII bulletin",
+           "\"NEWS.ASC \" begins or ends with blanks; they are kept as part of the path.")}},
       {"ByteOrderMark",
        "\xEF\xBB\xBF" + dos_lines(kSample),
-       {warn(1, "ASCII bulletin",
-             "the file begins with a UTF-8 byte order mark; it was removed from the line.")}},
+       {config_warning(
+           1, "ASCII bulletin",
+           "the file begins with a UTF-8 byte order mark; it was removed from the line.")}},
       {"MissingLineThree",
        without_line(3),
        // Every later line moves up one: line 5 gets the keeping days.
-       {warn(5, "more prompt", "\"14\" does not begin with Y, y, N or n; off is used."),
-        warn(8, "bar background", "colour 15 is not one of 0-7; black is used."),
-        warn(10, "headline background", "colour 11 is not one of 0-7; black is used."),
-        warn(15, "bar style", "the file ends before this line; this field is empty.")}},
+       {config_warning(5, "more prompt", "\"14\" does not begin with Y, y, N or n; off is used."),
+        config_warning(8, "bar background", "colour 15 is not one of 0-7; black is used."),
+        config_warning(10, "headline background", "colour 11 is not one of 0-7; black is used."),
+        config_warning(15, "bar style", "the file ends before this line; this field is empty.")}},
       {"WordsForNumbers",
        sample_with({{6, "two weeks"}, {7, "14 (bright cyan)"}}),
-       {warn(6, "keeping days", "\"two weeks\" has no number; 0 is used."),
-        warn(7, "bar foreground", "\"14 (bright cyan)\" has text after the number; 14 is used.")}},
+       {config_warning(6, "keeping days", "\"two weeks\" has no number; 0 is used."),
+        config_warning(7, "bar foreground",
+                       "\"14 (bright cyan)\" has text after the number; 14 is used.")}},
       {"FlagsThatAreNotYesOrNo",
        sample_with({{3, " Yes"}, {4, "1"}, {5, "TRUE"}}),
-       {warn(3, "extra information", "\" Yes\" does not begin with Y, y, N or n; off is used."),
-        warn(4, "clear screen", "\"1\" does not begin with Y, y, N or n; off is used."),
-        warn(5, "more prompt", "\"TRUE\" does not begin with Y, y, N or n; off is used.")}},
+       {config_warning(3, "extra information",
+                       "\" Yes\" does not begin with Y, y, N or n; off is used."),
+        config_warning(4, "clear screen", "\"1\" does not begin with Y, y, N or n; off is used."),
+        config_warning(5, "more prompt",
+                       "\"TRUE\" does not begin with Y, y, N or n; off is used.")}},
       {"NumbersOutOfRange",
        sample_with({{6, "-1"}, {7, "16"}, {8, "8"}, {13, "70000"}, {15, "9"}}),
-       {warn(6, "keeping days", "-1 is below 0; every article of earlier runs is deleted."),
-        warn(7, "bar foreground", "colour 16 is not one of 0-15; white is used."),
-        warn(8, "bar background", "colour 8 is not one of 0-7; black is used."),
-        warn(13, "article foreground", "\"70000\" is beyond -32768..32767; 32767 is used."),
-        warn(13, "article foreground", "colour 32767 is not one of 0-15; white is used."),
-        warn(15, "bar style", "style 9 is not one of 0-7; the double-line default is used.")}},
+       {config_warning(6, "keeping days",
+                       "-1 is below 0; every article of earlier runs is deleted."),
+        config_warning(7, "bar foreground", "colour 16 is not one of 0-15; white is used."),
+        config_warning(8, "bar background", "colour 8 is not one of 0-7; black is used."),
+        config_warning(13, "article foreground",
+                       "\"70000\" is beyond -32768..32767; 32767 is used."),
+        config_warning(13, "article foreground", "colour 32767 is not one of 0-15; white is used."),
+        config_warning(15, "bar style",
+                       "style 9 is not one of 0-7; the double-line default is used.")}},
       {"TabInAPathAndAMissingFolder",
        sample_with({{1, "NEWS\t.ASC"}, {2, "bbs/text/NEWS.ANS"}}),
-       {warn(1, "ASCII bulletin",
-             "\"NEWS\\t.ASC\" holds a tab or another control character; it is kept as part of the "
-             "path."),
-        warn(2, "ANSI bulletin",
-             "the folder \"bbs/text\" does not exist; the path is used as it is.")}},
+       {config_warning(
+            1, "ASCII bulletin",
+            "\"NEWS\\t.ASC\" holds a tab or another control character; it is kept as part of the "
+            "path."),
+        config_warning(2, "ANSI bulletin",
+                       "the folder \"bbs/text\" does not exist; the path is used as it is.")}},
       {"FewerThanFifteenLines",
        dos_lines({kSample.begin(), kSample.begin() + 13}),
-       {warn(14, "article background",
-             "the file ends before this line; this field and the ones after it are empty.")}},
+       {config_warning(
+           14, "article background",
+           "the file ends before this line; this field and the ones after it are empty.")}},
       {"MoreThanFifteenLines",
        dos_lines(kSample) + "OLD.ASC\r\n",
-       {warn(16, "after the last field",
-             "\"OLD.ASC\" is ignored, as are all lines after the fifteenth.")}},
+       {config_warning(16, "after the last field",
+                       "\"OLD.ASC\" is ignored, as are all lines after the fifteenth.")}},
   };
   return cases;
 }

@@ -28,12 +28,8 @@ std::string shown(const std::string& text) {
   return quoted + (text.size() > 60 ? "...\"" : "\"");
 }
 
-std::string warning(int line, const std::string& field, const std::string& text) {
-  return "Warning: KOVRAN.CFG line " + std::to_string(line) + " (" + field + "): " + text + "\n";
-}
-
 std::string control_in_path(int line, const std::string& field, const std::string& path) {
-  return warning(
+  return config_warning(
       line, field,
       shown(path) + " holds a tab or another control character; it is kept as part of the path.");
 }
@@ -54,13 +50,14 @@ std::vector<Row> configuration_rows() {
                   [] {
                     Outcome want;
                     want.exit_status = 1;
-                    want.console = opening() +
-                                   warning(1, "ASCII bulletin",
-                                           "the file ends before this line; this field and the "
-                                           "ones after it are empty.") +
-                                   "File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n"
-                                   "File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n" +
-                                   completion();
+                    want.console =
+                        opening() +
+                        config_warning(1, "ASCII bulletin",
+                                       "the file ends before this line; this field and the "
+                                       "ones after it are empty.") +
+                        "File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n"
+                        "File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n" +
+                        completion();
                     want.files = files_with(kept_article);
                     want.files.erase("KOVRAN.LCK");
                     want.files["KOVRAN.CFG"] = "";
@@ -100,14 +97,14 @@ std::vector<Row> configuration_rows() {
          want.console =
              opening() + control_in_path(1, "ASCII bulletin", lines[0]) +
              control_in_path(2, "ANSI bulletin", lines[1]) +
-             warning(2, "ANSI bulletin",
-                     "the folder " + shown(lines[1].substr(0, lines[1].rfind('/'))) +
-                         " does not exist; the path is used as it is.") +
-             warning(4, "clear screen",
-                     shown(lines[3]) + " does not begin with Y, y, N or n; off is used.") +
-             warning(6, "keeping days",
-                     "the file ends before this line; this field and the ones after "
-                     "it are empty.") +
+             config_warning(2, "ANSI bulletin",
+                            "the folder " + shown(lines[1].substr(0, lines[1].rfind('/'))) +
+                                " does not exist; the path is used as it is.") +
+             config_warning(4, "clear screen",
+                            shown(lines[3]) + " does not begin with Y, y, N or n; off is used.") +
+             config_warning(6, "keeping days",
+                            "the file ends before this line; this field and the ones after "
+                            "it are empty.") +
              progress_line(kNothingCopied) + progress_line(kCopying) + write_error(lines[1]) +
              kNoSuchFile + completion();
          want.files = {{"KOVRAN.CFG", random_bytes()},

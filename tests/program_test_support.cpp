@@ -517,4 +517,8 @@ std::size_t count_of(const std::string& text, const std::string& what) {
   return count;
 }
 
+std::string config_warning(int line, const std::string& field, const std::string& text) {
+  return "Warning: KOVRAN.CFG line " + std::to_string(line) + " (" + field + "): " + text + "\n";
+}
+
 }  // namespace kovran::testing

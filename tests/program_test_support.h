@@ -279,6 +279,9 @@ struct BoardSetup {
 // style 1; every element in its own colour.
 BoardSetup all_on();
 
+// "Warning: KOVRAN.CFG line N (FIELD): TEXT\n", as a run prints it.
+std::string config_warning(int line, const std::string& field, const std::string& text);
+
 // Writes KOVRAN.CFG, and XTRAINFO.TXT when the setup asks for it, into
 // `directory`.
 void write_setup(const std::string& directory, const BoardSetup& setup);
