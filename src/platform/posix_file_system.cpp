@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/flush_behind.h"
 #include "platform/path.h"
 
 namespace kovran {
@@ -71,7 +72,10 @@ class PosixReadableFile : public ReadableFile {
 
 class PosixWritableFile : public WritableFile {
  public:
-  PosixWritableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixWritableFile(int fd, std::string path)
+      : fd_(fd),
+        path_(std::move(path)),
+        flush_behind_([fd] { return flush_data(fd); }, kFlushBehind) {}
 
   int descriptor() const { return fd_.get(); }
   const std::string& path() const { return path_; }
@@ -96,15 +100,22 @@ class PosixWritableFile : public WritableFile {
                                           SYNC_FILE_RANGE_WRITE));
       handed_ = written_;
     }
+    flush_behind_.written(written_);
     return Status();
   }
 
   Status sync() override {
+    const int behind = flush_behind_.finish();
     if (::fsync(fd_.get()) != 0) return errno_status("fsync", path_);
+    if (behind != 0) {
+      errno = behind;
+      return errno_status("fsync", path_);
+    }
     return Status();
   }
 
   Status close() override {
+    flush_behind_.finish();
     // close() reports delayed write errors (NFS, quotas); the descriptor is
     // gone either way, so it must not be closed again.
     if (::close(fd_.release()) != 0) return errno_status("close", path_);
@@ -128,12 +139,16 @@ class PosixWritableFile : public WritableFile {
   }
 
  private:
+  static int flush_data(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
+
   static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
+  static constexpr std::size_t kFlushBehind = std::size_t{16} << 20;
 
   Descriptor fd_;
   std::string path_;
-  std::size_t written_ = 0;  // appended so far, from the start of the file
-  std::size_t handed_ = 0;   // of which handed to the disk
+  std::size_t written_ = 0;   // appended so far, from the start of the file
+  std::size_t handed_ = 0;    // of which handed to the disk
+  FlushBehind flush_behind_;  // ends, waiting for its flush, before fd_ closes
 };
 
 class PosixFileLock : public FileLock {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace kovran {
 namespace {
@@ -87,6 +88,24 @@ TEST_F(PosixFileSystemTest, TruncatingCreateEmptiesAFileAndFollowsLinks) {
 
   write_file("fresh", CreateMode::truncate, "made");
   EXPECT_EQ(get("fresh"), "made");
+}
+
+TEST_F(PosixFileSystemTest, ALargeFileIsWrittenWholeWhileFlushedBehind) {
+  // Large enough for flushes in the background while appends go on, and
+  // appends in pieces that do not line up with anything.
+  std::string content;
+  for (int i = 0; content.size() < (std::size_t{40} << 20); ++i) {
+    content += "line " + std::to_string(i) + " of a large bulletin\r\n";
+  }
+  Result<std::unique_ptr<WritableFile>> file =
+      fs.create_for_writing(path("large"), CreateMode::exclusive);
+  ASSERT_OK(file);
+  for (std::size_t at = 0; at < content.size(); at += 524'287) {
+    ASSERT_OK(file.value()->append(std::string_view(content).substr(at, 524'287)));
+  }
+  ASSERT_OK(file.value()->sync());
+  ASSERT_OK(file.value()->close());
+  EXPECT_TRUE(get("large") == content);
 }
 
 TEST_F(PosixFileSystemTest, ExclusiveCreateRefusesAnythingThatHasTheName) {
