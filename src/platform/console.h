@@ -17,16 +17,18 @@ class Console {
   virtual void write_cp437(std::string_view text) { write(text); }
   // Writes the block character that opens progress messages.
   virtual void write_block() = 0;
+  // Writes " ■ text", the form of every progress message.
+  virtual void write_progress(std::string_view text) {
+    write(" ");
+    write_block();
+    write(" ");
+    write(text);
+  }
   // Sends on what was written; until then it may wait in a buffer.
   virtual void flush() = 0;
 };
 
 // " ■ text": the form of every progress message.
-inline void progress(Console& console, std::string_view text) {
-  console.write(" ");
-  console.write_block();
-  console.write(" ");
-  console.write(text);
-}
+inline void progress(Console& console, std::string_view text) { console.write_progress(text); }
 
 }  // namespace kovran

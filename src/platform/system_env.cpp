@@ -79,4 +79,17 @@ void StdoutConsole::flush() {
 
 void StdoutConsole::write_block() { write(block_); }
 
+void StdoutConsole::write_progress(std::string_view text) {
+  // Gathered as one piece: a big run prints a progress line per article.
+  if (text.size() >= kPendingLimit) {
+    Console::write_progress(text);
+    return;
+  }
+  pending_ += ' ';
+  pending_ += block_;
+  pending_ += ' ';
+  pending_ += text;
+  if (terminal_ || pending_.size() >= kPendingLimit) flush();
+}
+
 }  // namespace kovran

@@ -68,6 +68,15 @@ void WindowsConsole::write_cp437(std::string_view text) {
 
 void WindowsConsole::write_block() { write(block_); }
 
+void WindowsConsole::write_progress(std::string_view text) {
+  // Gathered as one piece: a big run prints a progress line per article.
+  buffer_ += ' ';
+  buffer_ += block_;
+  buffer_ += ' ';
+  buffer_ += text;
+  if (console_ || buffer_.size() >= std::size_t{64} * 1024) flush();
+}
+
 void WindowsConsole::flush() {
   std::string_view rest = buffer_;
   while (!rest.empty()) {
