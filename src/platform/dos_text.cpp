@@ -8,6 +8,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define KOVRAN_AVX2 1
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#define KOVRAN_NEON 1
+#endif
 
 namespace kovran {
 namespace {
@@ -18,9 +26,35 @@ constexpr std::size_t kBufferSize = std::size_t{1024} * 1024;
 constexpr std::size_t kWriteSize = std::size_t{512} * 1024;
 constexpr char kCtrlZ = '\x1a';
 
-// The first line end, CR or Ctrl-Z in [begin, end), or end. Each search
-// narrows the next; the CR of a DOS line end is usually found first.
-const char* first_special(const char* begin, const char* end) {
+// What a byte is to the plain-line scan, as bits.
+constexpr unsigned char kIsCr = 1;
+constexpr unsigned char kIsLf = 2;
+constexpr unsigned char kIsStop = 4;  // Ctrl-Z or a watched byte
+
+// The first line end, CR or Ctrl-Z in [begin, end), or end. Reads no byte
+// at or after `readable`, which is not before end.
+const char* first_special(const char* begin, const char* end, const char* readable) {
+#if defined(__SSE2__)
+  // Most lines are short: 16 bytes at a time finds the CR of a DOS line end
+  // without a call per byte looked for.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (; begin < end && readable - begin >= 16; begin += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    const __m128i found =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_cmpeq_epi8(bytes, ctrl_z));
+    if (const int mask = _mm_movemask_epi8(found); mask != 0) {
+      return std::min(end, begin + std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+  if (begin >= end) return end;
+#else
+  static_cast<void>(readable);
+#endif
+  // Each search narrows the next; the CR of a DOS line end is usually found
+  // first.
   for (const char c : {'\r', '\n', kCtrlZ}) {
     if (begin == end) break;
     if (const void* found = std::memchr(begin, c, static_cast<std::size_t>(end - begin))) {
@@ -30,72 +64,251 @@ const char* first_special(const char* begin, const char* end) {
   return end;
 }
 
-// Where `c` lies first in buffer from `from` on, or the buffer's size.
-std::size_t find_byte(const std::string& buffer, char c, std::size_t from) {
-  const std::size_t at = std::string_view(buffer).find(c, from);
-  return at != std::string_view::npos ? at : buffer.size();
-}
+// Where a 64-byte block holds CRs, LFs and stops, bit i for byte i.
+struct BlockMasks {
+  std::uint64_t cr = 0;
+  std::uint64_t lf = 0;
+  std::uint64_t stop = 0;
+};
 
-// How many CRs [begin, end) holds. Counted in blocks of at most 255 bytes
-// with a byte-wide count, which compilers turn into wide compares.
-std::size_t count_cr(const char* begin, const char* end) {
-  std::size_t total = 0;
-  while (begin != end) {
-    const std::size_t block = std::min<std::size_t>(static_cast<std::size_t>(end - begin), 255);
-    unsigned char in_block = 0;
-    for (std::size_t i = 0; i < block; ++i) in_block += begin[i] == '\r' ? 1 : 0;
-    total += in_block;
-    begin += block;
+// The bit-per-byte masks through a table, on any machine.
+class PortableBlocks {
+ public:
+  explicit PortableBlocks(const std::array<unsigned char, 256>& kinds) : kinds_(kinds) {}
+  BlockMasks operator()(const char* block) const {
+    BlockMasks masks;
+    for (unsigned i = 0; i < 64; ++i) {
+      const unsigned kind = kinds_[static_cast<unsigned char>(block[i])];
+      masks.cr |= std::uint64_t{(kind & kIsCr) != 0} << i;
+      masks.lf |= std::uint64_t{(kind & kIsLf) != 0} << i;
+      masks.stop |= std::uint64_t{(kind & kIsStop) != 0} << i;
+    }
+    return masks;
   }
-  return total;
-}
+
+ private:
+  const std::array<unsigned char, 256>& kinds_;
+};
 
 #if defined(__SSE2__)
-// Bit i set where block[i] is `c`, for 64 bytes.
-std::uint64_t byte_mask(const char* block, __m128i c) {
-  std::uint64_t mask = 0;
-  for (std::size_t part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-    const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c)));
-    mask |= std::uint64_t{bits} << (16 * part);
+class Sse2Blocks {
+ public:
+  explicit Sse2Blocks(const std::array<char, 3>& stops)
+      : cr_(_mm_set1_epi8('\r')),
+        lf_(_mm_set1_epi8('\n')),
+        stop0_(_mm_set1_epi8(stops[0])),
+        stop1_(_mm_set1_epi8(stops[1])),
+        stop2_(_mm_set1_epi8(stops[2])) {}
+  BlockMasks operator()(const char* block) const {
+    BlockMasks masks;
+    for (std::size_t part = 0; part < 4; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+      const __m128i stop =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, stop0_), _mm_cmpeq_epi8(bytes, stop1_)),
+                       _mm_cmpeq_epi8(bytes, stop2_));
+      masks.cr |= bits(_mm_cmpeq_epi8(bytes, cr_)) << (16 * part);
+      masks.lf |= bits(_mm_cmpeq_epi8(bytes, lf_)) << (16 * part);
+      masks.stop |= bits(stop) << (16 * part);
+    }
+    return masks;
   }
-  return mask;
-}
+
+ private:
+  static std::uint64_t bits(__m128i found) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
+  }
+
+  __m128i cr_, lf_, stop0_, stop1_, stop2_;
+};
 #endif
 
-// How far [line, end) holds whole plain lines, judged 64 bytes at a time
-// where the machine can: each CR right before an LF, each LF right after a
-// CR, no line longer than `longest` bytes. Gives the end of the last such
-// line; the rest is left to the exact look, line by line.
-const char* plain_prefix(const char* line, const char* end, std::size_t longest) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
+#if defined(KOVRAN_AVX2)
+class Avx2Blocks {
+ public:
+  [[gnu::target("avx2")]] explicit Avx2Blocks(const std::array<char, 3>& stops)
+      : cr_(_mm256_set1_epi8('\r')),
+        lf_(_mm256_set1_epi8('\n')),
+        stop0_(_mm256_set1_epi8(stops[0])),
+        stop1_(_mm256_set1_epi8(stops[1])),
+        stop2_(_mm256_set1_epi8(stops[2])) {}
+  [[gnu::target("avx2")]] BlockMasks operator()(const char* block) const {
+    BlockMasks masks;
+    for (std::size_t part = 0; part < 2; ++part) {
+      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
+      const __m256i stop = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(bytes, stop0_), _mm256_cmpeq_epi8(bytes, stop1_)),
+          _mm256_cmpeq_epi8(bytes, stop2_));
+      masks.cr |= bits(_mm256_cmpeq_epi8(bytes, cr_)) << (32 * part);
+      masks.lf |= bits(_mm256_cmpeq_epi8(bytes, lf_)) << (32 * part);
+      masks.stop |= bits(stop) << (32 * part);
+    }
+    return masks;
+  }
+
+ private:
+  [[gnu::target("avx2")]] static std::uint64_t bits(__m256i found) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+  }
+
+  __m256i cr_, lf_, stop0_, stop1_, stop2_;
+};
+#endif
+
+#if defined(KOVRAN_NEON)
+class NeonBlocks {
+ public:
+  explicit NeonBlocks(const std::array<char, 3>& stops)
+      : cr_(vdupq_n_u8('\r')),
+        lf_(vdupq_n_u8('\n')),
+        stop0_(vdupq_n_u8(static_cast<std::uint8_t>(stops[0]))),
+        stop1_(vdupq_n_u8(static_cast<std::uint8_t>(stops[1]))),
+        stop2_(vdupq_n_u8(static_cast<std::uint8_t>(stops[2]))) {}
+  BlockMasks operator()(const char* block) const {
+    uint8x16_t bytes[4];
+    for (std::size_t part = 0; part < 4; ++part) {
+      bytes[part] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(block + 16 * part));
+    }
+    BlockMasks masks;
+    masks.cr = bits(bytes, [&](uint8x16_t b) { return vceqq_u8(b, cr_); });
+    masks.lf = bits(bytes, [&](uint8x16_t b) { return vceqq_u8(b, lf_); });
+    masks.stop = bits(bytes, [&](uint8x16_t b) {
+      return vorrq_u8(vorrq_u8(vceqq_u8(b, stop0_), vceqq_u8(b, stop1_)), vceqq_u8(b, stop2_));
+    });
+    return masks;
+  }
+
+ private:
+  // NEON has no movemask: each byte keeps its own bit of a byte, and
+  // pairwise sums pack the 64 of them into one word.
+  template <typename Found>
+  static std::uint64_t bits(const uint8x16_t (&bytes)[4], Found found) {
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t low =
+        vpaddq_u8(vandq_u8(found(bytes[0]), weights), vandq_u8(found(bytes[1]), weights));
+    const uint8x16_t high =
+        vpaddq_u8(vandq_u8(found(bytes[2]), weights), vandq_u8(found(bytes[3]), weights));
+    const uint8x16_t both = vpaddq_u8(low, high);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(both, both)), 0);
+  }
+
+  uint8x16_t cr_, lf_, stop0_, stop1_, stop2_;
+};
+#endif
+
+// How far [line, end) holds whole plain lines, judged 64 bytes at a time:
+// each CR right before an LF, each LF right after a CR, no stop, no line
+// longer than `longest` bytes. A block's first stop ends the lines before
+// the line that holds it. The last block, shorter, is looked at through a
+// copy, so that no byte at or after `end` is read.
+template <typename Blocks>
+[[gnu::always_inline]] inline const char* plain_end(const Blocks& blocks, const char* line,
+                                                    const char* end, std::size_t longest) {
   std::uint64_t carry = 0;  // the block before ended in a CR
-  for (const char* block = line; end - block >= 64; block += 64) {
-    const std::uint64_t crs = byte_mask(block, cr);
-    const std::uint64_t lfs = byte_mask(block, lf);
-    if (((crs << 1) | carry) != lfs) break;
-    carry = crs >> 63;
-    if (lfs == 0) {
-      if (static_cast<std::size_t>(block + 64 - line) > longest) break;
+  for (const char* block = line; block < end; block += 64) {
+    const auto size = static_cast<unsigned>(std::min<std::ptrdiff_t>(end - block, 64));
+    BlockMasks masks;
+    std::uint64_t inside = ~std::uint64_t{0};
+    if (size == 64) {
+      masks = blocks(block);
+    } else {
+      char rest[64] = {};
+      std::memcpy(rest, block, size);
+      masks = blocks(rest);
+      inside = (std::uint64_t{1} << size) - 1;
+    }
+    const std::uint64_t stops = ((((masks.cr << 1) | carry) ^ masks.lf) | masks.stop) & inside;
+    if (stops == 0 && size == 64 && longest >= 64) {
+      // Only a block's first line may be too long.
+      carry = masks.cr >> 63;
+      if (masks.lf == 0) {
+        if (static_cast<std::size_t>(block + 64 - line) > longest) break;
+        continue;
+      }
+      if (static_cast<std::size_t>(block + std::countr_zero(masks.lf) + 1 - line) > longest) break;
+      line = block + std::bit_width(masks.lf);
       continue;
     }
-    if (static_cast<std::size_t>(block + std::countr_zero(lfs) + 1 - line) > longest) break;
-    line = block + std::bit_width(lfs);
+    // Line by line up to the first stop.
+    std::uint64_t lfs =
+        masks.lf & inside & (stops == 0 ? ~std::uint64_t{0} : (stops & (0 - stops)) - 1);
+    for (; lfs != 0; lfs &= lfs - 1) {
+      const char* next = block + std::countr_zero(lfs) + 1;
+      if (static_cast<std::size_t>(next - line) > longest) return line;
+      line = next;
+    }
+    if (stops != 0 || size < 64) break;
+    carry = masks.cr >> 63;
   }
   return line;
-#else
-  static_cast<void>(end);
-  static_cast<void>(longest);
-  return line;
-#endif
 }
+
+#if defined(KOVRAN_AVX2)
+[[gnu::target("avx2")]] const char* plain_end_avx2(const std::array<char, 3>& stops,
+                                                   const char* line, const char* end,
+                                                   std::size_t longest) {
+  return plain_end(Avx2Blocks(stops), line, end, longest);
+}
+
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+#endif
 
 }  // namespace
 
+std::vector<PlainLineScan::Way> PlainLineScan::ways() {
+  std::vector<Way> ways{Way::portable};
+#if defined(__SSE2__)
+  ways.push_back(Way::sse2);
+#endif
+#if defined(KOVRAN_AVX2)
+  if (has_avx2()) ways.push_back(Way::avx2);
+#endif
+#if defined(KOVRAN_NEON)
+  ways.push_back(Way::neon);
+#endif
+  return ways;
+}
+
+PlainLineScan::PlainLineScan(std::string_view watched) : PlainLineScan(watched, ways().back()) {}
+
+PlainLineScan::PlainLineScan(std::string_view watched, Way way) : way_(way) {
+  const std::vector<Way> here = ways();
+  if (std::find(here.begin(), here.end(), way) == here.end()) way_ = Way::portable;
+  stops_.fill(kCtrlZ);
+  if (watched.size() > stops_.size() - 1) way_ = Way::portable;
+  for (std::size_t i = 0; i < watched.size() && i + 1 < stops_.size(); ++i) {
+    stops_[i + 1] = watched[i];
+  }
+  kinds_[static_cast<unsigned char>('\r')] |= kIsCr;
+  kinds_[static_cast<unsigned char>('\n')] |= kIsLf;
+  kinds_[static_cast<unsigned char>(kCtrlZ)] |= kIsStop;
+  for (const char c : watched) kinds_[static_cast<unsigned char>(c)] |= kIsStop;
+}
+
+const char* PlainLineScan::end_of_lines(const char* line, const char* end,
+                                        std::size_t longest) const {
+  switch (way_) {
+#if defined(__SSE2__)
+    case Way::sse2:
+      return plain_end(Sse2Blocks(stops_), line, end, longest);
+#endif
+#if defined(KOVRAN_AVX2)
+    case Way::avx2:
+      return plain_end_avx2(stops_, line, end, longest);
+#endif
+#if defined(KOVRAN_NEON)
+    case Way::neon:
+      return plain_end(NeonBlocks(stops_), line, end, longest);
+#endif
+    default:
+      return plain_end(PortableBlocks(kinds_), line, end, longest);
+  }
+}
+
 ChunkReader::ChunkReader(ReadableFile& file, std::string_view watched)
-    : file_(file), watched_(watched), watched_at_(watched.size(), 0) {}
+    : file_(file), plain_(watched) {}
 
 Status ChunkReader::fill() {
   buffer_.resize(kBufferSize);
@@ -103,16 +316,10 @@ Status ChunkReader::fill() {
   Result<std::size_t> got = file_.read(buffer_.data(), buffer_.size());
   if (!got.ok()) {
     buffer_.clear();
-    ctrl_z_ = 0;
     return got.status();
   }
   buffer_.resize(got.value());
   if (got.value() == 0) ended_ = true;
-  // Looked for once a buffer: it is rare, and no chunk may run past it.
-  ctrl_z_ = find_byte(buffer_, kCtrlZ, 0);
-  for (std::size_t i = 0; i < watched_.size(); ++i) {
-    watched_at_[i] = find_byte(buffer_, watched_[i], 0);
-  }
   return Status();
 }
 
@@ -128,7 +335,7 @@ Status ChunkReader::assemble(std::size_t limit, std::string& chunk) {
     const std::size_t room = limit - chunk.size();
     const char* begin = buffer_.data() + position_;
     const char* end = begin + std::min(room, buffer_.size() - position_);
-    const char* special = first_special(begin, end);
+    const char* special = first_special(begin, end, buffer_.data() + buffer_.size());
     chunk.append(begin, special);
     position_ += static_cast<std::size_t>(special - begin);
     if (special == end) continue;
@@ -139,7 +346,6 @@ Status ChunkReader::assemble(std::size_t limit, std::string& chunk) {
       ended_ = true;
       buffer_.clear();
       position_ = 0;
-      ctrl_z_ = 0;
       break;
     }
     chunk.push_back('\n');
@@ -152,35 +358,34 @@ bool ChunkReader::next_in_buffer(std::size_t limit, TextChunk& chunk) {
   chunk = TextChunk();
   // Nearly every chunk of a bulletin is a plain line ending in CR LF that
   // lies whole in the buffer: hand it out where it is. Anything else (a
-  // CR elsewhere, a bare LF, a Ctrl-Z, a buffer boundary) is put together
-  // byte by byte.
-  const std::size_t plain = std::min(ctrl_z_, buffer_.size());
-  if (position_ < plain && limit > 0) {
-    const char* begin = buffer_.data() + position_;
-    const std::size_t window = std::min(limit, plain - position_);
-    const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', window));
-    const std::size_t before_cr = cr != nullptr ? static_cast<std::size_t>(cr - begin) : window;
-    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', before_cr));
-    if (lf != nullptr) {
-      // A line end without CR: the chunk is right, its DOS form is not on disk.
-      chunk.text = std::string_view(begin, static_cast<std::size_t>(lf - begin));
-      chunk.line_end = true;
-      position_ += chunk.text.size() + 1;
-      return true;
-    }
-    if (cr != nullptr && position_ + before_cr + 1 < plain && cr[1] == '\n') {
-      chunk.text = std::string_view(begin, before_cr);
-      chunk.line_end = true;
-      chunk.on_disk = std::string_view(begin, before_cr + 2);
-      position_ += before_cr + 2;
-      return true;
-    }
-    if (cr == nullptr && window == limit) {
-      chunk.text = std::string_view(begin, limit);
-      chunk.on_disk = chunk.text;
-      position_ += limit;
-      return true;
-    }
+  // CR elsewhere, a Ctrl-Z, a buffer boundary) is put together byte by
+  // byte.
+  if (position_ >= buffer_.size() || limit == 0) return false;
+  const char* begin = buffer_.data() + position_;
+  const char* buffer_end = buffer_.data() + buffer_.size();
+  const std::size_t window = std::min(limit, buffer_.size() - position_);
+  const char* special = first_special(begin, begin + window, buffer_end);
+  const auto before = static_cast<std::size_t>(special - begin);
+  if (before == window) {
+    if (window < limit) return false;
+    chunk.text = std::string_view(begin, limit);
+    chunk.on_disk = chunk.text;
+    position_ += limit;
+    return true;
+  }
+  if (*special == '\n') {
+    // A line end without CR: the chunk is right, its DOS form is not on disk.
+    chunk.text = std::string_view(begin, before);
+    chunk.line_end = true;
+    position_ += before + 1;
+    return true;
+  }
+  if (*special == '\r' && special + 1 < buffer_end && special[1] == '\n') {
+    chunk.text = std::string_view(begin, before);
+    chunk.line_end = true;
+    chunk.on_disk = std::string_view(begin, before + 2);
+    position_ += before + 2;
+    return true;
   }
   return false;
 }
@@ -196,52 +401,13 @@ Status ChunkReader::next(std::size_t limit, TextChunk& chunk) {
   return Status();
 }
 
-std::size_t ChunkReader::next_watched() {
-  std::size_t first = buffer_.size();
-  for (std::size_t i = 0; i < watched_.size(); ++i) {
-    // Each watched byte is looked for again only once the reader has
-    // passed it, so that a buffer is scanned for it about once.
-    if (watched_at_[i] < position_) watched_at_[i] = find_byte(buffer_, watched_[i], position_);
-    first = std::min(first, watched_at_[i]);
-  }
-  return first;
-}
-
 std::string_view ChunkReader::plain_lines(std::size_t limit) {
   if (limit == 0) return {};
-  const char* const base = buffer_.data();
-  const std::size_t start = position_;
-  const std::size_t stop = std::min({ctrl_z_, buffer_.size(), next_watched()});
+  const char* begin = buffer_.data() + position_;
   // A line of one chunk takes limit + 1 bytes at most, with its CR and LF.
-  const std::size_t checked =
-      static_cast<std::size_t>(plain_prefix(base + start, base + stop, limit + 1) - base);
-  // Then line by line up to the first LF without CR before it, or a line
-  // too long.
-  std::size_t end = checked;
-  std::size_t lines = 0;
-  while (end < stop) {
-    const std::size_t window = std::min(stop - end, limit + 1);
-    const void* lf = std::memchr(base + end, '\n', window);
-    if (lf == nullptr) break;
-    const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
-    if (next - end < 2 || base[next - 2] != '\r') break;
-    end = next;
-    ++lines;
-  }
-  // Each of those lines has its CR; one more CR anywhere ends the plain
-  // lines before the line that holds it.
-  if (count_cr(base + checked, base + end) != lines) {
-    std::size_t line = checked;
-    while (line < end) {
-      const auto* lf = static_cast<const char*>(std::memchr(base + line, '\n', end - line));
-      const std::size_t text = static_cast<std::size_t>(lf - base) - 1 - line;
-      if (std::memchr(base + line, '\r', text) != nullptr) break;
-      line += text + 2;
-    }
-    end = line;
-  }
-  position_ = end;
-  return std::string_view(base + start, end - start);
+  const char* end = plain_.end_of_lines(begin, buffer_.data() + buffer_.size(), limit + 1);
+  position_ += static_cast<std::size_t>(end - begin);
+  return std::string_view(begin, static_cast<std::size_t>(end - begin));
 }
 
 Status ChunkReader::next(std::size_t limit, std::string& chunk) {

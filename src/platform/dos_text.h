@@ -3,6 +3,7 @@
 // each LF into CR LF. Every other byte, NUL included, passes unchanged.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -24,6 +25,32 @@ struct TextChunk {
   std::string_view on_disk;
 
   bool at_end() const { return text.empty() && !line_end; }
+};
+
+// Judges how far a run of bytes holds plain lines: whole lines that end in
+// CR LF, hold no other CR, no Ctrl-Z and no watched byte, and take at most
+// `longest` bytes with their CR LF. Looks at 64 bytes at a time with the
+// widest vector instructions the machine has; every way gives the same.
+class PlainLineScan {
+ public:
+  enum class Way { portable, sse2, avx2, neon };
+  // The ways this machine runs, the portable one first and the best last.
+  static std::vector<Way> ways();
+
+  // The best way. The vector ways look for up to two watched bytes; with
+  // more, the portable way is taken.
+  explicit PlainLineScan(std::string_view watched);
+  PlainLineScan(std::string_view watched, Way way);
+
+  Way way() const { return way_; }
+  // The end of the last whole plain line from `line` on; no byte at or
+  // after `end` is read.
+  const char* end_of_lines(const char* line, const char* end, std::size_t longest) const;
+
+ private:
+  Way way_;
+  std::array<char, 3> stops_{};             // Ctrl-Z and the watched bytes, repeated to fill
+  std::array<unsigned char, 256> kinds_{};  // for the portable way: what each byte is
 };
 
 // Reads a DOS text file chunk by chunk through a fixed-size buffer, so
@@ -55,17 +82,13 @@ class ChunkReader {
   // leaves it to assemble().
   bool next_in_buffer(std::size_t limit, TextChunk& chunk);
   Status assemble(std::size_t limit, std::string& chunk);
-  // Where the first watched byte at or after position_ lies in buffer_.
-  std::size_t next_watched();
 
   ReadableFile& file_;
   std::string buffer_;
   std::size_t position_ = 0;
-  std::size_t ctrl_z_ = 0;  // where in buffer_ a Ctrl-Z ends the file, or its size
   bool ended_ = false;
   std::string assembled_;  // a chunk that does not lie whole in buffer_
-  std::string watched_;
-  std::vector<std::size_t> watched_at_;  // for each watched byte, where it lies next in buffer_
+  PlainLineScan plain_;
 };
 
 // Writes DOS text through a buffer. The first failure sticks: later writes

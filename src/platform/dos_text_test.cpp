@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,138 @@ TEST(ChunkReader, PassesOverPlainLinesAcrossManyBuffers) {
   EXPECT_EQ(read_with_views(*file.value(), 159, "W", &passed), expected);
   // All but the watched lines and those cut by a buffer boundary.
   EXPECT_GT(passed, content.size() * 9 / 10);
+}
+
+TEST(ChunkReader, GivesPlainLinesOfOneChunkUnderEveryLimit) {
+  std::string content;
+  for (std::size_t i = 0; i < 90; ++i) content += std::string(i * 7 % 23, 'a') + "\r\n";
+  for (const std::size_t limit : {1, 2, 10, 22, 63, 64, 65, 159}) {
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    MemoryFileSystem files;
+    files.add_file("F.TXT", content);
+    Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
+    ASSERT_OK(file);
+    EXPECT_EQ(read_with_views(*file.value(), limit, "W"), read_from_memory(content, limit));
+  }
+}
+
+TEST(ChunkReader, StopsPlainLinesAtEachCtrlZAndWatchedByteWhereverItLies) {
+  // Plain lines of every length up to 70, so that line ends fall on every
+  // side of the 64-byte blocks the reader looks at; then one byte of them
+  // is made special, at each place in turn.
+  std::string plain;
+  for (std::size_t i = 0; plain.size() < 400; ++i) plain += std::string(i * 11 % 71, 'p') + "\r\n";
+  for (const char special : {'\x1a', 'W', '\x05', '\r', '\n'}) {
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+      SCOPED_TRACE(::testing::Message() << "byte " << int{special} << " at " << at);
+      std::string content = plain;
+      content[at] = special;
+      DribblingFile file(content, content.size());
+      ASSERT_EQ(read_with_views(file, 159, "W\x05"), read_from_memory(content, 159));
+    }
+  }
+}
+
+TEST(ChunkReader, StopsPlainLinesAtACtrlZOrWatchedByteAtABufferBoundary) {
+  constexpr std::size_t kBoundary = 1024 * 1024;
+  std::string plain;
+  for (std::size_t i = 0; plain.size() < kBoundary + 300; ++i) {
+    plain += std::string(i * 11 % 71, 'p') + "\r\n";
+  }
+  for (const char special : {'\x1a', 'W'}) {
+    for (const std::size_t at : {kBoundary - 64, kBoundary - 2, kBoundary - 1, kBoundary,
+                                 kBoundary + 1, kBoundary + 63, kBoundary + 64}) {
+      SCOPED_TRACE(::testing::Message() << "byte " << int{special} << " at " << at);
+      std::string content = plain;
+      content[at] = special;
+      MemoryFileSystem files;
+      files.add_file("F.TXT", content);
+      Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
+      ASSERT_OK(file);
+      EXPECT_EQ(read_with_views(*file.value(), 159, "W"), read_from_memory(content, 159));
+    }
+  }
+}
+
+// How far `bytes` holds plain lines, by their definition, one at a time.
+std::size_t plain_by_definition(std::string_view bytes, std::size_t longest,
+                                std::string_view watched) {
+  std::size_t end = 0;
+  for (;;) {
+    const std::size_t lf = bytes.find('\n', end);
+    if (lf == std::string_view::npos) return end;
+    const std::string_view line = bytes.substr(end, lf + 1 - end);
+    if (line.size() > longest || line.size() < 2 || line.find('\r') != line.size() - 2 ||
+        line.find_first_of(std::string(watched) + '\x1a') != std::string_view::npos) {
+      return end;
+    }
+    end = lf + 1;
+  }
+}
+
+// Every way this machine has, on `bytes` whole and cut short at `ends`.
+void expect_every_way_as_defined(std::string_view bytes, std::string_view watched,
+                                 const std::vector<std::size_t>& ends) {
+  for (const PlainLineScan::Way way : PlainLineScan::ways()) {
+    const PlainLineScan scan(watched, way);
+    SCOPED_TRACE(::testing::Message() << "way " << static_cast<int>(scan.way()));
+    for (const std::size_t longest : {1, 8, 63, 64, 65, 160}) {
+      for (const std::size_t end : ends) {
+        const std::string_view part = bytes.substr(0, end);
+        // A copy of its own, so that a read past its end is one the
+        // sanitizers see.
+        const std::vector<char> copy(part.begin(), part.end());
+        const char* begin = copy.data();
+        ASSERT_EQ(scan.end_of_lines(begin, begin + copy.size(), longest) - begin,
+                  plain_by_definition(part, longest, watched))
+            << "longest " << longest << ", " << end << " bytes";
+      }
+    }
+  }
+}
+
+TEST(PlainLineScan, EveryWayFindsWhatTheDefinitionFinds) {
+  std::string plain;
+  for (std::size_t i = 0; plain.size() < 260; ++i) plain += std::string(i * 13 % 67, 'p') + "\r\n";
+  std::vector<std::size_t> every_end;
+  for (std::size_t end = 0; end <= plain.size(); ++end) every_end.push_back(end);
+  expect_every_way_as_defined(plain, "W\x05", every_end);
+  for (const char special : {'\x1a', 'W', '\x05', '\r', '\n', '\0'}) {
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+      SCOPED_TRACE(::testing::Message() << "byte " << int{special} << " at " << at);
+      std::string bytes = plain;
+      bytes[at] = special;
+      expect_every_way_as_defined(bytes, "W\x05", {at, at + 1, bytes.size()});
+    }
+  }
+}
+
+TEST(PlainLineScan, EveryWayFindsWhatTheDefinitionFindsInRandomBytes) {
+  std::mt19937 random(20261222);
+  // Mostly text, with line ends, the bytes watched below, and Ctrl-Z.
+  const std::string alphabet =
+      bytes("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n\r\n\r\n\r\nWP\x05\x1a\x10\xff");
+  for (const std::string_view watched :
+       {std::string_view(), std::string_view("W"), std::string_view("W\x05"),
+        std::string_view("W\x05P"), std::string_view("W\x05P\xff")}) {
+    SCOPED_TRACE(::testing::Message() << watched.size() << " watched");
+    for (int round = 0; round < 300; ++round) {
+      std::string text(random() % 300, ' ');
+      for (char& c : text) c = alphabet[random() % alphabet.size()];
+      // Plain lines more often than chance gives them.
+      for (std::size_t at = 2; at < text.size(); at += 1 + random() % 40) {
+        text[at - 1] = '\r';
+        text[at] = '\n';
+      }
+      expect_every_way_as_defined(text, watched, {text.size(), text.size() / 2});
+    }
+  }
+}
+
+TEST(PlainLineScan, TakesThePortableWayForManyWatchedBytes) {
+  EXPECT_EQ(PlainLineScan("W\x05P").way(), PlainLineScan::Way::portable);
+  EXPECT_EQ(PlainLineScan("W\x05", PlainLineScan::ways().back()).way(),
+            PlainLineScan::ways().back());
 }
 
 TEST(ChunkReader, ReportsAReadFailure) {
