@@ -65,8 +65,11 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
   bool line_open = false;  // the last chunk written has no line end
   int articles = 0;
   for (;;) {
-    // Whole runs of lines are copied or dropped as they stand.
-    if (const std::string_view plain = reader.plain_lines(kTextChunk); !plain.empty() && copying) {
+    // Whole runs of lines are copied as they stand. Lines that are dropped
+    // need no look unless they may open an article or hold the code.
+    if (!copying) {
+      reader.skip_unwatched_lines();
+    } else if (const std::string_view plain = reader.plain_lines(kTextChunk); !plain.empty()) {
       bulletin.temp->write_dos(plain);
       line_open = false;
     }

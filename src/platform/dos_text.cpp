@@ -64,6 +64,25 @@ const char* first_special(const char* begin, const char* end, const char* readab
   return end;
 }
 
+// The last LF in [begin, end), or nullptr.
+const char* last_lf(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - begin >= 16; end -= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)); mask != 0) {
+      return end - 16 + std::bit_width(static_cast<unsigned>(mask)) - 1;
+    }
+  }
+#elif defined(__GLIBC__)
+  return static_cast<const char*>(memrchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+#endif
+  while (end != begin) {
+    if (*--end == '\n') return end;
+  }
+  return nullptr;
+}
+
 // Where a 64-byte block holds CRs, LFs and stops, bit i for byte i.
 struct BlockMasks {
   std::uint64_t cr = 0;
@@ -84,6 +103,14 @@ class PortableBlocks {
       masks.stop |= std::uint64_t{(kind & kIsStop) != 0} << i;
     }
     return masks;
+  }
+  std::uint64_t stops(const char* block) const {
+    std::uint64_t stops = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+      const unsigned kind = kinds_[static_cast<unsigned char>(block[i])];
+      stops |= std::uint64_t{(kind & kIsStop) != 0} << i;
+    }
+    return stops;
   }
 
  private:
@@ -112,10 +139,25 @@ class Sse2Blocks {
     }
     return masks;
   }
+  std::uint64_t stops(const char* block) const {
+    __m128i found[4];
+    for (std::size_t part = 0; part < 4; ++part) {
+      found[part] = stop(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part)));
+    }
+    // Most blocks hold none: one test for all four parts.
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(found[0], found[1]), _mm_or_si128(found[2], found[3]));
+    if (_mm_movemask_epi8(any) == 0) return 0;
+    return bits(found[0]) | bits(found[1]) << 16 | bits(found[2]) << 32 | bits(found[3]) << 48;
+  }
 
  private:
   static std::uint64_t bits(__m128i found) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
+  }
+  __m128i stop(__m128i bytes) const {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, stop0_), _mm_cmpeq_epi8(bytes, stop1_)),
+                        _mm_cmpeq_epi8(bytes, stop2_));
   }
 
   __m128i cr_, lf_, stop0_, stop1_, stop2_;
@@ -144,10 +186,23 @@ class Avx2Blocks {
     }
     return masks;
   }
+  [[gnu::target("avx2")]] std::uint64_t stops(const char* block) const {
+    const __m256i low = stop(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)));
+    const __m256i high = stop(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)));
+    // Most blocks hold none: one test for both halves.
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any) != 0) return 0;
+    return bits(low) | bits(high) << 32;
+  }
 
  private:
   [[gnu::target("avx2")]] static std::uint64_t bits(__m256i found) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+  }
+  [[gnu::target("avx2")]] __m256i stop(__m256i bytes) const {
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, stop0_), _mm256_cmpeq_epi8(bytes, stop1_)),
+        _mm256_cmpeq_epi8(bytes, stop2_));
   }
 
   __m256i cr_, lf_, stop0_, stop1_, stop2_;
@@ -175,6 +230,19 @@ class NeonBlocks {
       return vorrq_u8(vorrq_u8(vceqq_u8(b, stop0_), vceqq_u8(b, stop1_)), vceqq_u8(b, stop2_));
     });
     return masks;
+  }
+  std::uint64_t stops(const char* block) const {
+    uint8x16_t found[4];
+    for (std::size_t part = 0; part < 4; ++part) {
+      const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const std::uint8_t*>(block + 16 * part));
+      found[part] = vorrq_u8(vorrq_u8(vceqq_u8(bytes, stop0_), vceqq_u8(bytes, stop1_)),
+                             vceqq_u8(bytes, stop2_));
+    }
+    // Most blocks hold none: one test for all four parts.
+    if (vmaxvq_u8(vorrq_u8(vorrq_u8(found[0], found[1]), vorrq_u8(found[2], found[3]))) == 0) {
+      return 0;
+    }
+    return bits(found, [](uint8x16_t found_here) { return found_here; });
   }
 
  private:
@@ -242,11 +310,34 @@ template <typename Blocks>
   return line;
 }
 
+// The first stop in [begin, end), or end. The last block, shorter, is
+// looked at through a copy, so that no byte at or after `end` is read.
+template <typename Blocks>
+[[gnu::always_inline]] inline const char* first_stop(const Blocks& blocks, const char* begin,
+                                                     const char* end) {
+  for (; end - begin >= 64; begin += 64) {
+    if (const std::uint64_t stops = blocks.stops(begin); stops != 0) {
+      return begin + std::countr_zero(stops);
+    }
+  }
+  if (begin == end) return end;
+  const auto size = static_cast<std::size_t>(end - begin);
+  char rest[64] = {};
+  std::memcpy(rest, begin, size);
+  const std::uint64_t stops = blocks.stops(rest) & ((std::uint64_t{1} << size) - 1);
+  return stops != 0 ? begin + std::countr_zero(stops) : end;
+}
+
 #if defined(KOVRAN_AVX2)
 [[gnu::target("avx2")]] const char* plain_end_avx2(const std::array<char, 3>& stops,
                                                    const char* line, const char* end,
                                                    std::size_t longest) {
   return plain_end(Avx2Blocks(stops), line, end, longest);
+}
+
+[[gnu::target("avx2")]] const char* first_stop_avx2(const std::array<char, 3>& stops,
+                                                    const char* begin, const char* end) {
+  return first_stop(Avx2Blocks(stops), begin, end);
 }
 
 bool has_avx2() {
@@ -307,12 +398,32 @@ const char* PlainLineScan::end_of_lines(const char* line, const char* end,
   }
 }
 
+const char* PlainLineScan::first_stop(const char* begin, const char* end) const {
+  switch (way_) {
+#if defined(__SSE2__)
+    case Way::sse2:
+      return kovran::first_stop(Sse2Blocks(stops_), begin, end);
+#endif
+#if defined(KOVRAN_AVX2)
+    case Way::avx2:
+      return first_stop_avx2(stops_, begin, end);
+#endif
+#if defined(KOVRAN_NEON)
+    case Way::neon:
+      return kovran::first_stop(NeonBlocks(stops_), begin, end);
+#endif
+    default:
+      return kovran::first_stop(PortableBlocks(kinds_), begin, end);
+  }
+}
+
 ChunkReader::ChunkReader(ReadableFile& file, std::string_view watched)
     : file_(file), plain_(watched) {}
 
 Status ChunkReader::fill() {
   buffer_.resize(kBufferSize);
   position_ = 0;
+  stop_ = kUnknown;
   Result<std::size_t> got = file_.read(buffer_.data(), buffer_.size());
   if (!got.ok()) {
     buffer_.clear();
@@ -346,6 +457,7 @@ Status ChunkReader::assemble(std::size_t limit, std::string& chunk) {
       ended_ = true;
       buffer_.clear();
       position_ = 0;
+      stop_ = kUnknown;
       break;
     }
     chunk.push_back('\n');
@@ -399,6 +511,22 @@ Status ChunkReader::next(std::size_t limit, TextChunk& chunk) {
     chunk.line_end = true;
   }
   return Status();
+}
+
+void ChunkReader::skip_unwatched_lines() {
+  const char* base = buffer_.data();
+  // Looked for again only once the reader has passed the stop found last,
+  // so that a long line read chunk by chunk is not searched again for each.
+  if (stop_ == kUnknown || position_ > stop_) {
+    const char* begin = base + position_;
+    const char* stop = plain_.first_stop(begin, base + buffer_.size());
+    const char* lf = last_lf(begin, stop);
+    stop_ = static_cast<std::size_t>(stop - base);
+    lf_before_stop_ = lf != nullptr ? static_cast<std::size_t>(lf - base) : kUnknown;
+  }
+  // Chunks start afresh after each LF: the next one to read starts the line
+  // that holds the stop, or the line the buffer ends within.
+  if (lf_before_stop_ != kUnknown && lf_before_stop_ >= position_) position_ = lf_before_stop_ + 1;
 }
 
 std::string_view ChunkReader::plain_lines(std::size_t limit) {

@@ -46,6 +46,8 @@ class PlainLineScan {
   // The end of the last whole plain line from `line` on; no byte at or
   // after `end` is read.
   const char* end_of_lines(const char* line, const char* end, std::size_t longest) const;
+  // The first Ctrl-Z or watched byte in [begin, end), or end.
+  const char* first_stop(const char* begin, const char* end) const;
 
  private:
   Way way_;
@@ -76,6 +78,13 @@ class ChunkReader {
   // not plain. The view stays valid until the next call.
   std::string_view plain_lines(std::size_t limit);
 
+  // Passes over the lines ahead in the buffer that hold no watched byte and
+  // no Ctrl-Z, whatever else they hold, for a caller that drops such lines
+  // unread: up to the line that holds the next one, or the line that the
+  // buffer ends within. What next() then gives is what it would have given
+  // there.
+  void skip_unwatched_lines();
+
  private:
   Status fill();
   // The chunk where it lies whole in the buffer in a common form; false
@@ -83,9 +92,15 @@ class ChunkReader {
   bool next_in_buffer(std::size_t limit, TextChunk& chunk);
   Status assemble(std::size_t limit, std::string& chunk);
 
+  static constexpr std::size_t kUnknown = std::string::npos;
+
   ReadableFile& file_;
   std::string buffer_;
   std::size_t position_ = 0;
+  // Where in buffer_ the next Ctrl-Z or watched byte lies, as last found,
+  // or its size; and the last LF before it, or kUnknown.
+  std::size_t stop_ = kUnknown;
+  std::size_t lf_before_stop_ = kUnknown;
   bool ended_ = false;
   std::string assembled_;  // a chunk that does not lie whole in buffer_
   PlainLineScan plain_;

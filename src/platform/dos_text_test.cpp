@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,100 @@ TEST(ChunkReader, StopsPlainLinesAtACtrlZOrWatchedByteAtABufferBoundary) {
   }
 }
 
+// The chunks a reader gives that skips, before each chunk, the lines that
+// hold no watched byte; at most `most`, the chunks of the whole file.
+Chunks read_skipping(ReadableFile& file, std::size_t limit, std::string_view watched,
+                     std::size_t most) {
+  ChunkReader reader(file, watched);
+  Chunks chunks;
+  for (;;) {
+    if (chunks.size() > most) {
+      ADD_FAILURE() << "more chunks than the file holds";
+      break;
+    }
+    reader.skip_unwatched_lines();
+    TextChunk chunk;
+    const Status status = reader.next(limit, chunk);
+    EXPECT_OK(status) << status.message();
+    if (!status.ok() || chunk.at_end()) break;
+    chunks.push_back(std::string(chunk.text) + (chunk.line_end ? "\n" : ""));
+  }
+  return chunks;
+}
+
+TEST(ChunkReader, SkipsOnlyLinesWithoutAWatchedByte) {
+  // Numbered lines, each chunk of them unique: some long, some holding the
+  // watched byte (in a later chunk, too), a lone CR or no CR at all.
+  std::string lines;
+  for (std::size_t n = 0; n < 60; ++n) {
+    std::string line = std::to_string(n) + ':';
+    for (std::size_t i = 0; line.size() < n * 37 % 420; ++i)
+      line += std::to_string(n * 1000 + i) + ',';
+    if (n % 5 == 2) line.insert(n * 53 % line.size(), "W");
+    if (n % 11 == 3) line.insert(line.size() / 2, "\r");
+    lines += line + " end of " + std::to_string(n) + (n % 7 == 4 ? "\n" : "\r\n");
+  }
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"lines", lines},
+      {"last line without line end", lines + "60:last"},
+      {"Ctrl-Z in a line", lines + "60:before\x1a" + "after\r\n61:W\r\n"},
+      {"Ctrl-Z after a line end", lines + "\x1a" + "61:W\r\n"},
+      {"nothing watched", "0:a\r\n1:b\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Chunks all = read_from_memory(c.content, 159);
+    ASSERT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size())
+        << "each chunk is unique";
+    // Which chunks a skipping reader must still give when the buffer holds
+    // the whole file: the first, read before the buffer holds anything;
+    // those up to the watched byte in a line that holds one; and those of
+    // a last line without line end.
+    Chunks expected;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      bool needed = i == 0;
+      for (std::size_t j = i; j < all.size() && !needed; ++j) {
+        needed = all[j].find('W') != std::string::npos;
+        if (all[j].back() == '\n') break;
+      }
+      // The whole last line when it has no line end.
+      for (std::size_t j = i; j < all.size() && !needed; ++j) {
+        if (all[j].back() == '\n') break;
+        needed = j + 1 == all.size();
+      }
+      if (needed) expected.push_back(all[i]);
+    }
+    MemoryFileSystem files;
+    files.add_file("F.TXT", c.content);
+    Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading("F.TXT");
+    ASSERT_OK(file);
+    EXPECT_EQ(read_skipping(*file.value(), 159, "W", all.size()), expected);
+
+    // With every buffer boundary, it gives the chunks in order, some of
+    // those without a watched byte left out, and every other one.
+    const auto watched = [](const Chunks& chunks) {
+      return std::count_if(chunks.begin(), chunks.end(), [](const std::string& chunk) {
+        return chunk.find('W') != std::string::npos;
+      });
+    };
+    for (std::size_t piece : {1, 2, 3, 7, 64, 1000}) {
+      SCOPED_TRACE(::testing::Message() << "reads of " << piece);
+      DribblingFile dribbling(c.content, piece);
+      const Chunks skipping = read_skipping(dribbling, 159, "W", all.size());
+      std::size_t at = 0;
+      for (const std::string& chunk : skipping) {
+        while (at < all.size() && all[at] != chunk) ++at;
+        ASSERT_LT(at, all.size()) << "a chunk out of order or unknown: " << chunk;
+        ++at;
+      }
+      EXPECT_EQ(watched(skipping), watched(all));
+    }
+  }
+}
+
 // How far `bytes` holds plain lines, by their definition, one at a time.
 std::size_t plain_by_definition(std::string_view bytes, std::size_t longest,
                                 std::string_view watched) {
@@ -291,7 +386,8 @@ std::size_t plain_by_definition(std::string_view bytes, std::size_t longest,
   }
 }
 
-// Every way this machine has, on `bytes` whole and cut short at `ends`.
+// Every way this machine has, on `bytes` whole and cut short at `ends`:
+// where the plain lines end and where the first stop lies.
 void expect_every_way_as_defined(std::string_view bytes, std::string_view watched,
                                  const std::vector<std::size_t>& ends) {
   for (const PlainLineScan::Way way : PlainLineScan::ways()) {
@@ -308,6 +404,15 @@ void expect_every_way_as_defined(std::string_view bytes, std::string_view watche
                   plain_by_definition(part, longest, watched))
             << "longest " << longest << ", " << end << " bytes";
       }
+    }
+    for (const std::size_t end : ends) {
+      const std::string_view part = bytes.substr(0, end);
+      const std::vector<char> copy(part.begin(), part.end());
+      const char* begin = copy.data();
+      const std::size_t stop = part.find_first_of(std::string(watched) + '\x1a');
+      ASSERT_EQ(scan.first_stop(begin, begin + copy.size()) - begin,
+                stop == std::string_view::npos ? part.size() : stop)
+          << end << " bytes";
     }
   }
 }
