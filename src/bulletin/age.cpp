@@ -1,11 +1,24 @@
 #include "bulletin/age.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "bulletin/layout.h"
 
 namespace kovran {
 namespace {
+
+// Where `c` lies last in `text`, or npos.
+std::size_t last_of(std::string_view text, char c) {
+#if defined(__GLIBC__)
+  // glibc's memrchr looks at many bytes a step; the loop below at one.
+  const void* found = memrchr(text.data(), c, text.size());
+  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                          : std::string_view::npos;
+#else
+  return text.rfind(c);
+#endif
+}
 
 // The two digits at `at`, or -1.
 int two_digits(std::string_view line, std::size_t at) {
@@ -38,14 +51,20 @@ std::optional<int> age_at(std::string_view line, std::size_t marker, const Local
 
 std::optional<DatedMarker> dated_marker(std::string_view line, const LocalTime& today) {
   // The last dated marker counts: in a bar line the posting stamp follows
-  // the headline, which may quote a marker of its own. Searched forward,
-  // which is quick, since a line rarely holds more than one.
-  std::optional<DatedMarker> last;
-  for (std::size_t at = line.find(kMarker); at != std::string_view::npos;
-       at = line.find(kMarker, at + 1)) {
-    if (std::optional<int> age = age_at(line, at, today)) last = DatedMarker{at, *age};
+  // the headline, which may quote a marker of its own. Searched backward
+  // from the last place a dated marker fits, which is where a bar line's
+  // stamp stands, so that the headline is rarely read.
+  constexpr std::size_t kDated = 16;  // "POSTED: MM/DD/YY"
+  if (line.size() < kDated) return std::nullopt;
+  for (std::size_t end = line.size() - kDated + 1; end > 0;) {
+    const std::size_t at = last_of(line.substr(0, end), kMarker.front());
+    if (at == std::string_view::npos) break;
+    if (line.substr(at, kMarker.size()) == kMarker) {
+      if (std::optional<int> age = age_at(line, at, today)) return DatedMarker{at, *age};
+    }
+    end = at;
   }
-  return last;
+  return std::nullopt;
 }
 
 std::optional<int> article_age(std::string_view line, const LocalTime& today) {

@@ -105,6 +105,9 @@ TEST(ArticleAge, UsesTheLastMarkerThatCarriesARealDate) {
   EXPECT_EQ(article_age("POSTED: 02/27/93 POSTED: 02/30/93", today), 2);
   EXPECT_EQ(article_age("POSTED: 02/27/93 POSTED: 02/28/93", today), 1);
   EXPECT_EQ(article_age("POSTED: soon! POSTED: 02/28/93 at 10:07", today), 1);
+  EXPECT_EQ(article_age("POSTED: 02/28/93 PPPP POSTED:PPPPPPPPP", today), 1);
+  EXPECT_EQ(article_age("POSTED:POSTED: 02/27/93", today), 2);
+  EXPECT_EQ(article_age("PPOSTED: 02/27/93", today), 2);
 }
 
 // A headline that quotes a posting stamp must not date its own article.
