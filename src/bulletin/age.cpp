@@ -11,7 +11,7 @@ namespace {
 // Where `c` lies last in `text`, or npos.
 std::size_t last_of(std::string_view text, char c) {
 #if defined(__GLIBC__)
-  // glibc's memrchr looks at many bytes a step; the loop below at one.
+  // glibc's memrchr looks at many bytes a step, rfind at one.
   const void* found = memrchr(text.data(), c, text.size());
   return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
                           : std::string_view::npos;

@@ -27,10 +27,11 @@ struct TextChunk {
   bool at_end() const { return text.empty() && !line_end; }
 };
 
-// Judges how far a run of bytes holds plain lines: whole lines that end in
+// Judges how far a run of bytes holds plain lines (whole lines that end in
 // CR LF, hold no other CR, no Ctrl-Z and no watched byte, and take at most
-// `longest` bytes with their CR LF. Looks at 64 bytes at a time with the
-// widest vector instructions the machine has; every way gives the same.
+// `longest` bytes with their CR LF), and where the next Ctrl-Z or watched
+// byte lies. Looks at 64 bytes at a time with the widest vector
+// instructions the machine has; every way gives the same.
 class PlainLineScan {
  public:
   enum class Way { portable, sse2, avx2, neon };
