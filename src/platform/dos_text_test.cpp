@@ -370,6 +370,47 @@ TEST(ChunkReader, SkipsOnlyLinesWithoutAWatchedByte) {
   }
 }
 
+// Whether `part` is `whole` with some chunks left out.
+bool is_subsequence(const Chunks& part, const Chunks& whole) {
+  std::size_t at = 0;
+  for (const std::string& chunk : part) {
+    while (at < whole.size() && whole[at] != chunk) ++at;
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+TEST(ChunkReader, SkipsOnlyLinesWithoutAWatchedByteInRandomText) {
+  std::mt19937 random(20261223);
+  const std::string alphabet = bytes("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n\r\n\nW\x05\x10");
+  const auto watched = [](const Chunks& chunks) {
+    return std::count_if(chunks.begin(), chunks.end(), [](const std::string& chunk) {
+      return chunk.find_first_of("W\x05") != std::string::npos;
+    });
+  };
+  for (int round = 0; round < 100; ++round) {
+    std::string content(random() % 1500, ' ');
+    for (char& c : content) c = alphabet[random() % alphabet.size()];
+    // Long lines, and now and then a Ctrl-Z.
+    for (std::size_t at = random() % 500; at < content.size(); at += 1 + random() % 500) {
+      content.replace(at, 1, std::string(random() % 400, 'L'));
+    }
+    if (round % 4 == 0 && !content.empty()) content[random() % content.size()] = '\x1a';
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const Chunks all = read_from_memory(content, 159);
+    // Reads of a few bytes put buffer boundaries everywhere; the structured
+    // cases above also take one and two.
+    for (std::size_t piece : {7, 61, 5000}) {
+      SCOPED_TRACE(::testing::Message() << "reads of " << piece);
+      DribblingFile file(content, piece);
+      const Chunks skipping = read_skipping(file, 159, "W\x05", all.size());
+      ASSERT_TRUE(is_subsequence(skipping, all));
+      ASSERT_EQ(watched(skipping), watched(all));
+    }
+  }
+}
+
 // How far `bytes` holds plain lines, by their definition, one at a time.
 std::size_t plain_by_definition(std::string_view bytes, std::size_t longest,
                                 std::string_view watched) {
