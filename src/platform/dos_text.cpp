@@ -8,10 +8,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <immintrin.h>
-#define KOVRAN_AVX2 1
-#endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
 #include <arm_neon.h>
 #define KOVRAN_NEON 1
@@ -164,51 +160,6 @@ class Sse2Blocks {
 };
 #endif
 
-#if defined(KOVRAN_AVX2)
-class Avx2Blocks {
- public:
-  [[gnu::target("avx2")]] explicit Avx2Blocks(const std::array<char, 3>& stops)
-      : cr_(_mm256_set1_epi8('\r')),
-        lf_(_mm256_set1_epi8('\n')),
-        stop0_(_mm256_set1_epi8(stops[0])),
-        stop1_(_mm256_set1_epi8(stops[1])),
-        stop2_(_mm256_set1_epi8(stops[2])) {}
-  [[gnu::target("avx2")]] BlockMasks operator()(const char* block) const {
-    BlockMasks masks;
-    for (std::size_t part = 0; part < 2; ++part) {
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
-      const __m256i stop = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(bytes, stop0_), _mm256_cmpeq_epi8(bytes, stop1_)),
-          _mm256_cmpeq_epi8(bytes, stop2_));
-      masks.cr |= bits(_mm256_cmpeq_epi8(bytes, cr_)) << (32 * part);
-      masks.lf |= bits(_mm256_cmpeq_epi8(bytes, lf_)) << (32 * part);
-      masks.stop |= bits(stop) << (32 * part);
-    }
-    return masks;
-  }
-  [[gnu::target("avx2")]] std::uint64_t stops(const char* block) const {
-    const __m256i low = stop(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)));
-    const __m256i high = stop(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)));
-    // Most blocks hold none: one test for both halves.
-    const __m256i any = _mm256_or_si256(low, high);
-    if (_mm256_testz_si256(any, any) != 0) return 0;
-    return bits(low) | bits(high) << 32;
-  }
-
- private:
-  [[gnu::target("avx2")]] static std::uint64_t bits(__m256i found) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
-  }
-  [[gnu::target("avx2")]] __m256i stop(__m256i bytes) const {
-    return _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, stop0_), _mm256_cmpeq_epi8(bytes, stop1_)),
-        _mm256_cmpeq_epi8(bytes, stop2_));
-  }
-
-  __m256i cr_, lf_, stop0_, stop1_, stop2_;
-};
-#endif
-
 #if defined(KOVRAN_NEON)
 class NeonBlocks {
  public:
@@ -328,33 +279,12 @@ template <typename Blocks>
   return stops != 0 ? begin + std::countr_zero(stops) : end;
 }
 
-#if defined(KOVRAN_AVX2)
-[[gnu::target("avx2")]] const char* plain_end_avx2(const std::array<char, 3>& stops,
-                                                   const char* line, const char* end,
-                                                   std::size_t longest) {
-  return plain_end(Avx2Blocks(stops), line, end, longest);
-}
-
-[[gnu::target("avx2")]] const char* first_stop_avx2(const std::array<char, 3>& stops,
-                                                    const char* begin, const char* end) {
-  return first_stop(Avx2Blocks(stops), begin, end);
-}
-
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2") != 0;
-  return has;
-}
-#endif
-
 }  // namespace
 
 std::vector<PlainLineScan::Way> PlainLineScan::ways() {
   std::vector<Way> ways{Way::portable};
 #if defined(__SSE2__)
   ways.push_back(Way::sse2);
-#endif
-#if defined(KOVRAN_AVX2)
-  if (has_avx2()) ways.push_back(Way::avx2);
 #endif
 #if defined(KOVRAN_NEON)
   ways.push_back(Way::neon);
@@ -385,10 +315,6 @@ const char* PlainLineScan::end_of_lines(const char* line, const char* end,
     case Way::sse2:
       return plain_end(Sse2Blocks(stops_), line, end, longest);
 #endif
-#if defined(KOVRAN_AVX2)
-    case Way::avx2:
-      return plain_end_avx2(stops_, line, end, longest);
-#endif
 #if defined(KOVRAN_NEON)
     case Way::neon:
       return plain_end(NeonBlocks(stops_), line, end, longest);
@@ -403,10 +329,6 @@ const char* PlainLineScan::first_stop(const char* begin, const char* end) const 
 #if defined(__SSE2__)
     case Way::sse2:
       return kovran::first_stop(Sse2Blocks(stops_), begin, end);
-#endif
-#if defined(KOVRAN_AVX2)
-    case Way::avx2:
-      return first_stop_avx2(stops_, begin, end);
 #endif
 #if defined(KOVRAN_NEON)
     case Way::neon:

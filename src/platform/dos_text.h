@@ -30,11 +30,12 @@ struct TextChunk {
 // Judges how far a run of bytes holds plain lines (whole lines that end in
 // CR LF, hold no other CR, no Ctrl-Z and no watched byte, and take at most
 // `longest` bytes with their CR LF), and where the next Ctrl-Z or watched
-// byte lies. Looks at 64 bytes at a time with the widest vector
-// instructions the machine has; every way gives the same.
+// byte lies. Looks at 64 bytes at a time, with SSE2 or NEON where the
+// compiler targets it (AVX2 was measured and gained nothing: the scan waits
+// on memory); every way gives the same.
 class PlainLineScan {
  public:
-  enum class Way { portable, sse2, avx2, neon };
+  enum class Way { portable, sse2, neon };
   // The ways this machine runs, the portable one first and the best last.
   static std::vector<Way> ways();
 
