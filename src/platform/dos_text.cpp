@@ -100,14 +100,7 @@ class PortableBlocks {
     }
     return masks;
   }
-  std::uint64_t stops(const char* block) const {
-    std::uint64_t stops = 0;
-    for (unsigned i = 0; i < 64; ++i) {
-      const unsigned kind = kinds_[static_cast<unsigned char>(block[i])];
-      stops |= std::uint64_t{(kind & kIsStop) != 0} << i;
-    }
-    return stops;
-  }
+  std::uint64_t stops(const char* block) const { return (*this)(block).stop; }
 
  private:
   const std::array<unsigned char, 256>& kinds_;
@@ -126,12 +119,9 @@ class Sse2Blocks {
     BlockMasks masks;
     for (std::size_t part = 0; part < 4; ++part) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
-      const __m128i stop =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, stop0_), _mm_cmpeq_epi8(bytes, stop1_)),
-                       _mm_cmpeq_epi8(bytes, stop2_));
       masks.cr |= bits(_mm_cmpeq_epi8(bytes, cr_)) << (16 * part);
       masks.lf |= bits(_mm_cmpeq_epi8(bytes, lf_)) << (16 * part);
-      masks.stop |= bits(stop) << (16 * part);
+      masks.stop |= bits(stop(bytes)) << (16 * part);
     }
     return masks;
   }
@@ -177,17 +167,13 @@ class NeonBlocks {
     BlockMasks masks;
     masks.cr = bits(bytes, [&](uint8x16_t b) { return vceqq_u8(b, cr_); });
     masks.lf = bits(bytes, [&](uint8x16_t b) { return vceqq_u8(b, lf_); });
-    masks.stop = bits(bytes, [&](uint8x16_t b) {
-      return vorrq_u8(vorrq_u8(vceqq_u8(b, stop0_), vceqq_u8(b, stop1_)), vceqq_u8(b, stop2_));
-    });
+    masks.stop = bits(bytes, [&](uint8x16_t b) { return stop(b); });
     return masks;
   }
   std::uint64_t stops(const char* block) const {
     uint8x16_t found[4];
     for (std::size_t part = 0; part < 4; ++part) {
-      const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const std::uint8_t*>(block + 16 * part));
-      found[part] = vorrq_u8(vorrq_u8(vceqq_u8(bytes, stop0_), vceqq_u8(bytes, stop1_)),
-                             vceqq_u8(bytes, stop2_));
+      found[part] = stop(vld1q_u8(reinterpret_cast<const std::uint8_t*>(block + 16 * part)));
     }
     // Most blocks hold none: one test for all four parts.
     if (vmaxvq_u8(vorrq_u8(vorrq_u8(found[0], found[1]), vorrq_u8(found[2], found[3]))) == 0) {
@@ -197,6 +183,10 @@ class NeonBlocks {
   }
 
  private:
+  uint8x16_t stop(uint8x16_t bytes) const {
+    return vorrq_u8(vorrq_u8(vceqq_u8(bytes, stop0_), vceqq_u8(bytes, stop1_)),
+                    vceqq_u8(bytes, stop2_));
+  }
   // NEON has no movemask: each byte keeps its own bit of a byte, and
   // pairwise sums pack the 64 of them into one word.
   template <typename Found>
