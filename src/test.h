@@ -1,11 +1,15 @@
 // What the unit tests share: checks on Status and Result that print the
-// failure's message and reason instead of a bare "false".
+// failure's message and reason instead of a bare "false", and a reader
+// that asks a file for its bytes a few at a time.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
+#include "platform/file_system.h"
 #include "platform/status.h"
 
 namespace kovran::testing {
@@ -22,6 +26,19 @@ template <typename T>
 ::testing::AssertionResult is_ok(const Result<T>& result) {
   if (result.ok()) return ::testing::AssertionSuccess();
   return is_ok(result.status());
+}
+
+// Everything `file` gives, read `piece` bytes at a time so that a reader
+// that gets a boundary wrong between reads shows it.
+inline std::string read_in_pieces(ReadableFile& file, std::size_t piece) {
+  std::string all;
+  std::vector<char> buffer(piece);
+  for (;;) {
+    Result<std::size_t> got = file.read(buffer.data(), buffer.size());
+    EXPECT_TRUE(is_ok(got));
+    if (!got.ok() || got.value() == 0) return all;
+    all.append(buffer.data(), got.value());
+  }
 }
 
 }  // namespace kovran::testing

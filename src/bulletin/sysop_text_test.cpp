@@ -36,17 +36,8 @@ class TrickleFile : public ReadableFile {
   int reads_ = 0;
 };
 
-// Everything a reader gets, in small reads.
-std::string drain(ReadableFile& file) {
-  std::string all;
-  char buffer[5];
-  for (;;) {
-    Result<std::size_t> got = file.read(buffer, sizeof buffer);
-    EXPECT_OK(got);
-    if (!got.ok() || got.value() == 0) return all;
-    all.append(buffer, got.value());
-  }
-}
+// Everything a reader gets, in reads small enough to split a character.
+std::string drain(ReadableFile& file) { return testing::read_in_pieces(file, 5); }
 
 // Code page 437 art as a BBS keeps it: double frame, shading, block
 // glyphs, accented letters, colour sequences and DOS line ends.

@@ -41,16 +41,6 @@ class PosixFileSystemTest : public ::testing::Test {
     return std::filesystem::symlink_status(path(name), ignored).type() !=
            std::filesystem::file_type::not_found;
   }
-  std::string read_whole(ReadableFile& file) const {
-    std::string content;
-    char buffer[7];
-    for (;;) {
-      Result<std::size_t> got = file.read(buffer, sizeof buffer);
-      EXPECT_OK(got);
-      if (!got.ok() || got.value() == 0) return content;
-      content.append(buffer, got.value());
-    }
-  }
   void write_file(const std::string& name, CreateMode how, const std::string& content) {
     Result<std::unique_ptr<WritableFile>> file = fs.create_for_writing(path(name), how);
     ASSERT_OK(file) << file.status().message();
@@ -67,7 +57,7 @@ TEST_F(PosixFileSystemTest, OpensAFileForReadingAndTellsMissingFromUnreadable) {
   put("NEWS.ASC", std::string("line\r\n\0\xFE", 8));
   Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(path("NEWS.ASC"));
   ASSERT_OK(file) << file.status().message();
-  EXPECT_EQ(read_whole(*file.value()), std::string("line\r\n\0\xFE", 8));
+  EXPECT_EQ(testing::read_in_pieces(*file.value(), 7), std::string("line\r\n\0\xFE", 8));
 
   Result<std::unique_ptr<ReadableFile>> missing = fs.open_for_reading(path("NONE.ASC"));
   EXPECT_FALSE(missing.ok());

@@ -103,20 +103,10 @@ class WindowsFileSystemTest : public ::testing::Test {
   void make_read_only(const std::string& name) const {
     ASSERT_TRUE(SetFileAttributesW(wide(path(name)).c_str(), FILE_ATTRIBUTE_READONLY));
   }
-  std::string read_whole(ReadableFile& file) const {
-    std::string content;
-    char buffer[7];
-    for (;;) {
-      Result<std::size_t> got = file.read(buffer, sizeof buffer);
-      EXPECT_OK(got);
-      if (!got.ok() || got.value() == 0) return content;
-      content.append(buffer, got.value());
-    }
-  }
   std::string get(const std::string& full_path) {
     Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(full_path);
     EXPECT_OK(file);
-    return file.ok() ? read_whole(*file.value()) : std::string();
+    return file.ok() ? testing::read_in_pieces(*file.value(), 7) : std::string();
   }
   void write_file(const std::string& full_path, CreateMode how, const std::string& content,
                   std::optional<std::uint32_t> mode = std::nullopt) {
@@ -268,7 +258,7 @@ TEST_F(WindowsFileSystemTest, AReaderOfTheOldFileReadsItWholeAndTheNewOneTakesIt
   std::string seen;
   const auto finish_reading = [&] {
     if (!reader.value()) return;
-    seen = read_whole(*reader.value());
+    seen = testing::read_in_pieces(*reader.value(), 7);
     reader.value().reset();
   };
   on_pause = finish_reading;
