@@ -97,7 +97,7 @@ DWORD refine(const std::string& path, DWORD error) {
     if (!name) break;
     const DWORD attributes = GetFileAttributesW(name->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND;
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? ERROR_DIRECTORY : error;
     }
     const std::string up = directory_of(folder, PathStyle::windows);
     if (up == folder) break;
@@ -118,11 +118,12 @@ Status last_error(std::string_view what, const std::string& path) {
   return windows_status(what, path, GetLastError());
 }
 
-// The path in UTF-16, its bytes read in the active code page; nothing for a
-// path that names no file (a NUL byte, bytes the code page has no letter for).
 // The longest path Windows takes, in UTF-16 units.
 constexpr std::size_t kLongestPath = 32767;
 
+// The path in UTF-16, its bytes read in the active code page; nothing for a
+// path that names no file (a NUL byte, bytes the code page has no letter for)
+// or one too long.
 std::optional<std::wstring> wide(const std::string& path) {
   if (path.empty()) return std::wstring();
   if (path.find('\0') != std::string::npos || path.size() > kLongestPath) return std::nullopt;
@@ -302,6 +303,8 @@ HeldFolders& held_folders() {
 class WindowsFolderLock : public FileLock {
  public:
   WindowsFolderLock(HANDLE mutex, std::wstring name) : mutex_(mutex), name_(std::move(name)) {}
+  // A mutex belongs to the thread that took it: the run takes and drops
+  // its folder locks on one thread.
   ~WindowsFolderLock() override {
     ReleaseMutex(mutex_.get());
     HeldFolders& held = held_folders();
@@ -508,7 +511,7 @@ Result<std::unique_ptr<WritableFile>> WindowsFileSystem::create_for_writing(cons
 Status WindowsFileSystem::rename(const std::string& from, const std::string& to) {
   const std::optional<std::wstring> source = wide(from);
   const std::optional<std::wstring> target = wide(to);
-  if (!source || !target) return unnameable("rename", from);
+  if (!source || !target) return unnameable("rename", source ? to : from);
   if (GetFileAttributesW(target->c_str()) != INVALID_FILE_ATTRIBUTES) {
     keep_security(*source, *target);
   }
@@ -702,11 +705,11 @@ Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock_directory(const std::s
   SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
   Handle mutex(CreateMutexExW(descriptor != nullptr ? &security : nullptr, key.c_str(), 0,
                               SYNCHRONIZE | MUTEX_MODIFY_STATE));
-  const DWORD created = GetLastError();
+  const DWORD create_error = GetLastError();
   if (descriptor != nullptr) LocalFree(descriptor);
   if (!mutex.valid()) {
     give_back();
-    return windows_status("lock", path, created);
+    return windows_status("lock", path, create_error);
   }
   // An abandoned mutex is one whose holder died: it is ours now.
   const DWORD waited = WaitForSingleObject(mutex.get(), wait ? INFINITE : 0);

@@ -38,7 +38,8 @@ class WindowsFileSystem : public FileSystem {
   // mode is 0444 for a read-only file, else 0666; owner and group are 0.
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;
-  // Renames are written through already.
+  // Windows offers no flush of a folder's entries: only checks that the
+  // path names something.
   Status sync_directory(const std::string& path) override;
   // LockFileEx on a byte far beyond anything the file holds.
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;

@@ -61,7 +61,13 @@ class WindowsFileSystemTest : public ::testing::Test {
            std::to_string(++counter);
     ASSERT_TRUE(CreateDirectoryW(wide(dir_).c_str(), nullptr));
   }
-  void TearDown() override { remove_tree(L"\\\\?\\" + wide(dir_)); }
+  // A test may have worked inside the folder; leave it first, even when
+  // the test stopped early.
+  void TearDown() override {
+    char temp[MAX_PATH + 1] = {};
+    if (GetTempPathA(sizeof temp, temp) > 0) SetCurrentDirectoryA(temp);
+    remove_tree(L"\\\\?\\" + wide(dir_));
+  }
 
   static void remove_tree(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
@@ -228,9 +234,6 @@ TEST_F(WindowsFileSystemTest, FindsFilesByDriveRelativeAndBothSeparators) {
                                    std::string(".\\NEWS.ASC")}) {
     EXPECT_EQ(get(other), "news") << other;
   }
-  char temp[MAX_PATH + 1] = {};
-  GetTempPathA(sizeof temp, temp);
-  SetCurrentDirectoryA(temp);
 }
 
 TEST_F(WindowsFileSystemTest, ReadsPathBytesInTheActiveCodePage) {
@@ -412,9 +415,6 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
   EXPECT_EQ(get(path("NEWS.ASC")), "new bulletin");
   EXPECT_TRUE(read_only("NEWS.ASC"));
   EXPECT_EQ(listing(), std::vector<std::wstring>{L"NEWS.ASC"});
-  char temp[MAX_PATH + 1] = {};
-  GetTempPathA(sizeof temp, temp);
-  SetCurrentDirectoryA(temp);
 }
 
 TEST_F(WindowsFileSystemTest, ReadLinkSeesNoLinkInAFileOrNothing) {
@@ -533,6 +533,9 @@ TEST_F(WindowsFileSystemTest, FolderLockTakesTheFolderByAnyPathAndCreatesNothing
   EXPECT_EQ(listing(), std::vector<std::wstring>{L"news"});
 
   EXPECT_FALSE(fs.lock_directory(path("none"), false).ok());
+  // A file is no folder, as POSIX says it.
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "news");
+  EXPECT_EQ(fs.lock_directory(path("NEWS.ASC"), false).status().reason(), "Not a directory");
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ WindowsConsole::WindowsConsole() {
   DWORD mode = 0;
   // A file or a pipe has no console mode.
   console_ = out_ != nullptr && out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &mode) != 0;
-  utf8_ = GetConsoleOutputCP() == CP_UTF8;
-  block_ = console_block_glyph(GetConsoleOutputCP());
+  const UINT code_page = GetConsoleOutputCP();
+  utf8_ = code_page == CP_UTF8;
+  block_ = console_block_glyph(code_page);
 }
 
 WindowsConsole::~WindowsConsole() { flush(); }
@@ -55,7 +56,7 @@ void WindowsConsole::clear_screen() {
 
 void WindowsConsole::write(std::string_view text) {
   buffer_ += text;
-  if (console_ || buffer_.size() >= std::size_t{64} * 1024) flush();
+  if (console_ || buffer_.size() >= kPendingLimit) flush();
 }
 
 void WindowsConsole::write_cp437(std::string_view text) {
@@ -74,7 +75,7 @@ void WindowsConsole::write_progress(std::string_view text) {
   buffer_ += block_;
   buffer_ += ' ';
   buffer_ += text;
-  if (console_ || buffer_.size() >= std::size_t{64} * 1024) flush();
+  if (console_ || buffer_.size() >= kPendingLimit) flush();
 }
 
 void WindowsConsole::flush() {

@@ -1,6 +1,7 @@
 // The real clock and the real console on Windows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ class WindowsConsole : public Console {
   void flush() override;
 
  private:
+  // Past this much gathered output, it is written even to a file or pipe.
+  static constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
+
   void* out_ = nullptr;
   bool console_ = false;
   bool utf8_ = false;
