@@ -106,14 +106,19 @@ std::string listing_line(const ArticleEntry& entry) {
     std::snprintf(age, sizeof age, "%6d %s", entry.age, entry.age == 1 ? "day " : "days");
   }
   char start[96];
-  std::snprintf(start, sizeof start, "%5d  %s %s  %-11s  ", entry.number, entry.id.date.c_str(),
-                time.c_str(), age);
-  return start + printable_headline(entry.id.headline);
+  std::snprintf(start, sizeof start, "%5d  %s %s  %-11s  ", entry.number,
+                printable(entry.id.date).c_str(), time.c_str(), age);
+  return start + printable(entry.id.headline);
 }
 
-std::string printable_headline(std::string_view headline) {
+std::string posting_stamp(const ArticleId& id) {
+  const std::string date = printable(id.date);
+  return id.time.empty() ? date : date + " at " + id.time;
+}
+
+std::string printable(std::string_view text) {
   std::string shown;
-  for (const char c : headline) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     shown += byte < 0x20 || byte == 0x7F ? '?' : c;
   }

@@ -39,9 +39,14 @@ ArticleId article_id(std::string_view line, std::size_t marker);
 Status scan_articles(ReadableFile& bulletin, const LocalTime& today,
                      const std::function<bool(const ArticleEntry&)>& each);
 
-// The headline for a console: each control byte shows as '?', since the
-// console would act on it.
-std::string printable_headline(std::string_view headline);
+// Text from a bulletin for a console: each control byte shows as '?',
+// since the console would act on it.
+std::string printable(std::string_view text);
+
+// An article's posting stamp for a console, "MM/DD/YY at HH:MM" or the
+// date alone. Only the date's digits are checked where articles are found,
+// so its other bytes are made printable.
+std::string posting_stamp(const ArticleId& id);
 
 // One line of a listing, code page 437 without a line end:
 // number, posting date and time, age in days and the headline, in which

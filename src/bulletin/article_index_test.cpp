@@ -176,6 +176,15 @@ TEST(ListingLine, ShowsNumberStampAgeAndHeadline) {
        "    3  12/22/93 at 08:00  after today  Soon"},
       {{4, {"12/21/93", "10:07", "Tab\there\x1b]0;x\x07"}, 0},
        "    4  12/21/93 at 10:07       0 days  Tab?here?]0;x?"},
+      // Only the date's digits are checked where articles are found.
+      {{5,
+        {std::string("12\x1b"
+                     "21\0"
+                     "93",
+                     8),
+         "", "Odd"},
+        0},
+       "    5  12?21?93                0 days  Odd"},
   };
   for (const auto& c : cases) EXPECT_EQ(listing_line(c.entry), c.line);
 }

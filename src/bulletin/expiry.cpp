@@ -1,6 +1,5 @@
 #include "bulletin/expiry.h"
 
-#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -24,7 +23,8 @@ class RemovalMatcher {
     if (kind_ == removal_->listed) {
       if (number != removal_->number) return false;
       removal_->same_id_above = above;
-    } else if (above != std::max(removal_->same_id_above, 0)) {
+    } else if (removal_->same_id_above < 0 || above != removal_->same_id_above) {
+      // Not met in the listed bulletin, or not the one met there.
       return false;
     }
     done_ = true;
@@ -146,10 +146,11 @@ Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& t
     for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       const bool removed = bulletin->kind == Kind::ascii ? removal->from_ascii : removal->from_ansi;
       if (removed || !bulletin->publishable) continue;
-      std::string stamp = removal->id.date;
-      if (!removal->id.time.empty()) stamp += " at " + removal->id.time;
+      // Where the listed bulletin's pass never met the article (it could
+      // not be read so far, or it changed), the other one was not searched.
+      if (bulletin->kind != removal->listed && removal->same_id_above < 0) continue;
       console.alert("Warning: the " + std::string(kind_name(bulletin->kind)) +
-                    " bulletin holds no article posted " + stamp +
+                    " bulletin holds no article posted " + posting_stamp(removal->id) +
                     " under that headline; nothing was removed from it.\n");
     }
   }

@@ -397,13 +397,17 @@ TEST(DeleteScheme, TellsArticlesWithTheSameStampAndHeadlineApartByOrder) {
     EXPECT_EQ(expiry.ansi(), kept_ansi(c.ansi_after));
   }
   // The ASCII bulletin's number decides, not only the id: number 3 is Gamma.
+  // Nothing was met there, so the ANSI bulletin loses no Beta either.
   Expiry expiry(ascii_of({kB, kB, kC}), ansi_of({kB, kB, kC}), 3);
   Removal removal{Kind::ascii, 3, {"12/20/93", "08:15", "Beta"}};
   ASSERT_OK(expiry.expire(&removal));
   EXPECT_FALSE(removal.from_ascii);
+  EXPECT_FALSE(removal.from_ansi);
   EXPECT_EQ(expiry.ascii(), kept_ascii({kB, kB, kC}));
+  EXPECT_EQ(expiry.ansi(), kept_ansi({kB, kB, kC}));
   EXPECT_NE(expiry.console.output.find("Warning: the ASCII bulletin holds no article"),
             std::string::npos);
+  EXPECT_EQ(expiry.console.output.find("Warning: the ANSI bulletin"), std::string::npos);
 }
 
 TEST(DeleteScheme, RemovingTheLastArticlePlacesTheNotice) {

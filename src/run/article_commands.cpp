@@ -7,16 +7,7 @@
 #include "run/run_state.h"
 
 namespace kovran {
-namespace {
 
-std::string stamp_of(const ArticleId& id) {
-  return id.time.empty() ? id.date : id.date + " at " + id.time;
-}
-
-}  // namespace
-
-// Opens a bulletin for reading; not_found when there is none. Only a file
-// is a bulletin: opening a FIFO would wait for a writer.
 Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path) {
   Result<FileInfo> info = files.stat(path);
   if (info.status().is_not_found()) return info.status();
@@ -107,8 +98,8 @@ Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int numb
 
 void report_removal(const Removal& removal, const std::string& pathname, Console& console) {
   progress(console, "Removing article " + std::to_string(removal.number) + " of " + pathname +
-                        ", posted " + stamp_of(removal.id) + ": ");
-  console.write_cp437(printable_headline(removal.id.headline));
+                        ", posted " + posting_stamp(removal.id) + ": ");
+  console.write_cp437(printable(removal.id.headline));
   console.write("\n");
 }
 

@@ -172,6 +172,17 @@ TEST(ReportRemoval, SaysWhichArticle) {
   report_removal(removal, "NEWS.ASC", console);
   EXPECT_EQ(console.output,
             " \xFE Removing article 2 of NEWS.ASC, posted 12/20/93 at 08:15: Caf\x82?news\n");
+
+  Removal odd{Kind::ascii,
+              1,
+              {std::string("12\x07"
+                           "20\0"
+                           "93",
+                           8),
+               "", "Odd"}};
+  RecordingConsole odd_console;
+  report_removal(odd, "NEWS.ASC", odd_console);
+  EXPECT_EQ(odd_console.output, " \xFE Removing article 1 of NEWS.ASC, posted 12?20?93: Odd\n");
 }
 
 }  // namespace
