@@ -6,6 +6,7 @@
 
 #include "bulletin/age.h"
 #include "bulletin/article_start.h"
+#include "bulletin/file_error.h"
 #include "bulletin/layout.h"
 
 namespace kovran {
