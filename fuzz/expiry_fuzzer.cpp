@@ -80,13 +80,17 @@ std::optional<long> stamp_age(std::string_view chunk, std::size_t at) {
 // The age of the article that `chunk` opens, or nothing when it opens none.
 // Only a chunk that ends as a bar line does opens one: "POSTED: MM?DD?YY at
 // " and five characters, in the ANSI bulletin perhaps one SGR sequence, one
-// of the seven right caps, the line end.
+// of the seven right caps, the line end or the end of the bulletin (the only
+// place where a chunk shorter than kChunk lacks a line end).
 std::optional<long> article_age(std::string_view chunk, bool ansi) {
   static const std::string_view kCaps[] = {"\xC3\xC4\xC4", "\xCC\xCD\xCD", "\xC7\xC4\xC4",
                                            "\xDE\xC4\xC4", "\xDE\xCD\xCD", "\xB2\xB1\xB0",
                                            "\xC6\xCD\xCD"};
-  if (!ends_with(chunk, "\n")) return std::nullopt;
-  chunk.remove_suffix(1);
+  if (ends_with(chunk, "\n")) {
+    chunk.remove_suffix(1);
+  } else if (chunk.size() >= kChunk) {
+    return std::nullopt;
+  }
   bool capped = false;
   for (std::string_view cap : kCaps) {
     if (ends_with(chunk, cap)) {

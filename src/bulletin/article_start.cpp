@@ -53,7 +53,10 @@ static_assert(kMarkerAndBlank.starts_with(kMarker));
 
 std::optional<DatedMarker> article_start(std::string_view text, bool line_end, Kind kind,
                                          const LocalTime& today) {
-  if (!line_end) return std::nullopt;
+  // A chunk without its line end that is shorter than a chunk ends the
+  // file, which ends its line as well: a last line that lacks its line end
+  // gets one when it is carried over, and must be read the same way then.
+  if (!line_end && text.size() >= kTextChunk) return std::nullopt;
   const std::size_t cap = right_cap_at_end(text);
   if (cap == 0) return std::nullopt;
   const std::string_view before_cap = text.substr(0, text.size() - cap);
