@@ -32,9 +32,11 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
   const LocalTime today = clock.now();
 
   std::string path = settings.ascii_pathname;
+  Kind kind = Kind::ascii;
   Result<std::unique_ptr<ReadableFile>> bulletin = open_bulletin(files, path);
   if (bulletin.status().is_not_found()) {
     path = settings.ansi_pathname;
+    kind = Kind::ansi;
     bulletin = open_bulletin(files, path);
   }
   if (bulletin.status().is_not_found()) {
@@ -47,7 +49,7 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
 
   console.write("Articles in " + path + ", newest first:\n");
   int count = 0;
-  const Status read = scan_articles(*bulletin.value(), today, [&](const ArticleEntry& entry) {
+  const Status read = scan_articles(*bulletin.value(), kind, today, [&](const ArticleEntry& entry) {
     console.write_cp437(listing_line(entry));
     console.write("\n");
     ++count;
@@ -80,12 +82,13 @@ Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int numb
   }
   std::optional<ArticleEntry> found;
   int count = 0;
-  const Status read = scan_articles(*file.value(), today, [&](const ArticleEntry& entry) {
-    count = entry.number;
-    if (entry.number != number) return true;
-    found = entry;
-    return false;
-  });
+  const Status read =
+      scan_articles(*file.value(), listed->kind, today, [&](const ArticleEntry& entry) {
+        count = entry.number;
+        if (entry.number != number) return true;
+        found = entry;
+        return false;
+      });
   if (!read.ok()) return file_error("read", listed->pathname, read);
   if (!found) {
     return Status::error("There is no article " + std::to_string(number) + " in " +
