@@ -14,6 +14,7 @@
 
 #include "platform/file_system.h"
 #include "platform/status.h"
+#include "style/color.h"
 
 namespace kovran::testing {
 
@@ -87,6 +88,10 @@ inline const std::string kBarColors = "\x1b[1;36;44m";
 inline const std::string kHeadlineColors = "\x1b[1;37;44m";
 inline const std::string kDatetimeColors = "\x1b[1;33;44m";
 inline const std::string kArticleColors = "\x1b[0;37;40m";
+
+inline ColorSequences sample_colors() {
+  return {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
+}
 
 }  // namespace kovran::testing
 

@@ -16,7 +16,7 @@ namespace kovran::testing {
 struct PaperWithTemps {
   explicit PaperWithTemps(int bar_type = 1) {
     paper.bar = select_bar_style(bar_type);
-    paper.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
+    paper.colors = sample_colors();
     paper.ascii.pathname = "NEWS.ASC";
     paper.ansi.pathname = "NEWS.ANS";
     paper.ascii.temp_name = "NEWSTEMP.ASC";
