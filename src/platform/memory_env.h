@@ -110,7 +110,6 @@ class RecordingConsole : public Console {
  public:
   void clear_screen() override { ++clears; }
   void write(std::string_view text) override { output += text; }
-  void write_block() override { output += '\xFE'; }
   void flush() override { flushed = output.size(); }
 
   std::string output;

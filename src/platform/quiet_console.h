@@ -15,7 +15,6 @@ class QuietConsole : public Console {
   void write(std::string_view /*text*/) override {}
   void alert(std::string_view text) override;
   void write_cp437(std::string_view /*text*/) override {}
-  void write_block() override {}
   void write_progress(std::string_view /*text*/) override {}
   void flush() override;
 
