@@ -255,7 +255,7 @@ const char* last_lf(const char* begin, const char* end) {
       return end - 16 + std::bit_width(static_cast<unsigned>(mask)) - 1;
     }
   }
-#elif defined(__GLIBC__)
+#elif defined(KOVRAN_HAVE_MEMRCHR)
   return static_cast<const char*>(memrchr(begin, '\n', static_cast<std::size_t>(end - begin)));
 #endif
   while (end != begin) {
