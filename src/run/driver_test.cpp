@@ -449,8 +449,10 @@ TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
     bool ascii_unreadable;  // a folder where NEWS.ASC should be
     std::string said;
   } cases[] = {
-      {"ANSI missing", true, false, false, block("No previous ANSI bulletin: it starts anew.")},
-      {"ASCII missing", false, true, false, block("No previous ASCII bulletin: it starts anew.")},
+      {"ANSI missing", true, false, false,
+       block("No previous ANSI bulletin: rebuilt from the ASCII bulletin.")},
+      {"ASCII missing", false, true, false,
+       block("No previous ASCII bulletin: rebuilt from the ANSI bulletin.")},
       {"both missing", false, false, false, ""},
       {"both there", true, true, false, ""},
       {"ASCII unreadable, ANSI missing: nothing is carried over anyway", false, false, true, ""},
