@@ -63,8 +63,8 @@ void append_number(std::string& text, int value) {
 // the article is kept.
 // `report` is scratch space, kept from article to article.
 bool judge_article(std::string_view kind, std::string_view line, const DatedMarker& marker,
-                   int number, std::int16_t keepdays, RemovalMatcher& removing,
-                   std::string& report, Console& console) {
+                   int number, std::int16_t keepdays, RemovalMatcher& removing, std::string& report,
+                   Console& console) {
   report.assign(kind);
   bool keep = false;
   if (removing.matches(line, marker.at, number)) {
@@ -133,8 +133,7 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
     const std::string_view line = has_code ? std::string_view(first_line) : chunk.text;
     const std::optional<DatedMarker> marker = dated_marker(line, today);
     if (marker) {
-      copying =
-          judge_article(kind, line, *marker, ++articles, keepdays, removing, report, console);
+      copying = judge_article(kind, line, *marker, ++articles, keepdays, removing, report, console);
       if (copying) ++bulletin.number_copied;
     }
     if (!copying || (has_code && !marker)) continue;
@@ -195,8 +194,7 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
     const std::string_view line = has_code ? std::string_view(first_line) : chunk.text;
     if (const std::optional<DatedMarker> marker = dated_marker(line, today)) {
       end_kept_article();
-      copying =
-          judge_article(kind, line, *marker, ++articles, keepdays, removing, report, console);
+      copying = judge_article(kind, line, *marker, ++articles, keepdays, removing, report, console);
       if (!copying) continue;
       ++bulletin.number_copied;
       const BarLineParts bar = read_bar_line(twin.kind, line, marker->at, paper.bar);
@@ -221,8 +219,8 @@ Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& t
       status = combine(std::move(status), carry_over(*bulletin, keepdays, today, console, removal));
     } else if (bulletin->rebuild_from) {
       const Bulletin& twin = bulletin == &paper.ascii ? paper.ansi : paper.ascii;
-      status = combine(std::move(status), rebuild_from_twin(*bulletin, twin, paper, keepdays,
-                                                            today, console, removal));
+      status = combine(std::move(status), rebuild_from_twin(*bulletin, twin, paper, keepdays, today,
+                                                            console, removal));
     }
   }
   if (removal != nullptr) {

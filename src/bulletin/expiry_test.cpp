@@ -474,27 +474,25 @@ std::vector<PostedCase> mixed_articles() {
   const std::string e = "\x1b";
   return {
       {"plain", "Board news\r\nThe board moves.\r\n\r\nSee you there.\r\n", 1, "12/20/93"},
-      {"typed colours", e + "[1;31mRed" + e + "[0m alert\r\n" + e + "[1;32mGreen from the start\r\n" +
-           "Body " + e + "[5mblinks" + e + "[0m here.\r\n",
+      {"typed colours",
+       e + "[1;31mRed" + e + "[0m alert\r\n" + e + "[1;32mGreen from the start\r\n" + "Body " + e +
+           "[5mblinks" + e + "[0m here.\r\n",
        2, "12/20/93"},
       {"long lines",
        "Long lines\r\n" + std::string(200, 'a') + "\r\n" + std::string(159, 'b') + "\r\n" +
-           std::string(158, 'c') + "\r\n" + std::string(318, 'd') + "\r\n" +
-           std::string(160, 'f'),
+           std::string(158, 'c') + "\r\n" + std::string(318, 'd') + "\r\n" + std::string(160, 'f'),
        3, "12/20/93"},
       {"empty article file", "", 4, "12/20/93"},
-      {"long headline only", "A headline of fifty characters that a bar cuts!!\r\n", 5,
-       "12/20/93"},
+      {"long headline only", "A headline of fifty characters that a bar cuts!!\r\n", 5, "12/20/93"},
       {"a typed colour at and across a chunk's end",
-       "Chunk ends\r\n" + std::string(159, 'x') + e + "[1;33mafter\r\n" +
-           std::string(155, 'y') + e + "[1;31mz\r\n" + std::string(159, 'w'),
+       "Chunk ends\r\n" + std::string(159, 'x') + e + "[1;33mafter\r\n" + std::string(155, 'y') +
+           e + "[1;31mz\r\n" + std::string(159, 'w'),
        6, "12/20/93"},
       {"frame glyphs in the headline", "Ends in \xCD\xC6\r\nLast words", 0, "12/20/93"},
       {"a cut inside a typed colour", std::string(42, 'h') + e + "[1;31mXYZ\r\nBody\r\n", 7,
        "12/20/93"},
       {"expired", "Old news\r\nGone.\r\n", 1, "12/01/93"},
-      {"a headline quoting a stamp", "As POSTED: 12/01/93 at 09:00\r\nQuote.\r\n", 2,
-       "12/19/93"},
+      {"a headline quoting a stamp", "As POSTED: 12/01/93 at 09:00\r\nQuote.\r\n", 2, "12/19/93"},
   };
 }
 

@@ -26,9 +26,9 @@ struct Bulletin {
   explicit Bulletin(Kind k) : kind(k) {}
 
   Kind kind;
-  std::string pathname;                 // from the configuration
-  std::string temp_name;                // NEWSTEMP.ASC or NEWSTEMP.ANS
-  std::unique_ptr<ReadableFile> old;    // the previous bulletin, when there is one
+  std::string pathname;               // from the configuration
+  std::string temp_name;              // NEWSTEMP.ASC or NEWSTEMP.ANS
+  std::unique_ptr<ReadableFile> old;  // the previous bulletin, when there is one
   // When there is none but its twin is there: the twin's previous bulletin,
   // opened once more, that this one's articles are rebuilt from.
   std::unique_ptr<ReadableFile> rebuild_from;

@@ -59,11 +59,11 @@ class BodyRestorer {
 
   bool strip_colors_;
   Sink sink_;
-  bool under_bar_ = false;         // nothing taken yet since the bar line
+  bool under_bar_ = false;          // nothing taken yet since the bar line
   bool checked_for_color_ = false;  // the chunk being assembled began without or after one
-  std::string pending_;            // what may be the article colours at a chunk's start
-  std::string chunk_;              // the chunk being assembled
-  std::string held_;               // the last whole chunk, which may end the article
+  std::string pending_;             // what may be the article colours at a chunk's start
+  std::string chunk_;               // the chunk being assembled
+  std::string held_;                // the last whole chunk, which may end the article
   bool holding_ = false;
 };
 

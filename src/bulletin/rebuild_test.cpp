@@ -10,8 +10,7 @@
 namespace kovran {
 namespace {
 
-const ColorSequences kColors = {"\x1b[0;31;40m", "\x1b[1;33;41m", "\x1b[1;32;40m",
-                                "\x1b[0;36;40m"};
+const ColorSequences kColors = {"\x1b[0;31;40m", "\x1b[1;33;41m", "\x1b[1;32;40m", "\x1b[0;36;40m"};
 const std::string kArticle = kColors.article_colors;
 
 std::size_t marker_of(const std::string& line) { return line.rfind(kMarker); }
@@ -41,9 +40,9 @@ TEST(ReadBarLine, GivesWhatPostingComposedTheLineOf) {
         EXPECT_EQ(parts.headline, headline);
         EXPECT_EQ(parts.date, "12/20/93");
         EXPECT_EQ(parts.time, "08:15");
-        EXPECT_EQ(compose_bar_line(kind, parts.bar, kColors, parts.headline, parts.date,
-                                   parts.time),
-                  line);
+        EXPECT_EQ(
+            compose_bar_line(kind, parts.bar, kColors, parts.headline, parts.date, parts.time),
+            line);
       }
     }
   }
@@ -60,11 +59,10 @@ TEST(ReadBarLine, TakesTheHeadlineAListingShowsFromLinesPostingDidNotFrame) {
   } cases[] = {
       {"no frame at all", Kind::ascii, "POSTED: 12/20/93 at 10:00", "", fallback.bar_5},
       {"framed with blanks, no right cap", Kind::ansi,
-       "\x1b[0;1;36m\xCD\xCD\xB5 Board hours \xC6\xCD\xCD POSTED: 03/08/26 at 18:05",
-       "Board hours", fallback.bar_5},
+       "\x1b[0;1;36m\xCD\xCD\xB5 Board hours \xC6\xCD\xCD POSTED: 03/08/26 at 18:05", "Board hours",
+       fallback.bar_5},
       {"left frame of one style, right cap of another", Kind::ascii,
-       "\xC4\xC4\xB4News\xC3\xC4\xB4POSTED: 12/20/93 at 10:00\xCC\xCD\xCD", "News",
-       "\xCC\xCD\xCD"},
+       "\xC4\xC4\xB4News\xC3\xC4\xB4POSTED: 12/20/93 at 10:00\xCC\xCD\xCD", "News", "\xCC\xCD\xCD"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,26 +93,40 @@ TEST(BodyRestorer, GivesTheArticleBodyInPostingsChunks) {
     std::string lines;
     std::vector<std::string> chunks;
   } cases[] = {
-      {"ANSI lines", Kind::ansi, "\n" + a + "one\n" + a + "\n" + a + "two\n\n",
+      {"ANSI lines",
+       Kind::ansi,
+       "\n" + a + "one\n" + a + "\n" + a + "two\n\n",
        {"one\n", "\n", "two\n"}},
       {"ASCII lines", Kind::ascii, "\none\n\ntwo\n\n", {"one\n", "\n", "two\n"}},
       {"no body", Kind::ansi, "\n\n", {}},
       {"no blank line under the bar", Kind::ascii, "Body\n", {"Body"}},
       {"a last line without its line end", Kind::ansi, "\n" + a + "last\n", {"last"}},
       {"the file ends in the article", Kind::ansi, "\n" + a + "last", {"last"}},
-      {"a line of 200", Kind::ansi, "\n" + a + b159 + a + std::string(41, 'b') + "\n\n",
+      {"a line of 200",
+       Kind::ansi,
+       "\n" + a + b159 + a + std::string(41, 'b') + "\n\n",
        {b159, std::string(41, 'b') + "\n"}},
       {"a line of 159", Kind::ansi, "\n" + a + b159 + a + "\n\n", {b159, "\n"}},
-      {"a line of 159, the article's last without its line end", Kind::ansi,
-       "\n" + a + b159 + "\n", {b159}},
-      {"a line of 158", Kind::ascii, "\n" + std::string(158, 'c') + "\n\n",
+      {"a line of 159, the article's last without its line end",
+       Kind::ansi,
+       "\n" + a + b159 + "\n",
+       {b159}},
+      {"a line of 158",
+       Kind::ascii,
+       "\n" + std::string(158, 'c') + "\n\n",
        {std::string(158, 'c') + "\n"}},
-      {"typed colours after posting's", Kind::ansi, "\n" + a + "\x1b[1mBold\x1b[0m\n\n",
+      {"typed colours after posting's",
+       Kind::ansi,
+       "\n" + a + "\x1b[1mBold\x1b[0m\n\n",
        {"\x1b[1mBold\x1b[0m\n"}},
       {"typed colours in the ASCII form", Kind::ascii, "\n\x1b[1mBold\n\n", {"\x1b[1mBold\n"}},
-      {"a typed colour at a chunk's start", Kind::ansi, "\n" + a + b159 + a + "\x1b[1mx\n\n",
+      {"a typed colour at a chunk's start",
+       Kind::ansi,
+       "\n" + a + b159 + a + "\x1b[1mx\n\n",
        {b159, "\x1b[1mx\n"}},
-      {"other sequences are no colours", Kind::ansi, "\n\x1b[2Jx\n\x1b[1;2\n\x1b]x\n\n",
+      {"other sequences are no colours",
+       Kind::ansi,
+       "\n\x1b[2Jx\n\x1b[1;2\n\x1b]x\n\n",
        {"\x1b[2Jx\n", "\x1b[1;2\n", "\x1b]x\n"}},
       {"a sequence the file ends in", Kind::ansi, "\n" + a + "x\n\x1b[1;3", {"x\n", "\x1b[1;3"}},
   };

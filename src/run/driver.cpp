@@ -154,7 +154,24 @@ bool open_twins(RunState& run) {
     const Bulletin& twin = *bulletins[1 - i];
     // Not there, rather than there but unreadable.
     const bool missing = !bulletin.old && bulletin.publishable;
-    if (!missing || !twin.old) continue;
+    if (!missing) continue;
+    if (!twin.old) {
+      // A twin file that is there but cannot be read may hold news:
+      // published without it, this one would never get it back. Something
+      // else in its place, such as a folder, holds none.
+      const auto holds_no_news = [&] {
+        Result<FileInfo> info = run.files.stat(twin.pathname);
+        return info.ok() && !info.value().is_regular;
+      };
+      if (!twin.publishable && !holds_no_news()) {
+        bulletin.publishable = false;
+        progress(run.console, "No previous " + std::string(kind_name(bulletin.kind)) +
+                                  " bulletin: not written while the " +
+                                  std::string(kind_name(twin.kind)) +
+                                  " bulletin cannot be read.\n");
+      }
+      continue;
+    }
     Result<std::unique_ptr<ReadableFile>> again = open_bulletin(run.files, twin.pathname);
     if (!again.ok()) {
       // Published without the twin's articles, it would never get them back.
