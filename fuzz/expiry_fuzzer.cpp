@@ -1,6 +1,7 @@
 // A maintenance run over arbitrary previous bulletins. The input holds the
 // previous ASCII bulletin, a byte FF, then the previous ANSI bulletin; an
-// input without FF is an ASCII bulletin whose ANSI partner is missing.
+// input without FF is an ASCII bulletin whose ANSI partner is missing, and
+// is rebuilt from it: with the same articles, found again by the next run.
 //
 // An oracle of its own splits each bulletin into articles and decides their
 // fate; the new bulletins must hold exactly the kept articles, in order, and
@@ -133,6 +134,39 @@ Expected expire(std::string_view previous, std::string_view kind) {
   return expected;
 }
 
+// What the pass that rebuilds the ANSI bulletin from the ASCII one says:
+// what the ASCII pass says, of the ANSI bulletin.
+Expected rebuilt_from(const Expected& ascii) {
+  const auto renamed = [](std::string reports) {
+    const std::string from = " ASCII Article";
+    for (std::size_t at; (at = reports.find(from)) != std::string::npos;) {
+      reports.replace(at, from.size(), " ANSI Article");
+    }
+    return reports;
+  };
+  Expected ansi;
+  ansi.articles = ascii.articles;
+  ansi.reports = renamed(ascii.reports);
+  ansi.kept_reports = renamed(ascii.kept_reports);
+  return ansi;
+}
+
+// A rebuilt ANSI bulletin: its articles are written anew, so only its frame
+// is known here; the next run checks that it finds them all again.
+void check_rebuilt_bulletin(const MemoryFileSystem& files, const Expected& expected) {
+  const std::optional<std::string> bytes = files.content("NEWS.ANS");
+  check(bytes.has_value(), "the rebuilt bulletin is published", "NEWS.ANS");
+  check(is_dos_text(*bytes), "the rebuilt bulletin is DOS text", visible(*bytes));
+  const std::string head = on_disk("\x1b[2J\n" + std::string(kHeader));
+  std::string tail = expected.articles == 0 ? notice_block(true) : std::string();
+  tail += std::string(kArticleColors) + std::string(kMorePrompt) + "\n";
+  tail = on_disk(tail);
+  check(bytes->size() >= head.size() + tail.size() && bytes->starts_with(head) &&
+            bytes->ends_with(tail),
+        "the rebuilt bulletin has the header, the notice when it carries nothing, the more prompt",
+        visible(*bytes));
+}
+
 void check_bulletin(const MemoryFileSystem& files, const std::string& path, bool ansi,
                     const Expected& expected) {
   const std::optional<std::string> bytes = files.content(path);
@@ -169,9 +203,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_no_leftovers(files, {"NEWS.ASC", "NEWS.ANS"});
 
   const Expected ascii = expire(ascii_old, "ASCII");
-  const Expected ansi = expire(ansi_old, "ANSI");
+  const Expected ansi = ansi_exists ? expire(ansi_old, "ANSI") : rebuilt_from(ascii);
   check_bulletin(files, "NEWS.ASC", false, ascii);
-  check_bulletin(files, "NEWS.ANS", true, ansi);
+  if (ansi_exists) {
+    check_bulletin(files, "NEWS.ANS", true, ansi);
+  } else {
+    check_rebuilt_bulletin(files, ansi);
+  }
 
   const auto pass_reports = [&](const std::string& articles) {
     std::string reports = "POSTING DATE & TIME: 03/15/26 at 10:00\n\n" + articles;
@@ -183,7 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   // A missing ANSI bulletin is announced before the carry-over.
   const std::string fresh_start =
-      ansi_exists ? "" : progress_line("No previous ANSI bulletin: it starts anew.\n");
+      ansi_exists ? ""
+                  : progress_line("No previous ANSI bulletin: rebuilt from the ASCII bulletin.\n");
   const std::string reports = pass_reports(fresh_start + ascii.reports + ansi.reports);
   check(ends_with(first.console, reports), "each article is reported once, in order",
         expected_and_got(reports, first.console));
