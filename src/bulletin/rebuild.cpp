@@ -13,9 +13,6 @@ constexpr char kEscape = '\x1b';
 // Longer than any colour sequence that a configuration gives.
 constexpr std::size_t kLongestColor = 32;
 
-// Every style, the double line of any other number last.
-constexpr int kStyleNumbers[] = {1, 2, 3, 4, 5, 6, 0};
-
 bool is_parameter(char c) { return (c >= '0' && c <= '9') || c == ';'; }
 
 class Pieces {
@@ -101,8 +98,8 @@ BarLineParts read_bar_line(Kind kind, std::string_view line, std::size_t marker,
   }
   Pieces cap(kind, after);
   cap.skip_front_color();
-  for (const int number : kStyleNumbers) {
-    const BarStyle bar = select_bar_style(number);
+  for (int style = 1; style <= kBarStyleCount; ++style) {
+    const BarStyle bar = select_bar_style(style);
     if (cap.rest() == bar.bar_5) parts.bar = bar;
   }
   const std::string_view before = line.substr(0, marker);
