@@ -1,11 +1,10 @@
 // A bulletin that is lost, deleted by hand or never written because its
 // folder was missing, comes back from its twin: the next run gives the
 // pair that the untouched pair would have given, byte for byte.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -139,7 +138,7 @@ TEST(LostBulletin, ComesBackOnceItsFolderIsThere) {
   ASSERT_EQ(failed.exit_status, 1) << failed.output;
   ASSERT_TRUE(dir.exists("NEWS.ANS"));
 
-  ASSERT_EQ(mkdir(dir.file("ascii").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("ascii")));
   const ProgramResult result = run_kovran(dir.path(), {}, {"2026-12-02 08:00:00"});
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_NE(result.output.find(rebuilt_line("ASCII", "ANSI")), std::string::npos) << result.output;
@@ -147,7 +146,7 @@ TEST(LostBulletin, ComesBackOnceItsFolderIsThere) {
   // The same board, had the folder been there from the start.
   ScratchDir whole;
   write_setup(whole, setup);
-  ASSERT_EQ(mkdir(whole.file("ascii").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(whole.file("ascii")));
   whole.write("ARTICLE.TXT", to_dos(kPostings[0].file));
   ASSERT_EQ(run_kovran(whole.path(), {"ARTICLE.TXT"}, {kPostings[0].when}).exit_status, 0);
   ASSERT_EQ(run_kovran(whole.path(), {}, {"2026-12-02 08:00:00"}).exit_status, 0);
