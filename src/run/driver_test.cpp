@@ -491,6 +491,30 @@ TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
   }
 }
 
+// The article to take out is the one listed in the bulletin that is
+// there; the rebuilt one loses it as well.
+TEST(RunDriver, RemovesTheArticleFromARebuiltBulletinToo) {
+  for (const char* lost : {"NEWS.ASC", "NEWS.ANS"}) {
+    SCOPED_TRACE(lost);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.add_previous_bulletins();
+    EXPECT_OK(d.files.remove(lost));
+
+    EXPECT_EQ(d.run({"--remove", "1"}), kExitSuccess) << d.console.output;
+
+    const std::string& out = d.console.output;
+    EXPECT_NE(out.find(block("ASCII Article removed.")), std::string::npos) << out;
+    EXPECT_NE(out.find(block("ANSI Article removed.")), std::string::npos) << out;
+    EXPECT_EQ(out.find("Warning:"), std::string::npos) << out;
+    for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+      const std::optional<std::string> bulletin = d.files.content(path);
+      ASSERT_TRUE(bulletin.has_value()) << path;
+      EXPECT_EQ(bulletin->find("Recent"), std::string::npos) << path;
+    }
+  }
+}
+
 // A NEWS.ASC that is there but cannot be opened.
 class UnreadableAscii : public MemoryFileSystem {
  public:
