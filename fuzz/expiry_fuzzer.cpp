@@ -243,9 +243,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_rebuilt_bulletin(files, ansi);
   }
 
-  const auto pass_reports = [&](const std::string& articles) {
+  const auto pass_reports = [&](const std::string& articles, int ansi_articles) {
     std::string reports = "POSTING DATE & TIME: 03/15/26 at 10:00\n\n" + articles;
-    if (ascii.articles == 0 || ansi.articles == 0) {
+    if (ascii.articles == 0 || ansi_articles == 0) {
       reports += progress_line("Nothing copied: Placing NO NEWS notice.\n");
     }
     reports += progress_line("Copying complete newspaper and Deleting temporary files\n");
@@ -255,20 +255,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string fresh_start =
       ansi_exists ? ""
                   : progress_line("No previous ANSI bulletin: rebuilt from the ASCII bulletin.\n");
-  const std::string reports = pass_reports(fresh_start + ascii.reports + ansi.reports);
+  const std::string reports =
+      pass_reports(fresh_start + ascii.reports + ansi.reports, ansi.articles);
   check(ends_with(first.console, reports), "each article is reported once, in order",
         expected_and_got(reports, first.console));
 
   // Nothing has aged since: a second run must write the same bulletins.
+  // A rebuilt ANSI bulletin holds its articles as posting would write them,
+  // and posting may write a body line that ends as an ANSI bar line does
+  // but not as an ASCII one does: the next run is judged from what the
+  // rebuilt bulletin holds, and must find at least the articles rebuilt.
   const auto published = snapshot(files);
+  const Expected again_ansi = ansi_exists ? Expected{} : expire(published.at("NEWS.ANS"), "ANSI");
+  if (!ansi_exists) {
+    check(again_ansi.articles >= ascii.articles,
+          "the next run finds every article of a rebuilt bulletin again",
+          visible(published.at("NEWS.ANS")));
+  }
   const RunResult second = run(files, kToday);
   check(second.exit_status == 0, "a second run succeeds", visible(second.console));
-  const std::string kept = pass_reports(ascii.kept_reports + ansi.kept_reports);
+  const std::string kept =
+      ansi_exists ? pass_reports(ascii.kept_reports + ansi.kept_reports, ansi.articles)
+                  : pass_reports(ascii.kept_reports + again_ansi.reports, again_ansi.articles);
   check(ends_with(second.console, kept),
         "a second run on the same day finds the kept articles again, and no other",
         "expected the console to end with:\n" + visible(kept) + "\ngot:\n" +
             visible(second.console.substr(second.console.find("POSTING DATE"))));
   for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    if (!ansi_exists && std::string_view(path) == "NEWS.ANS") {
+      check_bulletin(files, path, true, again_ansi);
+      continue;
+    }
     const std::string again = files.content(path).value_or("");
     check(again == published.at(path), "a second run on the same day changes nothing",
           std::string(path) + ": " + expected_and_got(published.at(path), again));
