@@ -150,13 +150,13 @@ void BodyRestorer::take(std::string_view bytes) {
       continue;
     }
     // The rest of the chunk at once: up to its line end or its last byte.
-    std::size_t take = std::min(bytes.size(), kTextChunk - chunk_.size());
-    if (const std::size_t line_end = bytes.substr(0, take).find('\n');
+    std::size_t count = std::min(bytes.size(), kTextChunk - chunk_.size());
+    if (const std::size_t line_end = bytes.substr(0, count).find('\n');
         line_end != std::string_view::npos) {
-      take = line_end + 1;
+      count = line_end + 1;
     }
-    chunk_.append(bytes.substr(0, take));
-    bytes.remove_prefix(take);
+    chunk_.append(bytes.substr(0, count));
+    bytes.remove_prefix(count);
     if (chunk_.back() == '\n' || chunk_.size() == kTextChunk) complete_chunk();
   }
 }
