@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_names.h"
+#include "platform/place.h"
 #include "style/color.h"
 
 namespace kovran {
@@ -33,7 +34,7 @@ bool read_flag(std::string_view text) {
 
 Status load_configuration(RunState& run) {
   const std::string name(kConfigName);
-  Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
+  Result<std::unique_ptr<ReadableFile>> file = open_resolved(run.files, name);
   if (!file.ok()) return file_error("open", name, file.status());
   std::string bytes;
   char buffer[4096];

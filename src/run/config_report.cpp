@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_names.h"
+#include "platform/place.h"
 #include "run/config.h"
 #include "run/config_check.h"
 #include "run/driver.h"
@@ -99,12 +100,17 @@ int report_configuration(FileSystem& files, Console& console) {
   for (const std::string& warning : checked.warnings) tell(warning);
   if (!checked.failure.ok()) tell_status(checked.failure);
   Status refused = check_bulletins_named(run);
+  if (refused.ok()) refused = resolve_bulletins(run);
   if (refused.ok()) refused = check_bulletin_paths(run);
   if (!refused.ok()) tell_status(refused);
   if (run.extra_lines) {
-    Result<std::unique_ptr<ReadableFile>> extra =
-        files.open_for_reading(std::string(kExtraInfoName));
-    if (!extra.ok()) tell_status(extra_info_missing(extra.status()));
+    const std::string name(kExtraInfoName);
+    Result<std::unique_ptr<ReadableFile>> extra = open_resolved(files, name);
+    if (extra.status().reason() == kForeignLink) {
+      tell_status(file_error("open", name, extra.status()));
+    } else if (!extra.ok()) {
+      tell_status(extra_info_missing(extra.status()));
+    }
   }
   if (found == 0) {
     console.write("\nNothing found that a run would stumble on.\n");

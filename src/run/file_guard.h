@@ -6,6 +6,12 @@
 
 namespace kovran {
 
+// Resolves each bulletin path once (resolve_path()), for the rest of the
+// run: a path that leads through a link another user planted, or into a
+// folder that every user may write in without the sticky bit, fails; a
+// path whose folder is missing keeps why in Bulletin::unresolved.
+Status resolve_bulletins(RunState& run);
+
 // Fails when a bulletin path names, as the same file on disk, the other
 // bulletin, KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
 // of a posting run, or XTRAINFO.TXT when extra information is on; when the
@@ -13,8 +19,9 @@ namespace kovran {
 // those, or the other bulletin; and when the article of a posting run is
 // NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
 // the folder it would be created in and its name; a path that cannot be
-// looked at for another reason fails too. Reads only; call it before
-// anything is written.
+// looked at for another reason fails too. Bulletins are taken where
+// resolve_bulletins() found them. Reads only; call it before anything is
+// written.
 Status check_bulletin_paths(RunState& run);
 
 // Fails, naming the line, when a bulletin path is empty or only blanks.

@@ -83,6 +83,7 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     run.filename = std::string(c.ascii) == "ARTICLE" ? "ARTICLE.kovran-new" : "ARTICLE.TXT";
     run.extra_lines = c.extra_lines;
 
+    ASSERT_OK(resolve_bulletins(run));
     const Status status = check_bulletin_paths(run);
 
     if (c.refused == nullptr) {
