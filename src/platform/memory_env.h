@@ -107,8 +107,8 @@ class MemoryFileSystem : public FileSystem {
   // The name at the end of the links that the name `key` starts.
   std::string follow(std::string key) const;
   FileInfo directory_info(const std::string& key) const;
-  Status sync_folder(const std::string& key);
-  Result<std::unique_ptr<FileLock>> lock_folder(const std::string& key, bool wait);
+  Status sync_folder(const std::string& folder);
+  Result<std::unique_ptr<FileLock>> lock_folder(const std::string& folder, bool wait);
 
   Names names_;
   Names durable_names_;

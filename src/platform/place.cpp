@@ -89,8 +89,10 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
   const auto in = [&](const std::string& name) { return at.empty() ? name : join_path(at, name); };
   Names names(std::string_view(path).substr(root.size()));
   // A root alone is the folder itself.
-  if (names.empty()) return Place{std::move(folder), ".", in(".")};
+  if (names.empty()) return Place{std::move(folder), ".", path};
   int links = 0;
+  // Messages name the path as given, unless links led elsewhere.
+  const auto reached = [&](const std::string& name) { return links == 0 ? path : in(name); };
   for (;;) {
     const std::string_view next = names.next();
     // No system takes a name this long; a path of megabytes is not copied.
@@ -122,10 +124,10 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
         folder = std::move(top.value());
         at = target_root;
       }
-      if (names.empty()) return Place{std::move(folder), ".", in(".")};
+      if (names.empty()) return Place{std::move(folder), ".", reached(".")};
       continue;
     }
-    if (last) return Place{std::move(folder), name, in(name)};
+    if (last) return Place{std::move(folder), name, reached(name)};
     if (!found.ok()) return found.status();
     Result<std::unique_ptr<Folder>> down = folder->open_folder(name);
     if (!down.ok()) return down.status();

@@ -253,18 +253,12 @@ class PosixFolder : public Folder {
 
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
     if (bad_name(name)) return errno_status("open", in(name));
-    // Not blocking: a pipe planted under the name must not hold the run.
-    Descriptor fd(::openat(fd_.get(), name.c_str(),
-                           O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    Descriptor fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return errno_status("open", in(name));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return errno_status("stat", in(name));
     if (S_ISDIR(info.st_mode)) {
       errno = EISDIR;
-      return errno_status("open", in(name));
-    }
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
       return errno_status("open", in(name));
     }
     return std::unique_ptr<ReadableFile>(

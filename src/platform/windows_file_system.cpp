@@ -491,22 +491,19 @@ std::optional<std::wstring> full_path(const std::wstring& path) {
 }
 
 // Opens a folder so that it keeps its path while the handle is open: it is
-// not shared for deletion, so nobody can rename or remove it meanwhile.
-Result<std::pair<HANDLE, std::string>> hold_folder(const std::string& path, bool follow) {
+// not shared for deletion, so nobody can rename or remove it meanwhile. A
+// mount point, or a link appearing after the resolver looked, is followed.
+Result<std::pair<HANDLE, std::string>> hold_folder(const std::string& path) {
   const std::optional<std::wstring> name = wide(path);
   if (!name) return unnameable("open", path);
   const std::optional<std::wstring> full = full_path(name->empty() ? L"." : *name);
   if (!full) return last_error("open", path);
-  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   Handle handle(CreateFileW(full->c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
-                            nullptr));
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle.valid()) return last_error("open", path);
   Result<Identity> identity = identity_of(handle.get(), path);
   if (!identity.ok()) return identity.status();
-  if (!follow && (identity.value().attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return windows_status("open", path, ERROR_CANT_RESOLVE_FILENAME);
-  }
   if ((identity.value().attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return windows_status("open", path, ERROR_DIRECTORY);
   }
@@ -514,8 +511,8 @@ Result<std::pair<HANDLE, std::string>> hold_folder(const std::string& path, bool
   return std::pair<HANDLE, std::string>(handle.release(), bytes ? *bytes : path);
 }
 
-// A folder by its full path, which the handle held on it keeps naming it;
-// each call works on the path of a name in it, never through a link.
+// A folder by its full path, which the handle held on it keeps naming; each
+// call works on the path of a name in it.
 class WindowsFolder : public Folder {
  public:
   WindowsFolder(WindowsFileSystem& files, HANDLE handle, std::string path)
@@ -550,35 +547,17 @@ class WindowsFolder : public Folder {
   }
 
   Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
-    Result<std::pair<HANDLE, std::string>> held = hold_folder(in(name), false);
+    Result<std::pair<HANDLE, std::string>> held = hold_folder(in(name));
     if (!held.ok()) return held.status();
     return std::unique_ptr<Folder>(
         std::make_unique<WindowsFolder>(files_, held.value().first, held.value().second));
   }
 
+  // The resolver has followed the links there were; on Windows, where
+  // files carry no owner to vet a link by, one that appears later counts
+  // as the file, as other reparse points do.
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
-    const std::string path = in(name);
-    const std::optional<std::wstring> wide_path = wide(path);
-    if (!wide_path) return unnameable("open", path);
-    Handle handle(open_handle(*wide_path, GENERIC_READ, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT));
-    if (!handle.valid()) {
-      const DWORD error = GetLastError();
-      // Windows denies opening a folder as a file; POSIX says what it is.
-      const DWORD attributes = GetFileAttributesW(wide_path->c_str());
-      if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Status::error("open " + path + ": Is a directory", "Is a directory");
-      }
-      return windows_status("open", path, error);
-    }
-    Result<Identity> identity = identity_of(handle.get(), path);
-    if (!identity.ok()) return identity.status();
-    if ((identity.value().attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      return windows_status("open", path, ERROR_CANT_RESOLVE_FILENAME);
-    }
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<WindowsReadableFile>(handle.release(), path));
+    return files_.open_for_reading(in(name));
   }
 
   Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
@@ -744,6 +723,9 @@ Result<std::optional<std::string>> WindowsFileSystem::read_link(const std::strin
   DWORD got = 0;
   if (!DeviceIoControl(handle.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
                        static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    // Marked as a reparse point but holding none, as Wine marks a mount
+    // point: it stands for itself.
+    if (GetLastError() == ERROR_NOT_A_REPARSE_POINT) return std::optional<std::string>();
     return last_error("readlink", path);
   }
   // The symbolic link's data: tag, length, reserved, then the offsets and
@@ -864,7 +846,7 @@ Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock_directory(const std::s
 }
 
 Result<std::unique_ptr<Folder>> WindowsFileSystem::open_folder(const std::string& path) {
-  Result<std::pair<HANDLE, std::string>> held = hold_folder(path, true);
+  Result<std::pair<HANDLE, std::string>> held = hold_folder(path);
   if (!held.ok()) return held.status();
   return std::unique_ptr<Folder>(
       std::make_unique<WindowsFolder>(*this, held.value().first, held.value().second));

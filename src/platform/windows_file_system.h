@@ -48,7 +48,8 @@ class WindowsFileSystem : public FileSystem {
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
   // A folder held open by its full path, not shared for deletion so that
   // nothing renames or removes it while the run uses it; its calls work on
-  // the paths of names in it, never through a link standing there.
+  // the paths of names in it. Links are followed where they stand: Windows
+  // files carry no owner that would tell a planted link.
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
   // Windows files carry no owner the run keeps or checks: nothing.
   std::optional<std::uint32_t> user() override;

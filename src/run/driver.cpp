@@ -39,7 +39,7 @@ PostingStamp take_posting_stamp(Clock& clock) {
   return stamp;
 }
 
-Status open_previous(RunState& run, Bulletin& bulletin) {
+Status open_previous(Bulletin& bulletin) {
   if (!bulletin.place.folder) return Status();  // a first run
   Result<std::unique_ptr<ReadableFile>> old = open_bulletin_at(bulletin.place, bulletin.pathname);
   if (old.status().is_not_found()) return Status();  // a first run
@@ -218,8 +218,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   }
 
   Newspaper& paper = run.newspaper;
-  note(open_previous(run, paper.ascii));
-  note(open_previous(run, paper.ansi));
+  note(open_previous(paper.ascii));
+  note(open_previous(paper.ansi));
   // The article to take out is known before anything is written: a number
   // that names none changes nothing.
   std::optional<Removal> removal;
