@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_env.h"
-#include "style/bar_style.h"
+#include "bulletin/test_paper.h"
 #include "test.h"
 
 namespace kovran {
 namespace {
 
-constexpr const char* kBarColors = "\x1b[1;36;44m";
-constexpr const char* kArticleColors = "\x1b[0;37;40m";
+using testing::kArticleColors;
+using testing::kBarColors;
 
 // An article as an earlier run wrote it into an ASCII bulletin, bytes on disk.
 std::string ascii_article(const std::string& headline, const std::string& date) {
@@ -42,26 +41,20 @@ const std::string kAnsiNotice = std::string(kBarColors) + std::string(15, '\xB0'
 
 std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
-// The expiry pass over previous bulletins in memory, into empty NEWSTEMP files.
-struct Expiry {
+// The expiry pass over previous bulletins in memory, into empty NEWSTEMP
+// files; bar style 6.
+struct Expiry : testing::PaperWithTemps {
   Expiry(std::optional<std::string> ascii_old, std::optional<std::string> ansi_old,
-         int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0}) {
+         int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0})
+      : PaperWithTemps(6) {
     this->adding = adding;
     this->keepdays = static_cast<std::int16_t>(keepdays);
     this->today = today;
-    paper.bar = select_bar_style(6);
-    paper.colors = {kBarColors, "\x1b[1;37;44m", "\x1b[1;33;44m", kArticleColors};
-    paper.ascii.pathname = "NEWS.ASC";
-    paper.ansi.pathname = "NEWS.ANS";
-    paper.ascii.temp_name = "NEWSTEMP.ASC";
-    paper.ansi.temp_name = "NEWSTEMP.ANS";
     if (ascii_old) files.add_file("NEWS.ASC", *ascii_old);
     if (ansi_old) files.add_file("NEWS.ANS", *ansi_old);
     for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       Result<std::unique_ptr<ReadableFile>> old = files.open_for_reading(bulletin->pathname);
       if (old.ok()) bulletin->old = std::move(old.value());
-      bulletin->temp = std::make_unique<DosTextWriter>(
-          std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
     }
   }
 
@@ -69,18 +62,10 @@ struct Expiry {
     Status status = delete_scheme(paper, keepdays, today, adding, console, removal);
     EXPECT_FALSE(paper.ascii.old) << "the previous ASCII bulletin is still open";
     EXPECT_FALSE(paper.ansi.old) << "the previous ANSI bulletin is still open";
-    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-      EXPECT_OK(bulletin->temp->close());
-    }
+    close_temps();
     return status;
   }
 
-  std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
-  std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
-
-  MemoryFileSystem files;
-  RecordingConsole console;
-  Newspaper paper;
   std::int16_t keepdays = 0;
   LocalTime today;
   bool adding = false;
@@ -141,14 +126,21 @@ TEST(DeleteScheme, DropsEverythingAboveTheFirstArticleAndEveryMorePromptLine) {
                 block("ANSI Article posted 2 days with 1 before deletion."));
 }
 
-TEST(DeleteScheme, MarkerWithBrokenDateBelongsToTheArticleAbove) {
+// Only a bar line starts an article: a body line that quotes a stamp, with
+// or without a real date, is part of the article above.
+TEST(DeleteScheme, BodyLineQuotingAStampBelongsToTheArticleAbove) {
   const char* broken_lines[] = {
-      "Quote: POSTED: 13/01/93 at 10:00\r\n",  // no month 13
-      "Quote: POSTED: 02/29/93 at 10:00\r\n",  // 1993 is no leap year
-      "Quote: POSTED: 12/00/93 at 10:00\r\n",  // no day 0
-      "Quote: POSTED: 1x/20/93 at 10:00\r\n",  // not a digit
-      "Quote: POSTED:12/20/93 at 10:00\r\n",   // no blank, so the digits stand one place early
-      "Quote: POSTED: 12/20/9\r\n",            // ends before the year's second digit
+      "As POSTED: 12/01/93 in the minutes, we agreed.\r\n",
+      "Quote: POSTED: 12/20/93 at 10:00\r\n",          // no right cap
+      "Quote: POSTED: 12/20/93 at 10:00\xC6\xCD\r\n",  // a cap cut short
+      "Quote: POSTED: 13/01/93 at 10:00\r\n",          // no month 13
+      "Quote: POSTED: 02/29/93 at 10:00\r\n",          // 1993 is no leap year
+      "Quote: POSTED: 12/00/93 at 10:00\r\n",          // no day 0
+      "Quote: POSTED: 1x/20/93 at 10:00\r\n",          // not a digit
+      "Quote: POSTED:12/20/93 at 10:00\r\n",  // no blank, so the digits stand one place early
+      "Quote: POSTED: 12/20/9\r\n",           // ends before the year's second digit
+      // A bar line's end, but the date is not a real one.
+      "Quote: POSTED: 02/29/93 at 10:00\xC6\xCD\xCD\r\n",
   };
   for (const char* broken : broken_lines) {
     SCOPED_TRACE(broken);
@@ -277,25 +269,27 @@ TEST(DeleteScheme, EndsAKeptLastLineThatHasNoLineEnd) {
   for (const std::string& ending :
        {std::string(), std::string("\x1A trailing junk"), std::string("\r\n\x05\x10\r\n")}) {
     SCOPED_TRACE(ending);
-    const std::string article = "Old header\r\n\r\nPOSTED: 12/20/93 at 10:00\r\nLast line";
+    const std::string article =
+        "Old header\r\n\r\nPOSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nLast line";
     Expiry expiry(article + ending, std::nullopt);
     ASSERT_OK(expiry.expire());
-    EXPECT_EQ(expiry.ascii(), "POSTED: 12/20/93 at 10:00\r\nLast line\r\n");
+    EXPECT_EQ(expiry.ascii(), "POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nLast line\r\n");
   }
 }
 
-// An article's first line holding the code (a body line that also carries a
-// marker, or an old bulletin) keeps the article together; blanks keep the
-// line's length, so the next run cuts it into the same chunks.
+// An article's first line holding the code (a bar line made by hand, or by
+// an old version) keeps the article together; blanks keep the line's
+// length, so the next run cuts it into the same chunks.
 TEST(DeleteScheme, KeepsAnArticleWhoseFirstLineHoldsTheMorePromptCode) {
   const std::string previous =
-      "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
-      "\x05\x10News POSTED: 12/20/93 at 10:00\x05\x05\x10\x10\r\nSecond body\r\n\x05\x10\r\n";
+      "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
+      "\x05\x10News\x05\x05\x10\x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n"
+      "\x05\x10\r\n";
   Expiry expiry(previous, previous);
   ASSERT_OK(expiry.expire());
   const std::string kept =
-      "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
-      "  News POSTED: 12/20/93 at 10:00\x05  \x10\r\nSecond body\r\n";
+      "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
+      "  News\x05  \x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n";
   EXPECT_EQ(expiry.ascii(), kept);
   EXPECT_EQ(expiry.ansi(), kept);
   EXPECT_EQ(expiry.console.output,

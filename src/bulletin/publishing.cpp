@@ -1,5 +1,7 @@
 #include "bulletin/publishing.h"
 
+#include "bulletin/file_error.h"
+#include "bulletin/file_names.h"
 #include "bulletin/layout.h"
 #include "platform/replace_file.h"
 
@@ -65,14 +67,17 @@ Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
   if (!bulletin.publishable) return file_error("write", bulletin.pathname);
   if (!target.ok()) return file_error("write", bulletin.pathname, target.status());
   if (!work.ok()) return file_error("write", bulletin.pathname, work.status());
-  const Replacement replaced =
-      replace_file(files, *work.value(), bulletin.temp_name, target.value());
+  const Replacement replaced = replace_file(files, *work.value(), bulletin.temp_name,
+                                            target.value(), replacement_name(bulletin.place.name));
   if (replaced.in_place) report_new_owner(files, bulletin, target.value(), console);
   if (replaced.status.ok()) return Status();
   if (replaced.in_place) {
     return file_error("write", bulletin.pathname, Status::error("", kInPlaceUnflushed));
   }
-  return combine(file_error("write", bulletin.pathname, replaced.status), replaced.cleanup);
+  Status status = file_error("write", bulletin.pathname, replaced.status);
+  if (replaced.cleanup.ok()) return status;
+  return combine(std::move(status),
+                 file_error("delete", replacement_name(bulletin.place.path), replaced.cleanup));
 }
 
 }  // namespace

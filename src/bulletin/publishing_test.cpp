@@ -5,29 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_env.h"
+#include "bulletin/file_error.h"
+#include "bulletin/test_paper.h"
 #include "test.h"
 
 namespace kovran {
 namespace {
 
-constexpr const char* kArticleColors = "\x1b[0;37;40m";
+using testing::kArticleColors;
 
 using Names = std::vector<std::string>;
 
 // A run whose NEWSTEMP files hold `ascii` and `ansi` so far.
-struct Publishing {
+struct Publishing : testing::PaperWithTemps {
   Publishing(const std::string& ascii, const std::string& ansi) {
-    paper.colors.article_colors = kArticleColors;
-    paper.ascii.pathname = "NEWS.ASC";
-    paper.ansi.pathname = "NEWS.ANS";
-    paper.ascii.temp_name = "NEWSTEMP.ASC";
-    paper.ansi.temp_name = "NEWSTEMP.ANS";
-    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-      bulletin->temp = std::make_unique<DosTextWriter>(
-          std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
-      bulletin->temp_on_disk = true;
-    }
     paper.ascii.temp->write(ascii);
     paper.ansi.temp->write(ansi);
   }
@@ -47,10 +38,6 @@ struct Publishing {
     }
     return copy_and_delete(paper, files, console);
   }
-
-  MemoryFileSystem files;
-  RecordingConsole console;
-  Newspaper paper;
 };
 
 TEST(PlaceMorePrompt, AppendsThePromptLineOnlyWhenConfigured) {
@@ -58,8 +45,7 @@ TEST(PlaceMorePrompt, AppendsThePromptLineOnlyWhenConfigured) {
     SCOPED_TRACE(more_prompt);
     Publishing publishing("body\n", std::string(kArticleColors) + "body\n");
     place_more_prompt(publishing.paper, more_prompt);
-    ASSERT_OK(publishing.paper.ascii.temp->close());
-    ASSERT_OK(publishing.paper.ansi.temp->close());
+    publishing.close_temps();
     const std::string ascii_tail = more_prompt ? "\x05\x10\r\n" : "";
     const std::string ansi_tail = more_prompt ? std::string(kArticleColors) + "\x05\x10\r\n" : "";
     EXPECT_EQ(publishing.files.content("NEWSTEMP.ASC"), "body\r\n" + ascii_tail);
@@ -165,6 +151,25 @@ TEST(CopyAndDelete, SaysABulletinIsInPlaceWhenOnlyItsFolderCouldNotBeFlushed) {
     publishing->files.power_cut();
   }
   EXPECT_EQ(in_place, 1) << "exactly one operation, the folder's flush, fails after the rename";
+}
+
+TEST(CopyAndDelete, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename) {
+  // Every operation from k on fails; at one k the rename fails first and
+  // the removal of the replacement after it.
+  bool named = false;
+  for (long k = 1; k < 100 && !named; ++k) {
+    Publishing publishing("new ascii\n", "new ansi\n");
+    publishing.files.add_file("NEWS.ASC", "old ascii\r\n");
+    publishing.files.fail_from(publishing.files.operation_count() + k, true);
+    const Status status = publishing.publish();
+    named = console_text(status).find(
+                "File Error: Error occured trying to write NEWS.ASC!\n"
+                "   (Input/output error)\n"
+                "File Error: Error occured trying to delete NEWS.ASC.kovran-new!\n"
+                "   (Input/output error)\n") != std::string::npos;
+    EXPECT_EQ(publishing.files.content("NEWS.ASC"), "old ascii\r\n");
+  }
+  EXPECT_TRUE(named);
 }
 
 }  // namespace

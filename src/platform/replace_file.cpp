@@ -1,7 +1,5 @@
 #include "platform/replace_file.h"
 
-#include "platform/file_names.h"
-
 namespace kovran {
 namespace {
 
@@ -44,10 +42,9 @@ Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
 }
 
 Replacement replace_file(FileSystem& files, Folder& sources, const std::string& source,
-                         const ReplaceTarget& target) {
+                         const ReplaceTarget& target, const std::string& temp) {
   Folder& folder = *target.place->folder;
   const std::string& name = target.place->name;
-  const std::string temp = replacement_name(name);
   Replacement result;
   // A leftover of a killed run is removed, never written through.
   if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
@@ -61,7 +58,7 @@ Replacement replace_file(FileSystem& files, Folder& sources, const std::string& 
   if (result.status.ok()) result.status = folder.rename(temp, name);
   if (!result.status.ok()) {
     if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
-      result.cleanup = file_error("delete", replacement_name(target.place->path), gone);
+      result.cleanup = gone;
     }
     return result;
   }

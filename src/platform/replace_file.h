@@ -1,6 +1,6 @@
 // Replacing a file so that a reader, or a crash, sees the whole old file or
 // the whole new one. The new version is made in full and flushed to disk
-// first; it then gets the name replacement_name() beside the file, as a
+// first; it then gets a name of the caller's choosing beside the file, as a
 // second name of the same file where both lie on one file system and as a
 // copy elsewhere, and that name is renamed over the file. Everything
 // happens through the folder that the file's path led to when the run
@@ -39,18 +39,18 @@ Status keep_attributes(WritableFile& file, const ReplaceTarget& target);
 
 struct Replacement {
   Status status;          // why the file still holds the old one, or why the folder was not flushed
-  Status cleanup;         // why the replacement file could not be removed after that
+  Status cleanup;         // why the replacement name could not be removed after that
   bool in_place = false;  // the new version has the file's name, though perhaps not for good
 };
 
 // Puts the finished file `source` of the folder `sources`, already
 // flushed, closed and given its attributes by keep_attributes(), in place
-// of the target's file. A link is never followed, and a leftover of a
-// killed run under the replacement name is removed first. On failure the
-// file is untouched, and the replacement file is removed again; a failure
-// of the final flush of the folder comes with in_place.
-// A copy goes through files.copy().
+// of the target's file, by way of the name `temp` in its folder. A link is
+// never followed, and a leftover of a killed run under `temp` is removed
+// first. On failure the file is untouched, and `temp` is removed again; a
+// failure of the final flush of the folder comes with in_place. A copy
+// goes through files.copy().
 Replacement replace_file(FileSystem& files, Folder& sources, const std::string& source,
-                         const ReplaceTarget& target);
+                         const ReplaceTarget& target, const std::string& temp);
 
 }  // namespace kovran

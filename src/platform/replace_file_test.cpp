@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_names.h"
 #include "platform/memory_env.h"
 #include "test.h"
 
@@ -66,8 +65,10 @@ Result<std::unique_ptr<Prepared>> prepare(MemoryFileSystem& files, const std::st
   return prepared;
 }
 
+// By way of NAME.new beside the file.
 Replacement replace_prepared(MemoryFileSystem& files, Prepared& prepared) {
-  return replace_file(files, *prepared.work, "NEWSTEMP.ASC", prepared.target);
+  return replace_file(files, *prepared.work, "NEWSTEMP.ASC", prepared.target,
+                      prepared.place.name + ".new");
 }
 
 // Each case runs where the source can become the file itself and where it
@@ -244,7 +245,7 @@ TEST_P(ReplaceFile, RemovesALeftoverOfAKilledRunInsteadOfWritingThroughIt) {
   // The leftover may be a published bulletin under a second name.
   files.set_hard_links(true);
   files.add_file("OTHER.ASC", "another bulletin\r\n");
-  ASSERT_OK(files.link("OTHER.ASC", replacement_name("NEWS.ASC")));
+  ASSERT_OK(files.link("OTHER.ASC", "NEWS.ASC.new"));
   files.set_hard_links(GetParam());
   files.add_file("NEWS.ASC", "old bulletin\r\n");
   ASSERT_OK(replace("NEWS.ASC", "new bulletin\r\n").status);
@@ -263,9 +264,9 @@ TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {
   files.fail_from(files.operation_count() + replace_operations(GetParam()) - 1, true);
   const Replacement replaced = replace_prepared(files, *prepared.value());
   EXPECT_FALSE(replaced.status.ok());
-  EXPECT_EQ(replaced.cleanup.message(),
-            "File Error: Error occured trying to delete bbs/NEWS.ASC.kovran-new!\n");
+  EXPECT_FALSE(replaced.cleanup.ok());
   EXPECT_EQ(replaced.cleanup.reason(), "Input/output error");
+  EXPECT_TRUE(files.content("bbs/NEWS.ASC.new"));
   EXPECT_EQ(files.content("bbs/NEWS.ASC"), "old bulletin\r\n");
 }
 

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_names.h"
 #include "platform/place.h"
 #include "platform/replace_file.h"
 #include "test.h"
@@ -414,7 +413,8 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
     ASSERT_OK(temp.value()->sync());
     ASSERT_OK(temp.value()->close());
   }
-  const Replacement replaced = replace_file(fs, *work.value(), "NEWSTEMP.ASC", target);
+  const Replacement replaced =
+      replace_file(fs, *work.value(), "NEWSTEMP.ASC", target, place.value().name + ".new");
   EXPECT_OK(replaced.status);
   EXPECT_OK(replaced.cleanup);
   EXPECT_OK(fs.remove("NEWSTEMP.ASC"));

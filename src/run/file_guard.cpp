@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_names.h"
+#include "bulletin/file_error.h"
+#include "bulletin/file_names.h"
 #include "platform/path.h"
 #include "platform/place.h"
 
@@ -81,16 +82,16 @@ Result<Writes> writes_of(const Bulletin& bulletin) {
 // Each bulletin path is resolved here, once: from now on the run works
 // through the folder it led to. A folder on the way that is missing is no
 // failure yet: the run has no old bulletin there, and publishing reports it.
-Status resolve_bulletins(RunState& run) {
-  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    Result<Place> place = resolve_path(run.files, bulletin->pathname);
+Status resolve_bulletins(FileSystem& files, Newspaper& paper) {
+  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    Result<Place> place = resolve_path(files, bulletin->pathname);
     if (place.status().is_not_found()) {
       bulletin->unresolved = place.status();
       continue;
     }
     if (!place.ok()) return file_error("open", bulletin->pathname, place.status());
     // Anyone may replace a bulletin there at any moment.
-    if (run.files.user()) {
+    if (files.user()) {
       Result<FileInfo> folder = place.value().folder->info();
       if (!folder.ok()) return file_error("open", bulletin->pathname, folder.status());
       if ((folder.value().mode & 01002) == 0002) {
@@ -102,11 +103,12 @@ Status resolve_bulletins(RunState& run) {
   return Status();
 }
 
-Status check_bulletin_paths(RunState& run) {
+Status check_bulletin_paths(FileSystem& files, const Settings& settings, const std::string* article,
+                            const Newspaper& paper) {
   // NEWSTEMP.* is removed and made anew, never written through, so only its
   // name matters: a leftover that is also a published bulletin is no clash.
   std::vector<std::string> temp_names;
-  Result<std::unique_ptr<Folder>> work = run.files.open_folder(".");
+  Result<std::unique_ptr<Folder>> work = files.open_folder(".");
   if (!work.ok()) return file_error("open", ".", work.status());
   for (std::string_view temp : {kAsciiTempName, kAnsiTempName}) {
     Result<std::string> id = name_in(*work.value(), std::string(temp));
@@ -114,29 +116,29 @@ Status check_bulletin_paths(RunState& run) {
     temp_names.push_back(id.value());
   }
   std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName)};
-  if (run.extra_lines) others.push_back(std::string(kExtraInfoName));
-  if (run.adding) others.push_back(run.filename);
+  if (settings.extra_lines) others.push_back(std::string(kExtraInfoName));
+  if (article != nullptr) others.push_back(*article);
   std::vector<std::string> other_ids;
   for (const std::string& other : others) {
-    Result<std::string> id = identity(run.files, other);
+    Result<std::string> id = identity(files, other);
     if (!id.ok()) return id.status();
     other_ids.push_back(id.value());
   }
   const auto is_temp_name = [&](const std::string& id) {
     return std::find(temp_names.begin(), temp_names.end(), id) != temp_names.end();
   };
-  if (run.adding) {
-    Result<std::string> article = identity(run.files, run.filename, true);
-    if (!article.ok()) return article.status();
-    if (is_temp_name(article.value())) {
-      return Status::error("File Error: article path " + run.filename +
+  if (article != nullptr) {
+    Result<std::string> id = identity(files, *article, true);
+    if (!id.ok()) return id.status();
+    if (is_temp_name(id.value())) {
+      return Status::error("File Error: article path " + *article +
                            " names another file of this run!\n");
     }
   }
 
   // An empty path names no file; publishing reports it.
   std::vector<std::pair<const std::string*, Writes>> bulletins;
-  for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
+  for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (bulletin->pathname.empty()) continue;
     Result<Writes> writes = writes_of(*bulletin);
     if (!writes.ok()) return writes.status();
@@ -172,12 +174,12 @@ bool names_nothing(const std::string& path) {
 
 }  // namespace
 
-Status check_bulletins_named(const RunState& run) {
+Status check_bulletins_named(const Settings& settings) {
   Status status;
-  if (names_nothing(run.newspaper.ascii.pathname)) {
+  if (names_nothing(settings.ascii_pathname)) {
     status = Status::error("File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n");
   }
-  if (names_nothing(run.newspaper.ansi.pathname)) {
+  if (names_nothing(settings.ansi_pathname)) {
     status = combine(std::move(status),
                      Status::error("File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n"));
   }
