@@ -40,6 +40,7 @@ std::string key_in(const std::string& folder, const std::string& name) {
 
 constexpr const char* kLoop = "Too many levels of symbolic links";
 constexpr const char* kNotAFolder = "Not a directory";
+constexpr const char* kDenied = "Permission denied";
 
 FileInfo node_info(const MemoryFileSystem::Node& node) {
   FileInfo result;
@@ -193,6 +194,7 @@ class MemoryFolder : public Folder {
     auto it = fs_.names_.find(key);
     if (it == fs_.names_.end()) return Status::not_found("no such file: " + key, kNoSuchFile);
     if (it->second->link) return Status::error("a link: " + key, kLoop);
+    if (fs_.unreadable_.count(key) != 0) return Status::error("denied: " + key, kDenied);
     return std::unique_ptr<ReadableFile>(
         std::make_unique<MemoryReadable>(fs_, it->second, &it->second->data));
   }
@@ -397,6 +399,7 @@ Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_for_reading(const s
   auto it = names_.find(p);
   if (it == names_.end()) return Status::not_found("no such file: " + path, kNoSuchFile);
   if (it->second->link) return Status::error("too many links: " + path, kLoop);
+  if (unreadable_.count(p) != 0) return Status::error("denied: " + path, kDenied);
   return std::unique_ptr<ReadableFile>(
       std::make_unique<MemoryReadable>(*this, it->second, &it->second->data));
 }

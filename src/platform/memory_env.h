@@ -44,6 +44,8 @@ class MemoryFileSystem : public FileSystem {
   void set_owner(const std::string& path, std::uint32_t owner, std::uint32_t group);
   // Gives the name another file, as another process would.
   void replace_with_file(const std::string& path, std::string content, std::uint32_t owner = 0);
+  // Opening the file for reading fails, as for a user without the right.
+  void deny_reading(const std::string& path) { unreadable_.insert(normal_path(path)); }
   // The user running, and the names users go by.
   void set_user(std::uint32_t user) { user_ = user; }
   void name_user(std::uint32_t user, std::string name) { user_names_[user] = std::move(name); }
@@ -116,6 +118,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::uint32_t, std::string> user_names_ = {{0, "root"}};
   std::uint32_t user_ = 0;
   std::set<std::string> locks_;
+  std::set<std::string> unreadable_;
   std::uint64_t next_inode_ = 1;
   std::uint64_t generation_ = 0;  // raised by power_cut()
   long operations_ = 0;
