@@ -142,11 +142,12 @@ TEST(PostArticle, ConvertsAUtf8ArticleAndPassesCp437ArtUnchanged) {
   const ArticleCase cases[] = {
       {"UTF-8 headline and body",
        "Caf\xC3\xA9 \xE2\x80\x94 new menu\r\n\xE2\x95\x94\xE2\x95\x97 \xC3\xA0 "
-       "bient\xC3\xB4t\r\n",
-       "Caf\x82 ? new menu", 31, "\xC9\xBB \x85 bient\x93t\r\n", a + "\xC9\xBB \x85 bient\x93t\r\n",
+       "bient\xC3\xB4t \xE2\x99\xA3\r\n",
+       "Caf\x82 - new menu", 31, "\xC9\xBB \x85 bient\x93t ?\r\n",
+       a + "\xC9\xBB \x85 bient\x93t ?\r\n",
        utf8_notice +
            "Warning: the article holds characters that code page 437 lacks; each became ?: "
-           "\xE2\x80\x94 (U+2014).\n"},
+           "\xE2\x99\xA3 (U+2663).\n"},
       {"45 characters in UTF-8", e45 + "\r\n", "\x82" + std::string(44, 'e'), 1, "", "",
        utf8_notice},
       {"code page 437 headline and art", "\xCD\xB5 Caf\x82 \xC6\xCD\r\n" + art,

@@ -596,8 +596,9 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
     std::string shown;
     bool converted;
   } cases[] = {
-      {"UTF-8", "\xE2\x95\x94\xE2\x95\x90 Caf\xC3\xA9 \xE2\x82\xAC\r\n" + e78 + "x\r\n",
-       "\xC9\xCD Caf\x82 ?\r\n\x82" + std::string(77, 'e') + "x\r\n\r\n\r\n", true},
+      {"UTF-8",
+       "\xE2\x95\x94\xE2\x95\x90 Caf\xC3\xA9 \xE2\x82\xAC \xE2\x99\xA3\r\n" + e78 + "x\r\n",
+       "\xC9\xCD Caf\x82 EUR ?\r\n\x82" + std::string(77, 'e') + "x\r\n\r\n\r\n", true},
       {"code page 437", "\xC9\xCD Caf\x82 \xB0\xB1\r\n", "\xC9\xCD Caf\x82 \xB0\xB1\r\n\r\n\r\n",
        false},
   };
@@ -611,7 +612,7 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
     const std::string notice = " \xFE XTRAINFO.TXT is UTF-8: converted to code page 437.\n";
     EXPECT_EQ(output.find(notice) != std::string::npos, c.converted) << output;
     EXPECT_EQ(output.find("Warning: XTRAINFO.TXT holds characters that code page 437 lacks; "
-                          "each became ?: \xE2\x82\xAC (U+20AC).\n") != std::string::npos,
+                          "each became ?: \xE2\x99\xA3 (U+2663).\n") != std::string::npos,
               c.converted)
         << output;
   }
