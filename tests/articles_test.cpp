@@ -61,14 +61,14 @@ TEST(Utf8Article, IsPostedInCodePage437InBothBulletins) {
   const std::string extra_info =
       progress_line("XTRAINFO.TXT is UTF-8: converted to code page 437.\n") +
       "Warning: XTRAINFO.TXT holds characters that code page 437 lacks; each became ?: "
-      "\xE2\x99\xA3 (U+2663).\n";
+      "U+2663.\n";
 
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_TRUE(same_bytes(
       transcript(kWhen, extra_info + progress_line(kPosting) + progress_line(kUtf8Notice) +
                             "Warning: the article holds characters that code page 437 lacks; each "
-                            "became ?: \xE2\x99\xA5 (U+2665).\n" +
+                            "became ?: U+2665.\n" +
                             progress_line(kCopying)),
       result.output));
   EXPECT_TRUE(

@@ -147,7 +147,7 @@ TEST(PostArticle, ConvertsAUtf8ArticleAndPassesCp437ArtUnchanged) {
        a + "\xC9\xBB \x85 bient\x93t ?\r\n",
        utf8_notice +
            "Warning: the article holds characters that code page 437 lacks; each became ?: "
-           "\xE2\x99\xA3 (U+2663).\n"},
+           "U+2663.\n"},
       {"45 characters in UTF-8", e45 + "\r\n", "\x82" + std::string(44, 'e'), 1, "", "",
        utf8_notice},
       {"code page 437 headline and art", "\xCD\xB5 Caf\x82 \xC6\xCD\r\n" + art,

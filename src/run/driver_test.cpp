@@ -612,7 +612,7 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
     const std::string notice = " \xFE XTRAINFO.TXT is UTF-8: converted to code page 437.\n";
     EXPECT_EQ(output.find(notice) != std::string::npos, c.converted) << output;
     EXPECT_EQ(output.find("Warning: XTRAINFO.TXT holds characters that code page 437 lacks; "
-                          "each became ?: \xE2\x99\xA3 (U+2663).\n") != std::string::npos,
+                          "each became ?: U+2663.\n") != std::string::npos,
               c.converted)
         << output;
   }
