@@ -300,7 +300,11 @@ struct Article {
 
 // Pieces of a bulletin, each with its CR LF line ends.
 std::string header_block(Flavour flavour, const BoardSetup& setup);
-// The bar line of an article, without line end; the headline is cut at 45.
+// `text` without its colour sequences, as the ASCII bulletin has what the
+// sysop typed.
+std::string without_sequences(const std::string& text);
+// The bar line of an article, without line end; the headline is cut where
+// it shows 45 characters, colour sequences counting for nothing.
 std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& headline,
                      const Stamp& posted);
 std::string article_block(Flavour flavour, const BoardSetup& setup, const Article& article);

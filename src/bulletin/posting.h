@@ -2,20 +2,50 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "bulletin/layout.h"
 #include "bulletin/newspaper.h"
 #include "platform/console.h"
 
 namespace kovran {
 
+// Writes an article's body into one new bulletin as that bulletin shows
+// it, chunk by chunk as read: the ANSI bulletin gets `article_colors` before
+// each chunk, the ASCII bulletin the text without its colour sequences,
+// which only an ANSI screen understands. The one place that says how a
+// body is written.
+class BodyWriter {
+ public:
+  BodyWriter(Bulletin& bulletin, const ColorSequences& colors)
+      : bulletin_(bulletin), colors_(colors) {}
+  void write(std::string_view chunk);
+  // The blank line that ends the article.
+  void finish();
+  // From now on also appends what it writes to `copy`.
+  void copy_into(std::string* copy) { copy_ = copy; }
+
+ private:
+  void put(std::string_view text);
+
+  Bulletin& bulletin_;
+  const ColorSequences& colors_;
+  SequenceStripper stripper_;
+  std::string* copy_ = nullptr;
+};
+
 // Reads the article file (first line headline, the rest body) and writes
 // its bar line and body into both new bulletins. An article in UTF-8 is
-// converted to code page 437 first, and a headline the bar line will cut
-// or garble is warned about, both on the console. A headline keeps every
-// character but its line end; what a first line holds beyond its 79th
-// character goes on as the first body line (for exactly 79, that is the
-// bare line end). A read failure spoils both new bulletins.
+// converted to code page 437 first, and a headline the bar line will cut,
+// garble or lack is warned about, both on the console. A headline keeps
+// every character but its line end; what a first line holds beyond its
+// 79th character goes on as the first body line (for exactly 79, that is
+// the bare line end). A read failure spoils both new bulletins. When
+// `ascii_block` is given, it gets the article block as the ASCII bulletin
+// has it, with "\n" for each line end, or nothing for an article longer
+// than kHeldTextBytes.
 Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
-                    const PostingStamp& stamp, Console& console);
+                    const PostingStamp& stamp, Console& console,
+                    std::string* ascii_block = nullptr);
 
 }  // namespace kovran
