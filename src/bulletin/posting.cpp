@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bulletin/file_error.h"
 #include "bulletin/headline_check.h"
 #include "bulletin/sysop_text.h"
 
