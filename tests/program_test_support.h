@@ -204,10 +204,12 @@ std::string write_error(const std::string& path);
 std::string reason_line(std::string_view reason);
 inline const std::string kNoSuchFile = "   (No such file or directory)\n";
 
-// What a wrong command line prints after the banner.
-inline const std::string kUsageError =
-    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n"
-    "Type kovran --help for the usage and every option.\n";
+// What a wrong command line prints after the banner: the message, the
+// line that names `problem` and the hint.
+inline std::string usage_error(const std::string& problem) {
+  return "\n\n Too Many Parameters or Incorrect Command Line Entry!\nkovran: " + problem +
+         "\nType kovran --help for the usage and every option.\n";
+}
 
 // The posting stamp of a RunOptions::when "YYYY-MM-DD HH:MM:SS".
 struct Stamp {

@@ -29,7 +29,6 @@ void BodyWriter::finish() {
 
 Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
                     const PostingStamp& stamp, Console& console, std::string* ascii_block) {
-  progress(console, "Posting NEW article to ASCII and ANSI files.\n");
   Result<std::unique_ptr<SysopText>> text = SysopText::read(article_file);
   if (!text.ok()) {
     paper.ascii.publishable = false;
@@ -70,7 +69,7 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   const auto write_body = [&](std::string_view chunk) {
     ascii.write(chunk);
     ansi.write(chunk);
-    if (ascii_block != nullptr && ascii_block->size() > kHeldTextBytes) {
+    if (ascii_block != nullptr && ascii_block->size() > kComparedBlockBytes) {
       ascii.copy_into(nullptr);
       ascii_block->clear();
       ascii_block = nullptr;

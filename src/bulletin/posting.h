@@ -15,6 +15,10 @@ namespace kovran {
 // each chunk, the ASCII bulletin the text without its colour sequences,
 // which only an ANSI screen understands. The one place that says how a
 // body is written.
+// The longest article block that is compared with the old bulletin's
+// articles: some screens. A longer one is not looked for there.
+inline constexpr std::size_t kComparedBlockBytes = std::size_t{64} * 1024;
+
 class BodyWriter {
  public:
   BodyWriter(Bulletin& bulletin, const ColorSequences& colors)
@@ -35,7 +39,8 @@ class BodyWriter {
 };
 
 // Reads the article file (first line headline, the rest body) and writes
-// its bar line and body into both new bulletins. An article in UTF-8 is
+// its bar line and body into both new bulletins; the caller says on the
+// console that it does. An article in UTF-8 is
 // converted to code page 437 first, and a headline the bar line will cut,
 // garble or lack is warned about, both on the console. A headline keeps
 // every character but its line end; what a first line holds beyond its
@@ -43,7 +48,7 @@ class BodyWriter {
 // the bare line end). A read failure spoils both new bulletins. When
 // `ascii_block` is given, it gets the article block as the ASCII bulletin
 // has it, with "\n" for each line end, or nothing for an article longer
-// than kHeldTextBytes.
+// than kComparedBlockBytes.
 Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
                     const PostingStamp& stamp, Console& console,
                     std::string* ascii_block = nullptr);

@@ -67,7 +67,6 @@ struct Posting {
   std::unique_ptr<ReadableFile> article;
 };
 
-const std::string kPostingLine = " \xFE Posting NEW article to ASCII and ANSI files.\n";
 const std::string kControlWarning =
     "Warning: the headline holds a tab or another control character; callers' screens may show "
     "the bar wider or broken.\n";
@@ -144,7 +143,7 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
     ASSERT_OK(posting.post());
     EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
     EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
-    EXPECT_EQ(posting.console.output, kPostingLine + c.warnings);
+    EXPECT_EQ(posting.console.output, c.warnings);
     EXPECT_TRUE(posting.paper.ascii.publishable);
     EXPECT_TRUE(posting.paper.ansi.publishable);
   }
@@ -180,7 +179,7 @@ TEST(PostArticle, ConvertsAUtf8ArticleAndPassesCp437ArtUnchanged) {
     ASSERT_OK(posting.post());
     EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
     EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
-    EXPECT_EQ(posting.console.output, kPostingLine + c.warnings);
+    EXPECT_EQ(posting.console.output, c.warnings);
   }
 }
 
@@ -216,7 +215,7 @@ TEST(PostArticle, WritesTypedColourSequencesIntoTheAnsiBulletinOnly) {
     const std::string ansi_end = "\r\n\r\n" + c.ansi_body + "\r\n";
     ASSERT_GE(posting.ansi().size(), ansi_end.size());
     EXPECT_EQ(posting.ansi().substr(posting.ansi().size() - ansi_end.size()), ansi_end);
-    EXPECT_EQ(posting.console.output, kPostingLine + c.warnings);
+    EXPECT_EQ(posting.console.output, c.warnings);
   }
   // The ANSI bar keeps the headline's sequences and fills as if they were not there.
   Posting posting(red + "Red alert!" + off + "\r\n");

@@ -100,6 +100,9 @@ class FileSystem {
   // The same for the folder `path` itself: an advisory lock that creates
   // nothing in the folder and that readers of its files never meet.
   virtual Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) = 0;
+  // Makes the folder `path` the working directory, which every relative
+  // path is taken from.
+  virtual Status change_directory(const std::string& path) = 0;
 };
 
 }  // namespace kovran

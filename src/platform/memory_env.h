@@ -60,6 +60,8 @@ class MemoryFileSystem : public FileSystem {
   Status sync_directory(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+  // Fails: this file system has one working directory, "".
+  Status change_directory(const std::string& path) override;
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }

@@ -20,6 +20,7 @@ class PosixFileSystem : public FileSystem {
   Status sync_directory(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+  Status change_directory(const std::string& path) override;
 };
 
 }  // namespace kovran

@@ -46,6 +46,7 @@ class WindowsFileSystem : public FileSystem {
   // A named mutex for the folder's volume and file index, which a process
   // that dies gives up; the same folder by any path takes the same one.
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+  Status change_directory(const std::string& path) override;
 
   static constexpr std::chrono::milliseconds kReplacePatience{10000};
 

@@ -22,7 +22,12 @@ const std::string kBanner =
     "Usage: kovran [article file]\n";
 const std::string kDateLine = "\nPOSTING DATE & TIME: 12/21/93 at 10:07\n\n";
 const std::string kComplete = "\n \xFE Process Complete!\n";
-const std::string kUsageHint = "Type kovran --help for the usage and every option.\n";
+// What a wrong command line prints after the banner, `problem` the line
+// that names it.
+std::string usage_error(const std::string& problem) {
+  return "\n\n Too Many Parameters or Incorrect Command Line Entry!\nkovran: " + problem +
+         "\nType kovran --help for the usage and every option.\n";
+}
 const std::string kNoSuchFile = "   (No such file or directory)\n";
 const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
 
@@ -188,9 +193,7 @@ TEST(RunDriver, TwoArgumentsTouchNothing) {
 
   EXPECT_EQ(d.run({"ARTICLE.TXT", "MORE.TXT"}), kExitUsage);
 
-  EXPECT_EQ(d.console.output, kBanner +
-                                  "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" +
-                                  kUsageHint + kComplete);
+  EXPECT_EQ(d.console.output, kBanner + usage_error("a second article 'MORE.TXT'") + kComplete);
   EXPECT_EQ(d.snapshot(), before);
   EXPECT_EQ(d.files.operation_count(), 0) << "nothing is even read";
 }
@@ -330,10 +333,17 @@ TEST(RunDriver, CheckTakesNoLockAndWritesNothing) {
 }
 
 TEST(RunDriver, WrongCommandLinesTouchNothing) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-x"}, {"--remove"}, {"--remove", "0"}, {"--help", "ARTICLE.TXT"}, {"-q", "a", "b"},
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"-x"}, "unknown option '-x'"},
+      {{"--remove"}, "--remove needs an article number from 1"},
+      {{"--remove", "0"}, "--remove needs an article number from 1"},
+      {{"--help", "ARTICLE.TXT"}, "--help does not go with the article 'ARTICLE.TXT'"},
+      {{"-q", "a", "b"}, "a second article 'b'"},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, problem] : cases) {
     SCOPED_TRACE(args[0]);
     Driver d;
     d.files.add_file("KOVRAN.CFG", Config().text());
@@ -341,9 +351,7 @@ TEST(RunDriver, WrongCommandLinesTouchNothing) {
 
     EXPECT_EQ(d.run(args), kExitUsage);
 
-    EXPECT_EQ(d.console.output, kBanner +
-                                    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" +
-                                    kUsageHint + kComplete);
+    EXPECT_EQ(d.console.output, kBanner + usage_error(problem) + kComplete);
     EXPECT_EQ(d.files.operation_count(), 0);
   }
 }
