@@ -264,8 +264,9 @@ struct BoardSetup {
   bool clear_screen = false;
   bool more_prompt = false;
   int keepdays = 3;
-  // Foreground and background numbers of bar, headline, date and article.
-  std::vector<int> color_numbers = {0, 0, 0, 0, 0, 0, 0, 0};
+  // Foreground and background numbers of bar, headline, date and article:
+  // bright white on black, as a foreground 0 would show (which warns).
+  std::vector<int> color_numbers = {15, 0, 15, 0, 15, 0, 15, 0};
   int bar_type = 0;
 
   // What those numbers give.

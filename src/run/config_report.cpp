@@ -73,6 +73,9 @@ int report_configuration(FileSystem& files, Console& console) {
   }
   const Configuration& config = loaded.value();
   print_fields(console, config.settings);
+  // How the file was read; no finding.
+  if (!config.notes.empty()) console.write("\n");
+  for (const std::string& note : config.notes) console.write(note);
 
   std::size_t found = 0;
   // Each finding is one line, or one failure with its reason line.
@@ -90,9 +93,12 @@ int report_configuration(FileSystem& files, Console& console) {
   if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr);
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
-    Result<std::unique_ptr<ReadableFile>> extra =
-        files.open_for_reading(std::string(kExtraInfoName));
-    if (!extra.ok()) tell_status(extra_info_missing(extra.status()));
+    Result<ExtraInfo> extra = read_extra_info(files, nullptr);
+    if (!extra.ok()) {
+      tell_status(extra.status());
+    } else if (extra.value().warning) {
+      tell(*extra.value().warning);
+    }
   }
   if (found == 0) {
     console.write("\nNothing found that a run would stumble on.\n");

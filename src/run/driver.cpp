@@ -54,21 +54,10 @@ Status open_previous(RunState& run, Bulletin& bulletin) {
 }
 
 Status read_extra_info(RunState& run) {
-  const std::string name(kExtraInfoName);
-  Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
-  if (!file.ok()) return extra_info_missing(file.status());
-  Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
-  if (!text.ok()) return file_error("read", name, text.status());
-  report_text_form(*text.value(), name, name, run.console);
-  ChunkReader reader(*text.value());
-  std::string chunk;
-  while (run.extra_info.size() < kExtraInfoChunks) {
-    if (Status read = reader.next(kExtraInfoChunk, chunk); !read.ok()) {
-      return file_error("read", name, read);
-    }
-    if (chunk.empty()) break;
-    run.extra_info.push_back(chunk);
-  }
+  Result<ExtraInfo> extra = read_extra_info(run.files, &run.console);
+  if (!extra.ok()) return extra.status();
+  if (extra.value().warning) run.console.alert(*extra.value().warning);
+  run.extra_info = std::move(extra.value().chunks);
   return Status();
 }
 

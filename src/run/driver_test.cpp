@@ -436,8 +436,6 @@ TEST(RunDriver, ConfigurationWarningsChangeNothingElse) {
   EXPECT_EQ(odd.run({"ARTICLE.TXT"}), kExitSuccess);
 
   const std::string warnings =
-      "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the file begins with a UTF-8 byte order "
-      "mark; it was removed from the line.\n"
       "Warning: KOVRAN.CFG line 5 (more prompt): \"1\" does not begin with Y, y, N or n; off is "
       "used.\n"
       "Warning: KOVRAN.CFG line 16 (after the last field): \"extra line\" is ignored, as are all "
