@@ -27,6 +27,12 @@ void BodyWriter::finish() {
   put("\n");
 }
 
+void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSequences& colors,
+                       std::string_view headline, std::string_view date, std::string_view time) {
+  bulletin.temp->write(compose_bar_line(bulletin.kind, bar, colors, headline, date, time));
+  bulletin.temp->write("\n\n");
+}
+
 Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
                     const PostingStamp& stamp, Console& console, std::string* ascii_block) {
   Result<std::unique_ptr<SysopText>> text = SysopText::read(article_file);
