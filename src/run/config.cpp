@@ -7,6 +7,7 @@
 #include "bulletin/file_names.h"
 #include "bulletin/layout.h"
 #include "bulletin/sysop_text.h"
+#include "platform/place.h"
 #include "run/config_check.h"
 
 namespace kovran {
@@ -25,7 +26,7 @@ Configuration read_configuration(std::string_view bytes, const FolderExists& fol
 
 Result<std::string> read_config_file(FileSystem& files) {
   const std::string name(kConfigName);
-  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading(name);
+  Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
   if (!file.ok()) return file_error("open", name, file.status());
   std::string bytes;
   char buffer[4096];
@@ -66,7 +67,8 @@ ColorSequences color_sequences(const Settings& s) {
 
 Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console) {
   const std::string name(kExtraInfoName);
-  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading(name);
+  Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
+  if (file.status().reason() == kForeignLink) return file_error("open", name, file.status());
   if (!file.ok()) return extra_info_missing(file.status());
   Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
   if (!text.ok()) return file_error("read", name, text.status());

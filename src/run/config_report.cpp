@@ -4,6 +4,7 @@
 
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
+#include "platform/place.h"
 #include "run/config.h"
 #include "run/config_check.h"
 #include "run/config_table.h"
@@ -90,7 +91,12 @@ int report_configuration(FileSystem& files, Console& console) {
   for (const std::string& warning : config.warnings) tell(warning);
   if (!config.failure.ok()) tell_status(config.failure);
   Status refused = check_bulletins_named(config.settings);
-  if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr);
+  // Resolved as a run resolves them.
+  Newspaper paper;
+  paper.ascii.pathname = config.settings.ascii_pathname;
+  paper.ansi.pathname = config.settings.ansi_pathname;
+  if (refused.ok()) refused = resolve_bulletins(files, paper);
+  if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr, paper);
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
     Result<ExtraInfo> extra = read_extra_info(files, nullptr);
