@@ -19,6 +19,7 @@ class BufferedConsole : public Console {
   void write(std::string_view text) override;
   // In UTF-8 where the console shows UTF-8, else as the bytes they are.
   void write_cp437(std::string_view text) override;
+  bool utf8() const override { return utf8_; }
   // Gathered as one piece.
   void write_progress(std::string_view text) override;
   void flush() override;
