@@ -248,10 +248,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
   }
   report_missing_bulletin(run);
-  if (removal) {
-    const Bulletin& listed = removal->listed == Kind::ascii ? paper.ascii : paper.ansi;
-    report_removal(*removal, listed.pathname, run.console);
-  }
+  if (removal) report_removal(*removal, paper, run.console);
   note(delete_scheme(paper, settings.keepdays, run.stamp.today, run.adding, run.console,
                      removal ? &*removal : nullptr));
   place_more_prompt(paper, settings.more_prmpt);
