@@ -6,15 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_env.h"
-#include "style/bar_style.h"
+#include "bulletin/test_paper.h"
 #include "test.h"
 
 namespace kovran {
 namespace {
 
-constexpr const char* kBarColors = "\x1b[1;36;44m";
-constexpr const char* kArticleColors = "\x1b[0;37;40m";
+using testing::kArticleColors;
+using testing::kBarColors;
 
 // An article as an earlier run wrote it into an ASCII bulletin, bytes on disk.
 std::string ascii_article(const std::string& headline, const std::string& date) {
@@ -42,26 +41,20 @@ const std::string kAnsiNotice = std::string(kBarColors) + std::string(15, '\xB0'
 
 std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
-// The expiry pass over previous bulletins in memory, into empty NEWSTEMP files.
-struct Expiry {
+// The expiry pass over previous bulletins in memory, into empty NEWSTEMP
+// files; bar style 6.
+struct Expiry : testing::PaperWithTemps {
   Expiry(std::optional<std::string> ascii_old, std::optional<std::string> ansi_old,
-         int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0}) {
+         int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0})
+      : PaperWithTemps(6) {
     this->adding = adding;
     this->keepdays = static_cast<std::int16_t>(keepdays);
     this->today = today;
-    paper.bar = select_bar_style(6);
-    paper.colors = {kBarColors, "\x1b[1;37;44m", "\x1b[1;33;44m", kArticleColors};
-    paper.ascii.pathname = "NEWS.ASC";
-    paper.ansi.pathname = "NEWS.ANS";
-    paper.ascii.temp_name = "NEWSTEMP.ASC";
-    paper.ansi.temp_name = "NEWSTEMP.ANS";
     if (ascii_old) files.add_file("NEWS.ASC", *ascii_old);
     if (ansi_old) files.add_file("NEWS.ANS", *ansi_old);
     for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       Result<std::unique_ptr<ReadableFile>> old = files.open_for_reading(bulletin->pathname);
       if (old.ok()) bulletin->old = std::move(old.value());
-      bulletin->temp = std::make_unique<DosTextWriter>(
-          std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
     }
   }
 
@@ -69,18 +62,10 @@ struct Expiry {
     Status status = delete_scheme(paper, keepdays, today, adding, console, removal);
     EXPECT_FALSE(paper.ascii.old) << "the previous ASCII bulletin is still open";
     EXPECT_FALSE(paper.ansi.old) << "the previous ANSI bulletin is still open";
-    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-      EXPECT_OK(bulletin->temp->close());
-    }
+    close_temps();
     return status;
   }
 
-  std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
-  std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
-
-  MemoryFileSystem files;
-  RecordingConsole console;
-  Newspaper paper;
   std::int16_t keepdays = 0;
   LocalTime today;
   bool adding = false;

@@ -26,18 +26,13 @@ const std::string kUsageHint = "Type kovran --help for the usage and every optio
 const std::string kNoSuchFile = "   (No such file or directory)\n";
 const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
 
-const std::string kBarColors = "\x1b[1;36;44m";
-const std::string kHeadlineColors = "\x1b[1;37;44m";
-const std::string kDatetimeColors = "\x1b[1;33;44m";
-const std::string kArticleColors = "\x1b[0;37;40m";
+using testing::dos_lines;
+using testing::kArticleColors;
+using testing::kBarColors;
+using testing::kDatetimeColors;
+using testing::kHeadlineColors;
 
 std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
-
-std::string dos(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // KOVRAN.CFG; the colours are fixed to those above, bar style 1.
 struct Config {
@@ -49,7 +44,7 @@ struct Config {
   std::string keep = "3";
 
   std::string text() const {
-    return dos(
+    return dos_lines(
         {ascii, ansi, extra, clear, more, keep, "14", "4", "15", "4", "11", "4", "7", "0", "1"});
   }
 };

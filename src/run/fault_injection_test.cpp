@@ -15,19 +15,13 @@
 
 #include "platform/memory_env.h"
 #include "run/driver.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
 
 // Lines written with "\n" as they appear on disk, each end as CR LF.
-std::string dos(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using testing::to_dos;
 
 const LocalTime kToday{2026, 3, 10, 9, 30, 0};
 
@@ -42,49 +36,49 @@ struct BulletinFile {
 // 37 days ago (expired), under an old header and over an old more prompt.
 const BulletinFile kBulletins[] = {
     {"news/NEWS.ASC", 0640,
-     dos("\x0C -=- Kovran Version 1.10 =-=  -=- \n"
-         "\n"
-         "Old information line\n"
-         "\n"
-         "\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
-         "\n"
-         "The board is down on Sundays.\n"
-         "\n"
-         "\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
-         "\n"
-         "Trade routes reopen at midnight.\n"
-         "\n"
-         "\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
-         "\n"
-         "Held at the library.\n"
-         "\n"
-         "\x05\x10\n")},
+     to_dos("\x0C -=- Kovran Version 1.10 =-=  -=- \n"
+            "\n"
+            "Old information line\n"
+            "\n"
+            "\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
+            "\n"
+            "The board is down on Sundays.\n"
+            "\n"
+            "\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
+            "\n"
+            "Trade routes reopen at midnight.\n"
+            "\n"
+            "\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
+            "\n"
+            "Held at the library.\n"
+            "\n"
+            "\x05\x10\n")},
     {"NEWS.ANS", 0600,
-     dos("\x1B[2J\x1B[0;1;33m -=- Kovran Version 1.10 =-=  -=- \n"
-         "\n"
-         "\x1B[0;37mOld information line\n"
-         "\n"
-         "\x1B[0;1;36m\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
-         "\n"
-         "\x1B[0;37mThe board is down on Sundays.\n"
-         "\n"
-         "\x1B[0;1;36m\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
-         "\n"
-         "\x1B[0;37mTrade routes reopen at midnight.\n"
-         "\n"
-         "\x1B[0;1;36m\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
-         "\n"
-         "\x1B[0;37mHeld at the library.\n"
-         "\n"
-         "\x1B[0;37m\x05\x10\n")},
+     to_dos("\x1B[2J\x1B[0;1;33m -=- Kovran Version 1.10 =-=  -=- \n"
+            "\n"
+            "\x1B[0;37mOld information line\n"
+            "\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
+            "\n"
+            "\x1B[0;37mThe board is down on Sundays.\n"
+            "\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
+            "\n"
+            "\x1B[0;37mTrade routes reopen at midnight.\n"
+            "\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
+            "\n"
+            "\x1B[0;37mHeld at the library.\n"
+            "\n"
+            "\x1B[0;37m\x05\x10\n")},
 };
 
 void prepare(MemoryFileSystem& fs) {
   fs.add_directory("news");
-  fs.add_file("KOVRAN.CFG", dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
-                                "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
-  fs.add_file("XTRAINFO.TXT", dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
-  fs.add_file("ARTICLE.TXT", dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
+  fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
+                                   "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
+  fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
+  fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   for (const BulletinFile& b : kBulletins) fs.add_file(b.path, b.previous, b.mode);
 }
 
