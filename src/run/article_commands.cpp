@@ -9,25 +9,34 @@
 
 namespace kovran {
 
-Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path) {
-  Result<FileInfo> info = files.stat(path);
+Result<std::unique_ptr<ReadableFile>> open_bulletin_at(const Place& place,
+                                                       const std::string& path) {
+  Result<FileInfo> info = place.folder->look(place.name);
   if (info.status().is_not_found()) return info.status();
   if (!info.ok()) return file_error("read", path, info.status());
   if (!info.value().is_regular) return file_error("read", path);
-  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading(path);
+  Result<std::unique_ptr<ReadableFile>> file = place.folder->open_for_reading(place.name);
   if (!file.ok()) return file_error("read", path, file.status());
   return file;
 }
 
+Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path) {
+  Result<Place> place = resolve_path(files, path);
+  if (place.status().is_not_found()) return place.status();
+  if (!place.ok()) return file_error("read", path, place.status());
+  return open_bulletin_at(place.value(), path);
+}
+
 namespace {
 
-// The articles of the bulletin at `path`; not_found when there is none.
-Result<std::vector<ArticleEntry>> read_articles(FileSystem& files, const std::string& path,
-                                                Kind kind, const LocalTime& today) {
-  Result<std::unique_ptr<ReadableFile>> file = open_bulletin(files, path);
-  if (!file.ok()) return file.status();
+// The articles of the bulletin at `path` that `opened` gives; not_found
+// when there is none.
+Result<std::vector<ArticleEntry>> read_articles(Result<std::unique_ptr<ReadableFile>> opened,
+                                                const std::string& path, Kind kind,
+                                                const LocalTime& today) {
+  if (!opened.ok()) return opened.status();
   std::vector<ArticleEntry> articles;
-  const Status read = scan_articles(*file.value(), kind, today, [&](const ArticleEntry& entry) {
+  const Status read = scan_articles(*opened.value(), kind, today, [&](const ArticleEntry& entry) {
     articles.push_back(entry);
     return true;
   });
@@ -61,11 +70,11 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
 
   // A bulletin that is there but cannot be read is not passed over: without
   // its articles the numbers would not be the ones --remove takes.
-  Result<std::vector<ArticleEntry>> ascii =
-      read_articles(files, settings.ascii_pathname, Kind::ascii, today);
+  Result<std::vector<ArticleEntry>> ascii = read_articles(
+      open_bulletin(files, settings.ascii_pathname), settings.ascii_pathname, Kind::ascii, today);
   if (!ascii.ok() && !ascii.status().is_not_found()) return fail(ascii.status());
-  Result<std::vector<ArticleEntry>> ansi =
-      read_articles(files, settings.ansi_pathname, Kind::ansi, today);
+  Result<std::vector<ArticleEntry>> ansi = read_articles(
+      open_bulletin(files, settings.ansi_pathname), settings.ansi_pathname, Kind::ansi, today);
   if (!ansi.ok() && !ansi.status().is_not_found()) return fail(ansi.status());
   if (!ascii.ok() && !ansi.ok()) {
     console.write("Neither " + settings.ascii_pathname + " nor " + settings.ansi_pathname +
@@ -108,10 +117,13 @@ Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int numb
   std::vector<ArticleEntry> read[2];
   for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (!bulletin->old) continue;
+    const std::string& path = bulletin->pathname;
     Result<std::vector<ArticleEntry>> articles =
-        read_articles(files, bulletin->pathname, bulletin->kind, today);
+        read_articles(bulletin->place.folder ? open_bulletin_at(bulletin->place, path)
+                                             : open_bulletin(files, path),
+                      path, bulletin->kind, today);
     if (!articles.ok()) {
-      if (articles.status().is_not_found()) return file_error("read", bulletin->pathname);
+      if (articles.status().is_not_found()) return file_error("read", path);
       return articles.status();
     }
     read[bulletin->kind == Kind::ascii ? 0 : 1] = std::move(articles.value());
