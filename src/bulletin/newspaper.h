@@ -2,6 +2,7 @@
 // that writes them shares.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,12 +36,25 @@ struct Bulletin {
   bool publishable = true;              // false once its new version is known to be wrong
 };
 
+// The news on the web: a page made from the new ANSI bulletin and a feed
+// made from the new ASCII bulletin, each published beside its path like a
+// bulletin. An empty path makes none.
+struct WebEdition {
+  std::string page_pathname;
+  std::string feed_pathname;
+  std::string board_name;   // as KOVRAN.CFG has it
+  std::string web_address;  // under which both are served; empty: not said
+  LocalTime run_time;       // the run's moment: today, and the feed's time when it has no article
+  std::function<int(const LocalTime&)> utc_offset;  // of the machine's clock, in minutes
+};
+
 // Both bulletins and how they look.
 struct Newspaper {
   Bulletin ascii{Kind::ascii};
   Bulletin ansi{Kind::ansi};
   ColorSequences colors;
   BarStyle bar;
+  WebEdition web;
 };
 
 // The moment a run takes once: the posting stamp of a new article, and

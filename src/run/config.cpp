@@ -51,6 +51,12 @@ Status load_configuration(RunState& run) {
       convert_color(read_number(c.datetime_foreground), read_number(c.datetime_background));
   colors.article_colors =
       convert_color(read_number(c.article_foreground), read_number(c.article_background));
+  WebEdition& web = run.newspaper.web;
+  const auto line = [&](std::size_t n) { return n <= lines.size() ? lines[n - 1] : std::string(); };
+  web.page_pathname = line(16);
+  web.feed_pathname = line(17);
+  web.board_name = line(18);
+  web.web_address = line(19);
   run.newspaper.ascii.pathname = c.ascii_pathname;
   run.newspaper.ansi.pathname = c.ansi_pathname;
   return Status();

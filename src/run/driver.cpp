@@ -200,6 +200,10 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
                     run.stamp.current_time + "\n\n");
 
   if (Status status = load_configuration(run); !status.ok()) return stop(status);
+  run.newspaper.web.run_time = run.stamp.today;
+  run.newspaper.web.utc_offset = [&clock](const LocalTime& local) {
+    return clock.utc_offset(local);
+  };
   // A probable mistake is told, and the run goes on with what it read.
   const ConfigurationWarnings checked = configuration_warnings(run);
   for (const std::string& warning : checked.warnings) run.console.alert(warning);
