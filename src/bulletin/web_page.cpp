@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "bulletin/age.h"
 #include "bulletin/layout.h"
@@ -13,6 +14,8 @@ namespace kovran {
 namespace {
 
 constexpr std::size_t kHandOn = 1 << 16;  // bytes gathered before the sink gets them
+constexpr std::size_t kRowMost = 4096;  // the most markup a row can make: a span for every glyph
+constexpr std::size_t kOutSize = kHandOn + kRowMost;
 constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black: the page's own colours
 constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr int kTabWidth = 8;
@@ -57,49 +60,95 @@ std::string style_sheet() {
   return css;
 }
 
+// A few bytes of markup, to be copied whole: 8 bytes, of which `length` count.
+struct Markup {
+  std::array<char, 8> bytes{};
+  std::uint8_t length = 0;
+};
+
 // What each byte on the screen is in the page: its character in UTF-8, or
 // a character reference.
-const std::array<std::string, 256>& glyph_markup() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> markup;
+const std::array<Markup, 256>& glyph_markup() {
+  static const std::array<Markup, 256> table = [] {
+    std::array<Markup, 256> markup;
     for (int byte = 0; byte < 256; ++byte) {
-      markup[byte] = escape_markup(utf8_of(cp437_code_point(static_cast<unsigned char>(byte))));
+      std::string text = utf8_of(cp437_code_point(static_cast<unsigned char>(byte)));
+      if (byte == '<') text = "&lt;";
+      if (byte == '>') text = "&gt;";
+      if (byte == '&') text = "&amp;";
+      std::copy(text.begin(), text.end(), markup[byte].bytes.begin());
+      markup[byte].length = static_cast<std::uint8_t>(text.size());
     }
     return markup;
   }();
   return table;
 }
 
-std::string class_of(std::uint8_t attribute) {
-  char name[16];
-  std::snprintf(name, sizeof name, "c%x%d", attribute & 0x0F, (attribute >> 4) & 0x07);
-  std::string text = name;
-  if ((attribute & kBlinkBit) != 0) text = "\"" + text + " k\"";
-  return text;
+// The start tag of a span of each attribute.
+const std::array<std::string, 256>& span_tags() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> tags;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      char name[32];
+      std::snprintf(name, sizeof name, (attribute & kBlinkBit) != 0 ? "\"c%x%d k\"" : "c%x%d",
+                    attribute & 0x0F, (attribute >> 4) & 0x07);
+      tags[attribute] = std::string("<span class=") + name + ">";
+    }
+    return tags;
+  }();
+  return table;
 }
+
+// Bytes that stand in the page as they are: ASCII glyphs but the markup characters.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x7F; ++byte) plain[byte] = byte != '<' && byte != '>' && byte != '&';
+  return plain;
+}();
+
+// True when the eight bytes of `word` all stand in the page as they are
+// (see kPlainBytes): a byte below 20 or from 7F on, and <, > and &, fail it.
+bool all_plain(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto has_zero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+  const bool below_blank = ((word - kOnes * 0x20) & ~word & kHigh) != 0;
+  // A carry comes only out of an FF byte, which fails anyway.
+  const bool high = (((word + kOnes) | word) & kHigh) != 0;
+  return !below_blank && !high && !has_zero(word ^ (kOnes * '<')) &&
+         !has_zero(word ^ (kOnes * '>')) && !has_zero(word ^ (kOnes * '&'));
+}
+
+// Bytes that put a glyph on the screen: all but the control bytes.
+constexpr std::array<bool, 256> kGlyphBytes = [] {
+  std::array<bool, 256> glyph{};
+  for (int byte = 0x20; byte < 256; ++byte) glyph[byte] = byte != 0x7F;
+  return glyph;
+}();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The words of a headline for an id: letters and digits of ASCII in lower
-// case, one hyphen for what stands between, at most 40 characters.
-std::string slug(std::string_view headline) {
-  constexpr std::size_t kLongest = 40;
-  std::string words;
-  bool gap = false;
+// Appends the words of a headline for an id: letters and digits of ASCII
+// in lower case, one hyphen before each word, at most 40 characters after
+// the first hyphen.
+void append_slug(std::string& anchor, std::string_view headline) {
+  constexpr std::size_t kLongest = 1 + 40;
+  const std::size_t start = anchor.size();
+  bool gap = true;
   for (const char c : headline) {
     const bool letter = (c >= 'a' && c <= 'z') || is_digit(c);
     const bool capital = c >= 'A' && c <= 'Z';
     if (!letter && !capital) {
-      gap = !words.empty();
+      gap = true;
       continue;
     }
-    if (gap) words += '-';
+    if (anchor.size() - start >= kLongest) break;
+    if (gap) anchor += '-';
     gap = false;
-    words += capital ? static_cast<char>(c - 'A' + 'a') : c;
-    if (words.size() >= kLongest) break;
+    anchor += capital ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  while (words.size() > kLongest || (!words.empty() && words.back() == '-')) words.pop_back();
-  return words;
+  if (anchor.size() - start > kLongest) anchor.resize(start + kLongest);
+  while (anchor.size() > start && anchor.back() == '-') anchor.pop_back();
 }
 
 }  // namespace
@@ -110,6 +159,7 @@ std::string display_text(std::string_view bytes) {
 }
 
 std::string escape_markup(std::string_view text) {
+  if (text.find_first_of("<>&\"'") == std::string_view::npos) return std::string(text);
   std::string escaped;
   escaped.reserve(text.size());
   for (const char c : text) {
@@ -165,23 +215,38 @@ LocalTime posted_at(const ArticleId& id, int age, const LocalTime& today) {
   return posted;
 }
 
-std::string ArticleAnchors::next(const ArticleId& id, const LocalTime& posted) {
-  char stamp[48];
-  std::snprintf(stamp, sizeof stamp, "posted-%04d-%02d-%02d", posted.year, posted.month,
-                posted.day);
-  std::string anchor = stamp;
+const std::string& ArticleAnchors::next(const ArticleId& id, const LocalTime& posted) {
+  const auto digits = [](std::string& text, int value, int count) {
+    for (int place = count - 1; place >= 0; --place) {
+      int power = 1;
+      for (int i = 0; i < place; ++i) power *= 10;
+      text += static_cast<char>('0' + value / power % 10);
+    }
+  };
+  std::string& anchor = anchor_;
+  anchor = "posted-";
+  digits(anchor, posted.year, 4);
+  anchor += '-';
+  digits(anchor, posted.month, 2);
+  anchor += '-';
+  digits(anchor, posted.day, 2);
   if (!id.time.empty()) {
-    std::snprintf(stamp, sizeof stamp, "-%02d%02d", posted.hour, posted.minute);
-    anchor += stamp;
+    anchor += '-';
+    digits(anchor, posted.hour, 2);
+    digits(anchor, posted.minute, 2);
   }
-  if (const std::string words = slug(id.headline); !words.empty()) anchor += "-" + words;
+  append_slug(anchor, id.headline);
   repeats_ = anchor == previous_ ? repeats_ + 1 : 1;
   previous_ = anchor;
-  if (repeats_ > 1) anchor += "-" + std::to_string(repeats_);
+  if (repeats_ > 1) {
+    anchor += '-';
+    anchor += std::to_string(repeats_);
+  }
   return anchor;
 }
 
-WebPageWriter::WebPageWriter(std::string_view title, TextSink sink) : sink_(std::move(sink)) {
+WebPageWriter::WebPageWriter(std::string_view title, TextSink sink)
+    : sink_(std::move(sink)), out_(std::make_unique<char[]>(kOutSize)) {
   const std::string name = escape_markup(title);
   put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
@@ -197,25 +262,38 @@ WebPageWriter::WebPageWriter(std::string_view title, TextSink sink) : sink_(std:
 
 void WebPageWriter::open_article(std::string_view anchor, std::string_view headline) {
   pending_anchor_ = anchor;
-  pending_headline_ = headline;
+  // As the row shows the characters, but a control byte shows as '?'.
+  pending_headline_.clear();
+  const std::array<Markup, 256>& markup = glyph_markup();
+  for (const char c : headline) {
+    const auto byte = static_cast<unsigned char>(c);
+    const Markup& glyph = markup[kGlyphBytes[byte] ? byte : '?'];
+    pending_headline_.append(glyph.bytes.data(), glyph.length);
+  }
   article_pending_ = true;
   if (used_ == 0 && column_ == 0) start_article();
 }
 
 void WebPageWriter::write(std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (state_ == State::text) {
-      if (byte >= 0x20 && byte != 0x7F) {
-        draw(byte);
-      } else {
-        control(byte);
-      }
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = at + bytes.size();
+  while (at < end) {
+    if (state_ != State::text) {
+      sequence_byte(*at++);
+      continue;
+    }
+    // Most rows are a whole line of plain text: those go in one piece.
+    if (column_ == 0 && used_ == 0 && plain_row(at, end)) continue;
+    if (at == end) break;
+    if (*at == 0x1B && known_rendition(at, end)) continue;
+    const unsigned char* glyphs = at;
+    while (at < end && kGlyphBytes[*at]) ++at;
+    if (at > glyphs) {
+      draw(glyphs, static_cast<std::size_t>(at - glyphs));
     } else {
-      sequence_byte(byte);
+      control(*at++);
     }
   }
-  drain(false);
 }
 
 void WebPageWriter::finish() {
@@ -226,18 +304,116 @@ void WebPageWriter::finish() {
   if (in_article_) put("</article>\n");
   in_article_ = false;
   put("</main>\n</body>\n</html>\n");
-  drain(true);
+  drain();
 }
 
-void WebPageWriter::draw(unsigned char byte) {
-  if (column_ == kScreenColumns) {
-    end_row();
-    column_ = 0;
+bool WebPageWriter::plain_row(const unsigned char*& at, const unsigned char* end) {
+  while (at < end && *at == 0x1B && known_rendition(at, end)) {
   }
-  glyphs_[column_] = byte;
-  attributes_[column_] = attribute_;
-  ++column_;
-  used_ = std::max(used_, column_);
+  const unsigned char* text_end = at;
+  for (std::uint64_t word; end - text_end >= 8; text_end += 8) {
+    std::memcpy(&word, text_end, sizeof word);
+    if (!all_plain(word)) break;
+  }
+  while (text_end < end && kPlainBytes[*text_end]) ++text_end;
+  if (text_end - at > kScreenColumns || end - text_end < 2 || text_end[0] != '\r' ||
+      text_end[1] != '\n') {
+    return false;
+  }
+  const unsigned char* const line_end = text_end + 2;
+  // Blanks on black at the end of a row look like nothing.
+  if ((attribute_ & 0x70) == 0) {
+    while (text_end > at && text_end[-1] == ' ') --text_end;
+  }
+  open_block();
+  if (filled_ > kHandOn) drain();
+  char* out = out_.get() + filled_;
+  if (text_end > at) {
+    const bool coloured = attribute_ != kPlainAttribute;
+    const std::string& tag = span_tags()[attribute_];
+    if (coloured) out = std::copy(tag.begin(), tag.end(), out);
+    out = std::copy(at, text_end, out);
+    if (coloured) out = std::copy_n("</span>", 7, out);
+  }
+  *out++ = '\n';
+  filled_ = static_cast<std::size_t>(out - out_.get());
+  at = line_end;
+  return true;
+}
+
+// A whole colour sequence of digits and semicolons at `at`: taken from
+// what it did before, or parsed and kept. False for anything else.
+bool WebPageWriter::known_rendition(const unsigned char*& at, const unsigned char* end) {
+  const KnownRendition probe{};
+  const std::size_t most = std::min(static_cast<std::size_t>(end - at), probe.bytes.size());
+  if (most < 3 || at[1] != '[') return false;
+  std::size_t length = 2;
+  while (length < most && ((at[length] >= '0' && at[length] <= '9') || at[length] == ';')) {
+    ++length;
+  }
+  if (length == most || at[length] != 'm') return false;
+  ++length;
+  const std::uint32_t before = rendition();
+  for (std::size_t n = 0; n < known_count_; ++n) {
+    // The one met last first: the same sequence tends to come again.
+    const std::size_t i = (known_last_ + n) % known_count_;
+    const KnownRendition& known = known_[i];
+    if (known.before == before && known.length == length &&
+        std::memcmp(at, known.bytes.data(), length) == 0) {
+      set_rendition(known.after);
+      known_last_ = i;
+      at += length;
+      return true;
+    }
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (i == 0) {
+      state_ = State::escape;
+    } else {
+      sequence_byte(at[i]);
+    }
+  }
+  KnownRendition& kept = known_[known_next_];
+  kept.before = before;
+  std::copy(at, at + length, kept.bytes.begin());
+  kept.length = length;
+  kept.after = rendition();
+  known_last_ = known_next_;
+  known_next_ = (known_next_ + 1) % known_.size();
+  known_count_ = std::max(known_count_, known_next_ == 0 ? known_.size() : known_next_);
+  at += length;
+  return true;
+}
+
+std::uint32_t WebPageWriter::rendition() const {
+  return static_cast<std::uint32_t>(foreground_) | static_cast<std::uint32_t>(background_) << 3 |
+         (bold_ ? 1u << 6 : 0u) | (blink_ ? 1u << 7 : 0u) | (reverse_ ? 1u << 8 : 0u);
+}
+
+void WebPageWriter::set_rendition(std::uint32_t packed) {
+  if (packed == rendition()) return;
+  foreground_ = static_cast<int>(packed & 7u);
+  background_ = static_cast<int>((packed >> 3) & 7u);
+  bold_ = (packed & 1u << 6) != 0;
+  blink_ = (packed & 1u << 7) != 0;
+  reverse_ = (packed & 1u << 8) != 0;
+  update_attribute();
+}
+
+void WebPageWriter::draw(const unsigned char* glyphs, std::size_t count) {
+  while (count > 0) {
+    if (column_ == kScreenColumns) {  // the row is full: the next glyph wraps
+      end_row();
+      column_ = 0;
+    }
+    const std::size_t take = std::min(count, static_cast<std::size_t>(kScreenColumns - column_));
+    std::copy_n(glyphs, take, glyphs_.begin() + column_);
+    std::fill_n(attributes_.begin() + column_, take, attribute_);
+    column_ += static_cast<int>(take);
+    used_ = std::max(used_, column_);
+    glyphs += take;
+    count -= take;
+  }
 }
 
 void WebPageWriter::control(unsigned char byte) {
@@ -356,27 +532,30 @@ void WebPageWriter::end_row() {
   // Blanks on black at the end of a row look like nothing.
   int end = used_;
   while (end > 0 && glyphs_[end - 1] == ' ' && (attributes_[end - 1] & 0x70) == 0) --end;
-  const std::array<std::string, 256>& markup = glyph_markup();
+  if (filled_ > kHandOn) drain();
+  const std::array<Markup, 256>& markup = glyph_markup();
+  const std::array<std::string, 256>& tags = span_tags();
+  char* out = out_.get() + filled_;  // room for kRowMost bytes
   for (int start = 0; start < end;) {
     const std::uint8_t attribute = attributes_[start];
     int stop = start + 1;
     while (stop < end && attributes_[stop] == attribute) ++stop;
     const bool coloured = attribute != kPlainAttribute;
-    if (coloured) {
-      out_ += "<span class=";
-      out_ += class_of(attribute);
-      out_ += '>';
+    if (coloured) out = std::copy(tags[attribute].begin(), tags[attribute].end(), out);
+    for (int i = start; i < stop; ++i) {
+      const Markup& glyph = markup[glyphs_[i]];
+      std::copy(glyph.bytes.begin(), glyph.bytes.end(), out);
+      out += glyph.length;
     }
-    for (int i = start; i < stop; ++i) out_ += markup[glyphs_[i]];
-    if (coloured) out_ += "</span>";
+    if (coloured) out = std::copy_n("</span>", 7, out);
     start = stop;
   }
-  out_ += '\n';
+  *out++ = '\n';
+  filled_ = static_cast<std::size_t>(out - out_.get());
   glyphs_.fill(' ');
   attributes_.fill(kPlainAttribute);
   used_ = 0;
   if (article_pending_) start_article();
-  drain(false);
 }
 
 void WebPageWriter::open_block() {
@@ -396,20 +575,28 @@ void WebPageWriter::start_article() {
   close_block();
   if (in_article_) put("</article>\n");
   put("<article id=\"");
-  put(escape_markup(pending_anchor_));
+  put(pending_anchor_);  // letters, digits and hyphens
   put("\">\n<h2>");
-  put(escape_markup(pending_headline_));
+  put(pending_headline_);
   put("</h2>\n");
   in_article_ = true;
   article_pending_ = false;
 }
 
-void WebPageWriter::put(std::string_view text) { out_ += text; }
+void WebPageWriter::put(std::string_view text) {
+  if (filled_ + text.size() > kHandOn) drain();
+  if (text.size() > kHandOn) {
+    sink_(text);
+    return;
+  }
+  std::copy(text.begin(), text.end(), out_.get() + filled_);
+  filled_ += text.size();
+}
 
-void WebPageWriter::drain(bool all) {
-  if (out_.empty() || (!all && out_.size() < kHandOn)) return;
-  sink_(out_);
-  out_.clear();
+void WebPageWriter::drain() {
+  if (filled_ == 0) return;
+  sink_(std::string_view(out_.get(), filled_));
+  filled_ = 0;
 }
 
 Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::string_view title,
@@ -433,8 +620,7 @@ Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::strin
     blank_more_prompt_code(line);
     if (const std::optional<DatedMarker> marker = dated_marker(line, today)) {
       const ArticleId id = article_id(line, marker->at);
-      page.open_article(anchors.next(id, posted_at(id, marker->age, today)),
-                        cp437_to_utf8(printable(id.headline)));
+      page.open_article(anchors.next(id, posted_at(id, marker->age, today)), id.headline);
     }
     page.write(chunk.text);
     if (chunk.line_end) page.write("\r\n");

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,9 +42,11 @@ LocalTime posted_at(const ArticleId& id, int age, const LocalTime& today);
 // one another with the same stamp and headline get "-2", "-3" ...
 class ArticleAnchors {
  public:
-  std::string next(const ArticleId& id, const LocalTime& posted);
+  // The anchor of the next article; valid until the next call.
+  const std::string& next(const ArticleId& id, const LocalTime& posted);
 
  private:
+  std::string anchor_;
   std::string previous_;
   int repeats_ = 0;
 };
@@ -62,8 +65,9 @@ class WebPageWriter {
   WebPageWriter& operator=(const WebPageWriter&) = delete;
 
   // The text that follows opens an article: it gets an element of its own
-  // with `anchor` as id and `headline` (UTF-8) as heading. An article
-  // opened within a screen row starts with the next row.
+  // with `anchor` as id and `headline` (code page 437, as the bar shows it)
+  // as heading. An article opened within a screen row starts with the next
+  // row.
   void open_article(std::string_view anchor, std::string_view headline);
   // Bulletin bytes as the screen receives them: CR, LF and all.
   void write(std::string_view bytes);
@@ -73,7 +77,11 @@ class WebPageWriter {
  private:
   enum class State : std::uint8_t { text, escape, sequence };
 
-  void draw(unsigned char byte);
+  bool plain_row(const unsigned char*& at, const unsigned char* end);
+  bool known_rendition(const unsigned char*& at, const unsigned char* end);
+  std::uint32_t rendition() const;
+  void set_rendition(std::uint32_t packed);
+  void draw(const unsigned char* glyphs, std::size_t count);
   void control(unsigned char byte);
   void sequence_byte(unsigned char byte);
   void end_sequence(char final_byte);
@@ -84,10 +92,12 @@ class WebPageWriter {
   void close_block();
   void start_article();
   void put(std::string_view text);
-  void drain(bool all);
+  void drain();
 
   TextSink sink_;
-  std::string out_;  // what is made and not yet handed on
+  // What is made and not yet handed on: a row is written straight into it.
+  std::unique_ptr<char[]> out_;
+  std::size_t filled_ = 0;
 
   // The row being shown; the cursor never goes back to an earlier one.
   std::array<unsigned char, kScreenColumns> glyphs_{};
@@ -102,6 +112,20 @@ class WebPageWriter {
   bool blink_ = false;
   bool reverse_ = false;
   std::uint8_t attribute_ = 0x07;  // what a glyph written now shows
+
+  // Colour sequences met before, so that the same one again (every body
+  // line starts with one) is not parsed again: the SGR state it started
+  // from, its bytes, and the state it left.
+  struct KnownRendition {
+    std::uint32_t before = 0;
+    std::array<unsigned char, 24> bytes{};
+    std::size_t length = 0;
+    std::uint32_t after = 0;
+  };
+  std::array<KnownRendition, 8> known_{};
+  std::size_t known_count_ = 0;
+  std::size_t known_next_ = 0;
+  std::size_t known_last_ = 0;
 
   State state_ = State::text;
   static constexpr int kMaxParameters = 16;
