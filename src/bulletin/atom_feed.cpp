@@ -1,11 +1,13 @@
 #include "bulletin/atom_feed.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "bulletin/age.h"
+#include "bulletin/article_start.h"
 #include "bulletin/layout.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
@@ -29,9 +31,10 @@ const std::array<std::string, 256>& body_markup() {
     std::array<std::string, 256> markup;
     for (int byte = 0; byte < 256; ++byte) {
       const bool control = byte < 0x20 || byte == 0x7F;
-      markup[byte] = control && byte != '\t'
-                         ? std::string("?")
-                         : escape_markup(utf8_of(cp437_code_point(static_cast<unsigned char>(byte))));
+      markup[byte] =
+          control && byte != '\t'
+              ? std::string("?")
+              : escape_markup(utf8_of(cp437_code_point(static_cast<unsigned char>(byte))));
     }
     return markup;
   }();
@@ -189,6 +192,23 @@ std::string name_uuid(std::string_view name) {
   return text;
 }
 
+bool is_web_address(std::string_view address) {
+  std::string scheme;
+  const std::size_t colon = address.find("://");
+  if (colon == std::string_view::npos) return false;
+  for (const char c : address.substr(0, colon)) {
+    scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (scheme != "http" && scheme != "https") return false;
+  const std::string_view rest = address.substr(colon + 3);
+  const std::size_t host_end = rest.find_first_of("/?#");
+  if (rest.substr(0, host_end).empty()) return false;
+  return std::none_of(address.begin(), address.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F;
+  });
+}
+
 std::string address_of(std::string_view address, std::string_view file) {
   std::string text(address);
   if (text.empty() || text.back() != '/') text += '/';
@@ -218,7 +238,8 @@ Status write_atom_feed(ReadableFile& bulletin, const LocalTime& today, const Fee
     if (chunk.at_end()) break;
     line.assign(chunk.text);
     blank_more_prompt_code(line);
-    if (const std::optional<DatedMarker> marker = dated_marker(line, today)) {
+    if (const std::optional<DatedMarker> marker =
+            article_start(line, chunk.line_end, Kind::ascii, today)) {
       if (feed.entries() == kFeedEntries) break;
       const ArticleId id = article_id(line, marker->at);
       const LocalTime posted = posted_at(id, marker->age, today);

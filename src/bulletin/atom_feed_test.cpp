@@ -68,7 +68,7 @@ TEST(AtomFeed, HoldsTheArticlesNewestFirstWithTitlesDatesLinksAndBodies) {
       {"Board <news> & \x1b[1;31mmore\x1b[0m", "12/21/26", "10:07",
        "First line.\r\n\r\n  Indented \x1b[1;33myellow\x1b[0m <b>\r\n"},
       {"Summer \x82t\x82\x01", "07/04/26", "18:30", "\xC4\xC4\xC4 rule\r\n"},
-      {"No time", "01/02/03", "", "Old.\r\n"},
+      {"Old news", "01/02/03", "04:05", "Old.\r\n"},
   });
   const std::string feed = feed_of(bulletin, served_head());
   EXPECT_TRUE(feed.starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -86,18 +86,18 @@ TEST(AtomFeed, HoldsTheArticlesNewestFirstWithTitlesDatesLinksAndBodies) {
 
   EXPECT_EQ(all_of(feed, "<entry>\n<title>([^<]*)</title>"),
             (std::vector<std::string>{"Board &lt;news&gt; &amp; more", "Summer \u00E9t\u00E9?",
-                                      "No time"}));
+                                      "Old news"}));
   EXPECT_EQ(all_of(feed, "<published>([^<]*)</published>"),
             (std::vector<std::string>{"2026-12-21T10:07:00+01:00", "2026-07-04T18:30:00+02:00",
-                                      "2003-01-02T00:00:00+01:00"}));
+                                      "2003-01-02T04:05:00+01:00"}));
   EXPECT_EQ(all_of(feed, "<updated>([^<]*)</updated>\n<link"),
             (std::vector<std::string>{"2026-12-21T10:07:00+01:00", "2026-07-04T18:30:00+02:00",
-                                      "2003-01-02T00:00:00+01:00"}));
+                                      "2003-01-02T04:05:00+01:00"}));
   EXPECT_EQ(all_of(feed, "<link rel=\"alternate\" type=\"text/html\" href=\"([^\"]*#[^\"]*)\""),
             (std::vector<std::string>{
                 "https://bbs.example.org/news.html#posted-2026-12-21-1007-board-news-more",
                 "https://bbs.example.org/news.html#posted-2026-07-04-1830-summer-t",
-                "https://bbs.example.org/news.html#posted-2003-01-02-no-time"}));
+                "https://bbs.example.org/news.html#posted-2003-01-02-0405-old-news"}));
   EXPECT_EQ(all_of(feed, "<pre>([^]*?)</pre>"),
             (std::vector<std::string>{"First line.\n\n  Indented yellow &lt;b&gt;",
                                       "\u2500\u2500\u2500 rule", "Old."}));
@@ -179,6 +179,17 @@ TEST(AtomFeed, MakesAddressesOfFileNames) {
   EXPECT_EQ(address_of("https://bbs.example.org/bbs/", "news.atom"),
             "https://bbs.example.org/bbs/news.atom");
   EXPECT_EQ(address_of("http://h/", "my news&\x82.html"), "http://h/my%20news%26%82.html");
+}
+
+TEST(AtomFeed, TakesOnlyAbsoluteHttpAddressesForLinks) {
+  for (const char* good : {"https://bbs.example.org/", "http://bbs.example.org", "HTTPS://h/x/",
+                           "https://h:8080/bbs/"}) {
+    EXPECT_TRUE(is_web_address(good)) << good;
+  }
+  for (const char* bad : {"", "bbs.example.org", "/var/www/", "ftp://h/", "https://", "https:///x",
+                          "https://h/a b", " https://h/", "https://h/\t", "mailto:a@b"}) {
+    EXPECT_FALSE(is_web_address(bad)) << bad;
+  }
 }
 
 TEST(AtomFeed, NameUuidsAreStableAndDiffer) {

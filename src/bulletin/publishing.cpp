@@ -107,19 +107,23 @@ Status publish_web_edition(const Newspaper& paper, FileSystem& files) {
   std::string title = display_text(trimmed(web.board_name));
   if (title.empty()) title = "News";
   const LocalTime today = web.run_time;
+  // A path of blanks alone names nothing, as an empty one.
+  const auto named = [](const std::string& path) { return !trimmed(path).empty(); };
   Status status;
-  if (!web.page_pathname.empty()) {
+  if (named(web.page_pathname)) {
     status = publish_web_file(
         files, web.page_pathname, paper.ansi, [&](ReadableFile& bulletin, const TextSink& sink) {
           return write_web_page(bulletin, today, title, sink);
         });
   }
-  if (!web.feed_pathname.empty()) {
-    const std::string address = trimmed(web.web_address);
+  if (named(web.feed_pathname)) {
+    const std::string& address = web.web_address;
     FeedHead head{title, std::string(), std::string(), today};
-    if (!address.empty()) {
+    if (is_web_address(address)) {
       head.self = address_of(address, file_name_of(web.feed_pathname));
-      if (!web.page_pathname.empty()) head.page = address_of(address, file_name_of(web.page_pathname));
+      if (named(web.page_pathname)) {
+        head.page = address_of(address, file_name_of(web.page_pathname));
+      }
     }
     const UtcOffset offset = web.utc_offset ? web.utc_offset : [](const LocalTime&) { return 0; };
     status = combine(std::move(status),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bulletin/age.h"
+#include "bulletin/article_start.h"
 #include "bulletin/layout.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
@@ -14,7 +15,7 @@ namespace kovran {
 namespace {
 
 constexpr std::size_t kHandOn = 1 << 16;  // bytes gathered before the sink gets them
-constexpr std::size_t kRowMost = 4096;  // the most markup a row can make: a span for every glyph
+constexpr std::size_t kRowMost = 4096;    // the most markup a row can make: a span for every glyph
 constexpr std::size_t kOutSize = kHandOn + kRowMost;
 constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black: the page's own colours
 constexpr std::uint8_t kBlinkBit = 0x80;
@@ -102,7 +103,8 @@ const std::array<std::string, 256>& span_tags() {
 // Bytes that stand in the page as they are: ASCII glyphs but the markup characters.
 constexpr std::array<bool, 256> kPlainBytes = [] {
   std::array<bool, 256> plain{};
-  for (int byte = 0x20; byte < 0x7F; ++byte) plain[byte] = byte != '<' && byte != '>' && byte != '&';
+  for (int byte = 0x20; byte < 0x7F; ++byte)
+    plain[byte] = byte != '<' && byte != '>' && byte != '&';
   return plain;
 }();
 
@@ -618,7 +620,8 @@ Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::strin
     if (chunk.at_end()) break;
     line.assign(chunk.text);
     blank_more_prompt_code(line);
-    if (const std::optional<DatedMarker> marker = dated_marker(line, today)) {
+    if (const std::optional<DatedMarker> marker =
+            article_start(line, chunk.line_end, Kind::ansi, today)) {
       const ArticleId id = article_id(line, marker->at);
       page.open_article(anchors.next(id, posted_at(id, marker->age, today)), id.headline);
     }

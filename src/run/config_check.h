@@ -4,32 +4,12 @@
 // warning says what is wrong and which value the run uses instead.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kovran {
-
-// The fifteen fields of KOVRAN.CFG, line 1 first.
-inline constexpr std::array<std::string_view, 15> kConfigFieldNames = {
-    "ASCII bulletin",
-    "ANSI bulletin",
-    "extra information",
-    "clear screen",
-    "more prompt",
-    "keeping days",
-    "bar foreground",
-    "bar background",
-    "headline foreground",
-    "headline background",
-    "posting date foreground",
-    "posting date background",
-    "article foreground",
-    "article background",
-    "bar style",
-};
 
 struct ConfigLines {
   std::vector<std::string> lines;
@@ -50,7 +30,7 @@ std::string quoted_config_text(std::string_view text);
 // One "Warning: KOVRAN.CFG line %d (%s): %s\n" text for each probable
 // mistake, in line order. folder_exists tells whether the folder a path
 // would be created in exists ("" = the working directory). An empty path
-// line is left to the caller. Lines after the fifteenth count only when
+// line is left to the caller. Lines after the nineteenth count only when
 // one of them holds more than blanks: trailing empty lines change nothing.
 std::vector<std::string> check_config_lines(
     const ConfigLines& config, const std::function<bool(const std::string& folder)>& folder_exists);
