@@ -100,9 +100,16 @@ Status lock_bulletins(RunState& run) {
     const std::string* bulletin;
   };
   std::vector<Folder> folders;
-  for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    Result<std::string> target = resolve_links(run.files, bulletin->pathname);
-    if (!target.ok()) return file_error("open", bulletin->pathname, target.status());
+  // The web page and the feed are replaced like the bulletins.
+  const WebEdition& web = run.newspaper.web;
+  std::vector<const std::string*> published = {&run.newspaper.ascii.pathname,
+                                               &run.newspaper.ansi.pathname};
+  for (const std::string* path : {&web.page_pathname, &web.feed_pathname}) {
+    if (path->find_first_not_of(" \t") != std::string::npos) published.push_back(path);
+  }
+  for (const std::string* pathname : published) {
+    Result<std::string> target = resolve_links(run.files, *pathname);
+    if (!target.ok()) return file_error("open", *pathname, target.status());
     const std::string folder = directory_of(target.value());
     Result<FileInfo> info = run.files.stat(folder);
     if (info.status().is_not_found() || (info.ok() && !info.value().is_directory)) continue;
@@ -110,8 +117,7 @@ Status lock_bulletins(RunState& run) {
     const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
       return f.device == info.value().device && f.inode == info.value().inode;
     });
-    if (!known)
-      folders.push_back({info.value().device, info.value().inode, folder, &bulletin->pathname});
+    if (!known) folders.push_back({info.value().device, info.value().inode, folder, pathname});
   }
   std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
     return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);

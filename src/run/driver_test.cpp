@@ -669,5 +669,58 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
   }
 }
 
+TEST(RunDriver, EveryRunThatWritesBulletinsWritesTheWebPageAndTheFeedAndNoLookingCommandDoes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool lost_ansi;  // the ANSI bulletin is gone: the run rebuilds it from its twin
+    bool writes;
+    const char* newest;  // the headline on top of the page and the feed
+  } cases[] = {
+      {"posting", {"ARTICLE.TXT"}, false, true, "Board news"},
+      {"maintenance", {}, false, true, "Recent"},
+      {"--remove", {"--remove", "1"}, false, true, nullptr},
+      {"rebuilding a lost bulletin", {}, true, true, "Recent"},
+      {"--list", {"--list"}, false, false, nullptr},
+      {"--check", {"--check"}, false, false, nullptr},
+      {"--help", {"--help"}, false, false, nullptr},
+      {"--version", {"--version"}, false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG", Config().text() + dos_lines({"news.html", "news.atom",
+                                                                  "Night Owl",
+                                                                  "https://bbs.example.org/"}));
+    d.files.add_file("ARTICLE.TXT", "Board news\r\nThe board moves.\r\n");
+    d.add_previous_bulletins();
+    if (c.lost_ansi) ASSERT_OK(d.files.remove("NEWS.ANS"));
+    d.files.add_file("news.html", "old page");
+
+    d.run(c.args);
+
+    const std::string page = d.files.content("news.html").value_or("");
+    const std::string feed = d.files.content("news.atom").value_or("");
+    if (!c.writes) {
+      EXPECT_EQ(page, "old page");
+      EXPECT_EQ(feed, "");
+      continue;
+    }
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 60);
+    EXPECT_NE(feed.find("<title>Night Owl</title>"), std::string::npos) << feed;
+    const std::size_t page_top = page.find("<h2>");
+    const std::size_t feed_top = feed.find("<entry>\n<title>");
+    if (c.newest == nullptr) {  // the one article left was taken out
+      EXPECT_EQ(page_top, std::string::npos);
+      EXPECT_EQ(feed_top, std::string::npos);
+      EXPECT_NE(page.find("THERE IS NO NEWS"), std::string::npos);
+    } else {
+      EXPECT_EQ(page.substr(page_top, 4 + std::string(c.newest).size()),
+                "<h2>" + std::string(c.newest));
+      EXPECT_EQ(feed.substr(feed_top + 15, std::string(c.newest).size()), c.newest);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovran

@@ -64,6 +64,11 @@ Result<Writes> writes_of(FileSystem& files, const std::string& path) {
   return Writes{bulletin.value(), name.value(), replacement.value()};
 }
 
+// A path that is empty or only blanks names no file.
+bool names_nothing(const std::string& path) {
+  return path.find_first_not_of(" \t") == std::string::npos;
+}
+
 }  // namespace
 
 Status check_bulletin_paths(FileSystem& files, const Settings& settings,
@@ -97,43 +102,51 @@ Status check_bulletin_paths(FileSystem& files, const Settings& settings,
     }
   }
 
-  // An empty path names no file; publishing reports it.
-  std::vector<std::pair<const std::string*, Writes>> bulletins;
-  for (const std::string* pathname : {&settings.ascii_pathname, &settings.ansi_pathname}) {
-    if (pathname->empty()) continue;
-    Result<Writes> writes = writes_of(files, *pathname);
+  // Every file that publishing writes: the bulletins, and the web page and
+  // the feed when they are made. An empty bulletin path names no file;
+  // publishing reports it. A web path of blanks alone makes no file.
+  struct Published {
+    const char* what;  // as the refusal names it
+    const std::string* path;
+    Writes writes;
+  };
+  const std::pair<const char*, const std::string*> paths[] = {
+      {"bulletin path", &settings.ascii_pathname},
+      {"bulletin path", &settings.ansi_pathname},
+      {"web page path", &settings.page_pathname},
+      {"feed path", &settings.feed_pathname},
+  };
+  std::vector<Published> published;
+  for (const auto& [what, path] : paths) {
+    if (path->empty() || (path != &settings.ascii_pathname && path != &settings.ansi_pathname &&
+                          names_nothing(*path))) {
+      continue;
+    }
+    Result<Writes> writes = writes_of(files, *path);
     if (!writes.ok()) return writes.status();
-    bulletins.emplace_back(pathname, writes.value());
+    published.push_back({what, path, writes.value()});
   }
 
-  const auto refuse = [](const std::string& path) {
-    return Status::error("File Error: bulletin path " + path +
+  const auto refuse = [](const Published& file) {
+    return Status::error("File Error: " + std::string(file.what) + " " + *file.path +
                          " names another file of this run!\n");
   };
-  if (bulletins.size() == 2 && bulletins[0].second.bulletin == bulletins[1].second.bulletin) {
-    return refuse(*bulletins[1].first);
-  }
-  for (const auto& [path, writes] : bulletins) {
-    for (const std::string& other : other_ids) {
-      if (writes.bulletin == other || writes.replacement == other) return refuse(*path);
+  for (std::size_t i = 0; i < published.size(); ++i) {
+    const Published& file = published[i];
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (file.writes.bulletin == published[earlier].writes.bulletin) return refuse(file);
     }
-    if (is_temp_name(writes.name)) return refuse(*path);
-    // Publishing one bulletin must not clear away the other as its leftover.
-    for (const auto& [other_path, other_writes] : bulletins) {
-      if (other_path != path && writes.bulletin == other_writes.replacement) return refuse(*path);
+    for (const std::string& other : other_ids) {
+      if (file.writes.bulletin == other || file.writes.replacement == other) return refuse(file);
+    }
+    if (is_temp_name(file.writes.name)) return refuse(file);
+    // Publishing one file must not clear away another as its leftover.
+    for (std::size_t j = 0; j < published.size(); ++j) {
+      if (j != i && file.writes.bulletin == published[j].writes.replacement) return refuse(file);
     }
   }
   return Status();
 }
-
-namespace {
-
-// A bulletin path that is empty or only blanks names no file.
-bool names_nothing(const std::string& path) {
-  return path.find_first_not_of(" \t") == std::string::npos;
-}
-
-}  // namespace
 
 Status check_bulletins_named(const Settings& settings) {
   Status status;

@@ -9,11 +9,12 @@
 
 namespace kovran {
 
-// Fails when a bulletin path names, as the same file on disk, the other
-// bulletin, KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
+// Fails when a bulletin path, or the path of the web page or the feed when
+// they are made, names, as the same file on disk, another of those files,
+// KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
 // of a posting run (`article`, null for other runs), or XTRAINFO.TXT when
 // extra information is on; when the replacement file that publishing writes
-// beside a bulletin would be one of those, or the other bulletin; and when
+// beside one of them would be one of those, or another of them; and when
 // the article is NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
 // the folder it would be created in and its name; a path that cannot be
 // looked at for another reason fails too. Reads only; call it before
