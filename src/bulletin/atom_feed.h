@@ -30,10 +30,10 @@ std::string address_of(std::string_view address, std::string_view file);
 bool is_web_address(std::string_view address);
 
 struct FeedHead {
-  std::string title;     // the board's name, UTF-8
-  std::string self;      // the feed's own address; empty when not served
-  std::string page;      // the web page's address; empty when there is none
-  LocalTime updated;     // when there is no article: the time of the run
+  std::string title;  // the board's name, UTF-8
+  std::string self;   // the feed's own address; empty when not served
+  std::string page;   // the web page's address; empty when there is none
+  LocalTime updated;  // when there is no article: the time of the run
 };
 
 // Gives a local time's offset from UTC in minutes, east positive.

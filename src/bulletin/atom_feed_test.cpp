@@ -71,16 +71,17 @@ TEST(AtomFeed, HoldsTheArticlesNewestFirstWithTitlesDatesLinksAndBodies) {
       {"Old news", "01/02/03", "04:05", "Old.\r\n"},
   });
   const std::string feed = feed_of(bulletin, served_head());
-  EXPECT_TRUE(feed.starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                               "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
-                               "<title>Night Owl &amp; Co</title>\n"
-                               "<id>https://bbs.example.org/news.atom</id>\n"
-                               "<updated>2026-12-21T10:07:00+01:00</updated>\n"
-                               "<author><name>Night Owl &amp; Co</name></author>\n"
-                               "<link rel=\"self\" type=\"application/atom+xml\" "
-                               "href=\"https://bbs.example.org/news.atom\"/>\n"
-                               "<link rel=\"alternate\" type=\"text/html\" "
-                               "href=\"https://bbs.example.org/news.html\"/>\n"))
+  EXPECT_TRUE(
+      feed.starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                       "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+                       "<title>Night Owl &amp; Co</title>\n"
+                       "<id>https://bbs.example.org/news.atom</id>\n"
+                       "<updated>2026-12-21T10:07:00+01:00</updated>\n"
+                       "<author><name>Night Owl &amp; Co</name></author>\n"
+                       "<link rel=\"self\" type=\"application/atom+xml\" "
+                       "href=\"https://bbs.example.org/news.atom\"/>\n"
+                       "<link rel=\"alternate\" type=\"text/html\" "
+                       "href=\"https://bbs.example.org/news.html\"/>\n"))
       << feed.substr(0, 500);
   EXPECT_TRUE(feed.ends_with("</entry>\n</feed>\n"));
 
@@ -107,7 +108,8 @@ TEST(AtomFeed, HoldsTheArticlesNewestFirstWithTitlesDatesLinksAndBodies) {
   ASSERT_EQ(ids.size(), 3u);
   for (const std::string& id : ids) {
     EXPECT_TRUE(std::regex_match(
-        id, std::regex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        id,
+        std::regex("urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << id;
   }
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u);
@@ -137,8 +139,8 @@ TEST(AtomFeed, KeepsAnEntrysIdWhileTheArticleStaysAndTellsArticlesApart) {
 }
 
 TEST(AtomFeed, WithoutAnAddressHasNoLinksAndAnIdOfItsOwn) {
-  const std::string feed =
-      feed_of(ascii_bulletin({{"News", "12/21/26", "10:07", "Body.\r\n"}}), {"Board", "", "", kToday});
+  const std::string feed = feed_of(ascii_bulletin({{"News", "12/21/26", "10:07", "Body.\r\n"}}),
+                                   {"Board", "", "", kToday});
   EXPECT_EQ(feed.find("<link"), std::string::npos);
   EXPECT_TRUE(std::regex_search(feed, std::regex("<feed [^>]*>\n<title>Board</title>\n"
                                                  "<id>urn:uuid:[0-9a-f-]{36}</id>")));
@@ -175,7 +177,8 @@ TEST(AtomFeed, WritesDatesWithTheirOffsetFromUtc) {
 }
 
 TEST(AtomFeed, MakesAddressesOfFileNames) {
-  EXPECT_EQ(address_of("https://bbs.example.org", "news.html"), "https://bbs.example.org/news.html");
+  EXPECT_EQ(address_of("https://bbs.example.org", "news.html"),
+            "https://bbs.example.org/news.html");
   EXPECT_EQ(address_of("https://bbs.example.org/bbs/", "news.atom"),
             "https://bbs.example.org/bbs/news.atom");
   EXPECT_EQ(address_of("http://h/", "my news&\x82.html"), "http://h/my%20news%26%82.html");

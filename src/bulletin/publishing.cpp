@@ -1,8 +1,8 @@
 #include "bulletin/publishing.h"
 
+#include "bulletin/atom_feed.h"
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
-#include "bulletin/atom_feed.h"
 #include "bulletin/layout.h"
 #include "bulletin/web_page.h"
 #include "platform/path.h"
@@ -111,10 +111,10 @@ Status publish_web_edition(const Newspaper& paper, FileSystem& files) {
   const auto named = [](const std::string& path) { return !trimmed(path).empty(); };
   Status status;
   if (named(web.page_pathname)) {
-    status = publish_web_file(
-        files, web.page_pathname, paper.ansi, [&](ReadableFile& bulletin, const TextSink& sink) {
-          return write_web_page(bulletin, today, title, sink);
-        });
+    status = publish_web_file(files, web.page_pathname, paper.ansi,
+                              [&](ReadableFile& bulletin, const TextSink& sink) {
+                                return write_web_page(bulletin, today, title, sink);
+                              });
   }
   if (named(web.feed_pathname)) {
     const std::string& address = web.web_address;

@@ -128,8 +128,9 @@ TEST(CopyAndDelete, WritesTheWebPageAndTheFeedOfTheNewBulletins) {
   const std::string feed = publishing.files.content("www/news.atom").value_or("");
   EXPECT_NE(feed.find("<title>Board news</title>"), std::string::npos) << feed;
   EXPECT_NE(feed.find("<published>2026-12-21T10:07:00+01:00</published>"), std::string::npos);
-  EXPECT_NE(feed.find("href=\"https://bbs.example.org/news.html#posted-2026-12-21-1007-board-news\""),
-            std::string::npos);
+  EXPECT_NE(
+      feed.find("href=\"https://bbs.example.org/news.html#posted-2026-12-21-1007-board-news\""),
+      std::string::npos);
   EXPECT_EQ(publishing.files.file_names(),
             (Names{"NEWS.ANS", "NEWS.ASC", "www/news.atom", "www/news.html"}));
 }
@@ -146,11 +147,12 @@ TEST(CopyAndDelete, KeepsTheOldWebFileThatCannotBeWrittenAndPublishesTheRest) {
       publishing.paper.web.feed_pathname = "gone/news.atom";
     }
     const Status status = copy_and_delete(publishing.paper, publishing.files, publishing.console);
-    const std::string failed = spoiled_ansi ? "File Error: Error occured trying to write NEWS.ANS!\n"
-                                              "File Error: Error occured trying to write "
-                                              "www/news.html!\n"
-                                            : "File Error: Error occured trying to write "
-                                              "gone/news.atom!\n   (No such file or directory)\n";
+    const std::string failed = spoiled_ansi
+                                   ? "File Error: Error occured trying to write NEWS.ANS!\n"
+                                     "File Error: Error occured trying to write "
+                                     "www/news.html!\n"
+                                   : "File Error: Error occured trying to write "
+                                     "gone/news.atom!\n   (No such file or directory)\n";
     EXPECT_EQ(console_text(status), failed);
     EXPECT_EQ(publishing.files.content("www/news.html") == "old page", spoiled_ansi);
     EXPECT_TRUE(publishing.files.content("NEWS.ASC").has_value());

@@ -470,10 +470,10 @@ void WebPageWriter::sequence_byte(unsigned char byte) {
   } else if (byte == ';') {
     if (parameter_count_ == 0) parameter_count_ = 1;
     ++parameter_count_;
-  } else if (byte >= 0x3A && byte <= 0x3F) {
-    private_sequence_ = true;  // ':' and the private markers < = > ?
-  } else if (byte >= 0x20 && byte <= 0x2F) {
-    private_sequence_ = true;  // intermediates: no sequence this screen knows
+  } else if ((byte >= 0x3A && byte <= 0x3F) || (byte >= 0x20 && byte <= 0x2F)) {
+    // ':', the private markers < = > ? and intermediates: no sequence this
+    // screen knows.
+    private_sequence_ = true;
   } else if (byte >= 0x40 && byte <= 0x7E) {
     state_ = State::text;
     if (!private_sequence_) end_sequence(static_cast<char>(byte));

@@ -47,11 +47,12 @@ TEST(WebPage, IsOneSelfContainedHtml5FileWithTitleLanguageViewportAndFonts) {
   WebPageWriter writer("Night <Owl> & \"Co\"", [&](std::string_view text) { page += text; });
   writer.write("news\r\n");
   writer.finish();
-  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
-                               "<meta charset=\"utf-8\">\n"
-                               "<meta name=\"viewport\" content=\"width=device-width, "
-                               "initial-scale=1\">\n"
-                               "<title>Night &lt;Owl&gt; &amp; &quot;Co&quot;</title>\n"))
+  EXPECT_TRUE(
+      page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+                       "<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, "
+                       "initial-scale=1\">\n"
+                       "<title>Night &lt;Owl&gt; &amp; &quot;Co&quot;</title>\n"))
       << page.substr(0, 300);
   EXPECT_NE(page.find("<h1>Night &lt;Owl&gt; &amp; &quot;Co&quot;</h1>"), std::string::npos);
   EXPECT_NE(page.find("font-family:\"Px437 IBM VGA 8x16\","), std::string::npos);
@@ -76,36 +77,48 @@ TEST(WebPage, ShowsWhatAnAnsiScreenShows) {
   } cases[] = {
       {"plain text and line ends", {"one\r\n\r\ntwo\r\n"}, {"one", "", "two"}},
       {"a last row without a line end", {"end"}, {"end"}},
-      {"code page 437 glyphs as Unicode", {"\xC4\xCD\xB0\xDB\x82\xFE\xFF!\r\n"},
+      {"code page 437 glyphs as Unicode",
+       {"\xC4\xCD\xB0\xDB\x82\xFE\xFF!\r\n"},
        {"\u2500\u2550\u2591\u2588\u00E9\u25A0\u00A0!"}},
       {"markup characters", {"<b>&amp;</b>\r\n"}, {"&lt;b&gt;&amp;amp;&lt;/b&gt;"}},
-      {"a colour sequence", {"\x1b[0;34;47mblue on grey\r\n"},
+      {"a colour sequence",
+       {"\x1b[0;34;47mblue on grey\r\n"},
        {"<span class=c47>blue on grey</span>"}},
-      {"bold makes the foreground bright", {"\x1b[1;33;44mA\x1b[0;33;44mB\r\n"},
+      {"bold makes the foreground bright",
+       {"\x1b[1;33;44mA\x1b[0;33;44mB\r\n"},
        {"<span class=cb4>A</span><span class=c34>B</span>"}},
       {"bold alone is bright white", {"\x1b[1mA\r\n"}, {"<span class=cf0>A</span>"}},
-      {"reset by 0 and by an empty sequence", {"\x1b[31mA\x1b[0mB\x1b[32mC\x1b[mD\r\n"},
+      {"reset by 0 and by an empty sequence",
+       {"\x1b[31mA\x1b[0mB\x1b[32mC\x1b[mD\r\n"},
        {"<span class=c10>A</span>B<span class=c20>C</span>D"}},
-      {"parameters in separate sequences add up", {"\x1b[1m\x1b[36m\x1b[41mA\r\n"},
+      {"parameters in separate sequences add up",
+       {"\x1b[1m\x1b[36m\x1b[41mA\r\n"},
        {"<span class=ce1>A</span>"}},
       {"reverse swaps the colours, bold brightens the front",
-       {"\x1b[31;42;7mA\x1b[1mB\r\n"}, {"<span class=c21>A</span><span class=ca1>B</span>"}},
+       {"\x1b[31;42;7mA\x1b[1mB\r\n"},
+       {"<span class=c21>A</span><span class=ca1>B</span>"}},
       {"blink", {"\x1b[5;31mA\r\n"}, {"<span class=\"c10 k\">A</span>"}},
       {"a forward move passes over blanks", {"A\x1b[3CB\x1b[CC\x1b[0CD\r\n"}, {"A   B C D"}},
-      {"a forward move stops at the last column", {"A\x1b[200CB\r\n"},
+      {"a forward move stops at the last column",
+       {"A\x1b[200CB\r\n"},
        {"A" + std::string(78, ' ') + "B"}},
       {"80 columns fill a row exactly", {x80 + "\r\nnext\r\n"}, {x80, "next"}},
       {"a longer line wraps at 80", {x80 + "yz\r\n"}, {x80, "yz"}},
       {"the clear-screen code and the more-prompt code show as nothing",
-       {"\x1b[2J\r\nA\x05\x10" "B\x0C\r\n"}, {"", "AB"}},
+       {"\x1b[2J\r\nA\x05\x10"
+        "B\x0C\r\n"},
+       {"", "AB"}},
       {"other sequences and control bytes show as nothing",
-       {"A\x1b[5AB\x1b[?25hC\x1b[2;3HD\x1b(0E\x01\x07\x7F\x1b[1;31xF\r\n"}, {"ABCDEF"}},
-      {"a sequence split between writes", {"\x1b[1;3", "1mA\x1b", "[0mB\r\n"},
+       {"A\x1b[5AB\x1b[?25hC\x1b[2;3HD\x1b(0E\x01\x07\x7F\x1b[1;31xF\r\n"},
+       {"ABCDEF"}},
+      {"a sequence split between writes",
+       {"\x1b[1;3", "1mA\x1b", "[0mB\r\n"},
        {"<span class=c90>A</span>B"}},
       {"carriage return and backspace write over", {"abc\rX\r\nab\b\bYZ\r\n"}, {"Xbc", "YZ"}},
       {"tabs go to every eighth column", {"a\tb\tc\r\n"}, {"a       b       c"}},
       {"blanks on black end a row, coloured blanks stay",
-       {"A   \r\n\x1b[44mB  \x1b[0m  \r\n"}, {"A", "<span class=c74>B  </span>"}},
+       {"A   \r\n\x1b[44mB  \x1b[0m  \r\n"},
+       {"A", "<span class=c74>B  </span>"}},
       {"a line feed keeps the column", {"ab\ncd\r\n"}, {"ab", "  cd"}},
   };
   for (const auto& c : cases) {
@@ -165,8 +178,9 @@ TEST(WebPage, GivesEachArticleAnElementWithAnIdAndAHeading) {
   // prompt's row ends the last.
   const std::size_t header = page.find(" -=- Kovran Version 1.10 =-=  -=-");
   EXPECT_LT(header, page.find("<article"));
-  EXPECT_TRUE(page.ends_with("Old, posted in 2003.\n\n\n</pre>\n</article>\n</main>\n</body>\n"
-                             "</html>\n"))
+  EXPECT_TRUE(
+      page.ends_with("Old, posted in 2003.\n\n\n</pre>\n</article>\n</main>\n</body>\n"
+                     "</html>\n"))
       << page.substr(page.size() - 120);
   EXPECT_EQ(std::count(page.begin(), page.end(), '\x05'), 0);
 }
@@ -220,9 +234,9 @@ TEST(WebPage, PostedAtTakesTheYearFromTheAge) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id.date);
     const LocalTime got = posted_at(c.id, c.age, kToday);
-    EXPECT_EQ(std::tie(got.year, got.month, got.day, got.hour, got.minute),
-              std::tie(c.posted.year, c.posted.month, c.posted.day, c.posted.hour,
-                       c.posted.minute));
+    EXPECT_EQ(
+        std::tie(got.year, got.month, got.day, got.hour, got.minute),
+        std::tie(c.posted.year, c.posted.month, c.posted.day, c.posted.hour, c.posted.minute));
   }
 }
 

@@ -100,9 +100,7 @@ class FixedClock : public Clock {
  public:
   explicit FixedClock(LocalTime time) : time_(time) {}
   LocalTime now() override { return time_; }
-  int utc_offset(const LocalTime& local) override {
-    return offset_ ? offset_(local) : 0;
-  }
+  int utc_offset(const LocalTime& local) override { return offset_ ? offset_(local) : 0; }
   void set(LocalTime time) { time_ = time; }
   // The machine's zone; UTC unless set.
   void set_zone(std::function<int(const LocalTime&)> offset) { offset_ = std::move(offset); }

@@ -63,19 +63,20 @@ TEST(ReportConfiguration, ShowsTheWebEditionsLinesAndWhatIsWrongWithThem) {
   const std::string& out = c.console.output;
   const std::size_t from = out.find("  line 16  ");
   ASSERT_NE(from, std::string::npos) << out;
-  EXPECT_EQ(out.substr(from),
-            "  line 16  web page                \"www/news.html\"\n"
-            "  line 17  feed                    \"news.atom\"\n"
-            "  line 18  board name              \"\"\n"
-            "  line 19  web address             \"bbs.example.org\"\n"
-            "\n"
-            "Warning: KOVRAN.CFG line 16 (web page): the folder \"www\" does not exist; the path is "
-            "used as it is.\n"
-            "Warning: KOVRAN.CFG line 18 (board name): the feed of line 17 needs the board's name "
-            "for its title; \"News\" is used.\n"
-            "Warning: KOVRAN.CFG line 19 (web address): \"bbs.example.org\" is not an absolute "
-            "http or https address; the feed has no links.\n"
-            "\n3 things found.\n");
+  EXPECT_EQ(
+      out.substr(from),
+      "  line 16  web page                \"www/news.html\"\n"
+      "  line 17  feed                    \"news.atom\"\n"
+      "  line 18  board name              \"\"\n"
+      "  line 19  web address             \"bbs.example.org\"\n"
+      "\n"
+      "Warning: KOVRAN.CFG line 16 (web page): the folder \"www\" does not exist; the path is "
+      "used as it is.\n"
+      "Warning: KOVRAN.CFG line 18 (board name): the feed of line 17 needs the board's name "
+      "for its title; \"News\" is used.\n"
+      "Warning: KOVRAN.CFG line 19 (web address): \"bbs.example.org\" is not an absolute "
+      "http or https address; the feed has no links.\n"
+      "\n3 things found.\n");
 }
 
 TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {

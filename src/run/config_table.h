@@ -36,15 +36,15 @@ struct Settings {
 
 // How a line is read, checked and shown.
 enum class FieldKind {
-  path,        // taken as it stands
-  flag,        // on when it begins with Y or y
-  days,        // a number of days
-  foreground,  // a colour number, 0-15
-  background,  // a colour number, 0-7
-  bar_style,   // a bar style number, 0-7
-  web_file,    // a path that may be empty: then that file is not made
-  board_name,  // text, the title of the web page and the feed
-  web_address, // an absolute http or https address
+  path,         // taken as it stands
+  flag,         // on when it begins with Y or y
+  days,         // a number of days
+  foreground,   // a colour number, 0-15
+  background,   // a colour number, 0-7
+  bar_style,    // a bar style number, 0-7
+  web_file,     // a path that may be empty: then that file is not made
+  board_name,   // text, the title of the web page and the feed
+  web_address,  // an absolute http or https address
 };
 
 // One line of KOVRAN.CFG. Its value goes to `text` for a path, to `flag`

@@ -416,7 +416,8 @@ TEST(RunDriver, ConfigurationWarningsChangeNothingElse) {
   Config config;
   config.extra = "No thanks";
   config.more = "1";
-  odd.files.add_file("KOVRAN.CFG", "\xEF\xBB\xBF" + config.text() + "\r\n\r\n\r\n\r\nextra line\r\n");
+  odd.files.add_file("KOVRAN.CFG",
+                     "\xEF\xBB\xBF" + config.text() + "\r\n\r\n\r\n\r\nextra line\r\n");
   odd.files.add_file("ARTICLE.TXT", "Board news\r\n");
   odd.add_previous_bulletins();
 
@@ -689,9 +690,9 @@ TEST(RunDriver, EveryRunThatWritesBulletinsWritesTheWebPageAndTheFeedAndNoLookin
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Driver d;
-    d.files.add_file("KOVRAN.CFG", Config().text() + dos_lines({"news.html", "news.atom",
-                                                                  "Night Owl",
-                                                                  "https://bbs.example.org/"}));
+    d.files.add_file("KOVRAN.CFG",
+                     Config().text() + dos_lines({"news.html", "news.atom", "Night Owl",
+                                                  "https://bbs.example.org/"}));
     d.files.add_file("ARTICLE.TXT", "Board news\r\nThe board moves.\r\n");
     d.add_previous_bulletins();
     if (c.lost_ansi) ASSERT_OK(d.files.remove("NEWS.ANS"));
