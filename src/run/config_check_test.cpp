@@ -98,7 +98,12 @@ TEST(CheckConfigLines, TheSampleConfigurationIsClean) {
   std::ifstream in(sample, std::ios::binary);
   ASSERT_TRUE(in) << "cannot read " << sample;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(split_config_lines(bytes).lines, kSample);
+  std::vector<std::string> lines = kSample;
+  for (const char* web :
+       {"news.html", "news.atom", "Kovran sample board", "https://bbs.example.org/"}) {
+    lines.push_back(web);
+  }
+  EXPECT_EQ(split_config_lines(bytes).lines, lines);
   EXPECT_THAT(check(bytes), IsEmpty());
 }
 
