@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/dos_text.h"
 #include "platform/file_system.h"
+#include "platform/place.h"
 #include "style/bar_style.h"
 #include "style/color.h"
 
@@ -28,6 +30,9 @@ struct Bulletin {
 
   Kind kind;
   std::string pathname;               // from the configuration
+  Place place;                        // where pathname led when the run began
+  Status unresolved;                  // why there is no place: a folder on the way is missing
+  std::optional<FileInfo> old_info;   // the previous bulletin as it was opened
   std::string temp_name;              // NEWSTEMP.ASC or NEWSTEMP.ANS
   std::unique_ptr<ReadableFile> old;  // the previous bulletin, when there is one
   // When there is none but its twin is there: the twin's previous bulletin,
@@ -39,12 +44,20 @@ struct Bulletin {
   bool publishable = true;              // false once its new version is known to be wrong
 };
 
+// A file of the web edition, published beside its path like a bulletin.
+struct WebFile {
+  std::string pathname;  // from the configuration; empty or blanks alone: none is made
+  Place place;           // where pathname led when the run began
+  Status unresolved;     // why there is no place: a folder on the way is missing
+
+  bool made() const { return pathname.find_first_not_of(" \t") != std::string::npos; }
+};
+
 // The news on the web: a page made from the new ANSI bulletin and a feed
-// made from the new ASCII bulletin, each published beside its path like a
-// bulletin. An empty path makes none.
+// made from the new ASCII bulletin.
 struct WebEdition {
-  std::string page_pathname;
-  std::string feed_pathname;
+  WebFile page;
+  WebFile feed;
   std::string board_name;   // as KOVRAN.CFG has it
   std::string web_address;  // under which both are served; empty: not said
   LocalTime run_time;       // the run's moment: today, and the feed's time when it has no article

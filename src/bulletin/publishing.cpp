@@ -11,6 +11,24 @@
 namespace kovran {
 namespace {
 
+// What the console says under a bulletin that is in place but whose
+// folder could not be flushed: the article is published, and posting it
+// again would show it twice.
+constexpr const char* kInPlaceUnflushed =
+    "the new bulletin is in place; it may not survive a power cut";
+
+// Where the bulletin's new version goes and what it keeps of the old one.
+Result<ReplaceTarget> replace_target(Bulletin& bulletin, FileSystem& files) {
+  if (!bulletin.place.folder) return bulletin.unresolved;
+  ReplaceTarget target{&bulletin.place, bulletin.old_info, true};
+  if (target.old) {
+    Result<FileInfo> folder = bulletin.place.folder->info();
+    if (!folder.ok()) return folder.status();
+    target.keep_owner = owner_safe_to_keep(*target.old, folder.value(), files.user());
+  }
+  return target;
+}
+
 // Writes out and closes a bulletin's new version. One that is to be
 // published is first given the attributes of the bulletin it replaces and
 // flushed to disk, so that it can take the bulletin's place as it is.
@@ -18,7 +36,7 @@ namespace {
 // own file is reported under its name and spoils the bulletin.
 Result<ReplaceTarget> finish_new_version(Bulletin& bulletin, FileSystem& files, Status& report) {
   Result<ReplaceTarget> target = bulletin.publishable
-                                     ? find_replace_target(files, bulletin.pathname)
+                                     ? replace_target(bulletin, files)
                                      : Result<ReplaceTarget>(Status::error("not publishable"));
   Status written = bulletin.temp->flush();
   if (written.ok() && target.ok()) {
@@ -34,38 +52,73 @@ Result<ReplaceTarget> finish_new_version(Bulletin& bulletin, FileSystem& files, 
   return target;
 }
 
-Status publish(FileSystem& files, const Bulletin& bulletin, const Result<ReplaceTarget>& target) {
+// A bulletin that another user may have planted, to own what the run
+// writes, is replaced by one of the user running; the sysop hears of it.
+void report_new_owner(FileSystem& files, const Bulletin& bulletin, const ReplaceTarget& target,
+                      Console& console) {
+  if (target.keep_owner || !target.old) return;
+  const std::optional<std::uint32_t> user = files.user();
+  if (!user) return;
+  console.alert("Warning: " + bulletin.pathname + " belonged to " +
+                files.user_name(target.old->owner) +
+                ", who may write in its folder; the new bulletin belongs to " +
+                files.user_name(*user) + ".\n");
+}
+
+Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
+               const Bulletin& bulletin, const Result<ReplaceTarget>& target, Console& console) {
   if (!bulletin.publishable) return file_error("write", bulletin.pathname);
   if (!target.ok()) return file_error("write", bulletin.pathname, target.status());
-  const std::string temp = replacement_name(target.value().path);
-  const Replacement replaced = replace_file(files, target.value(), bulletin.temp_name, temp);
+  if (!work.ok()) return file_error("write", bulletin.pathname, work.status());
+  const Replacement replaced = replace_file(files, *work.value(), bulletin.temp_name,
+                                            target.value(), replacement_name(bulletin.place.name));
+  if (replaced.in_place) report_new_owner(files, bulletin, target.value(), console);
   if (replaced.status.ok()) return Status();
+  if (replaced.in_place) {
+    return file_error("write", bulletin.pathname, Status::error("", kInPlaceUnflushed));
+  }
   Status status = file_error("write", bulletin.pathname, replaced.status);
   if (replaced.cleanup.ok()) return status;
-  return combine(std::move(status), file_error("delete", temp, replaced.cleanup));
+  return combine(std::move(status),
+                 file_error("delete", replacement_name(bulletin.place.path), replaced.cleanup));
 }
 
 using MakeWebFile = std::function<Status(ReadableFile& bulletin, const TextSink& sink)>;
 
 // Writes one file of the web edition, made by `make` from the new version
-// of `source`, beside `path` and renames it over the file there.
-Status publish_web_file(FileSystem& files, const std::string& path, const Bulletin& source,
-                        const MakeWebFile& make) {
+// of `source` in the working directory `work`, beside its file under the
+// replacement name, and renames it over the file there.
+Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
+                        WebFile& web, const Bulletin& source, const MakeWebFile& make) {
+  const std::string& path = web.pathname;
   if (!source.publishable) return file_error("write", path);
-  Result<ReplaceTarget> target = find_replace_target(files, path);
-  if (!target.ok()) return file_error("write", path, target.status());
-  const std::string temp = replacement_name(target.value().path);
+  if (!web.place.folder) return file_error("write", path, web.unresolved);
+  if (!work.ok()) return file_error("write", path, work.status());
+  Folder& folder = *web.place.folder;
+  const std::string& name = web.place.name;
+  ReplaceTarget target{&web.place, std::nullopt, true};
+  if (Result<FileInfo> old = folder.look(name); old.ok()) {
+    if (!old.value().is_regular) {
+      return file_error("write", path, Status::error("", "Not a regular file"));
+    }
+    target.old = old.value();
+    Result<FileInfo> holder = folder.info();
+    if (!holder.ok()) return file_error("write", path, holder.status());
+    target.keep_owner = owner_safe_to_keep(*target.old, holder.value(), files.user());
+  } else if (!old.status().is_not_found()) {
+    return file_error("write", path, old.status());
+  }
+  const std::string temp = replacement_name(name);
   // A leftover of a killed run is removed, never written through.
-  if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
+  if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
     return file_error("write", path, gone);
   }
-  Result<std::unique_ptr<WritableFile>> created =
-      files.create_for_writing(temp, CreateMode::exclusive);
+  Result<std::unique_ptr<WritableFile>> created = folder.create(temp);
   if (!created.ok()) return file_error("write", path, created.status());
   WritableFile& out = *created.value();
   Status status;
   {
-    Result<std::unique_ptr<ReadableFile>> from = files.open_for_reading(source.temp_name);
+    Result<std::unique_ptr<ReadableFile>> from = work.value()->open_for_reading(source.temp_name);
     if (!from.ok()) {
       status = from.status();
     } else {
@@ -76,58 +129,55 @@ Status publish_web_file(FileSystem& files, const std::string& path, const Bullet
       if (status.ok()) status = written;
     }
   }
-  if (status.ok()) status = keep_attributes(out, target.value());
+  if (status.ok()) status = keep_attributes(out, target);
   if (status.ok()) status = out.sync();
   if (status.ok()) status = out.close();
-  if (status.ok()) status = files.rename(temp, target.value().path);
+  if (status.ok()) status = folder.rename(temp, name);
   if (!status.ok()) {
     created.value().reset();
     Status failure = file_error("write", path, status);
-    if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
-      failure = combine(std::move(failure), file_error("delete", temp, gone));
+    if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
+      failure =
+          combine(std::move(failure), file_error("delete", replacement_name(web.place.path), gone));
     }
     return failure;
   }
-  if (Status synced = files.sync_directory(directory_of(target.value().path)); !synced.ok()) {
-    return file_error("write", path, synced);
+  if (Status synced = folder.sync(); !synced.ok()) {
+    return file_error(
+        "write", path,
+        Status::error("", "the new file is in place; it may not survive a power cut"));
   }
   return Status();
 }
 
-std::string trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::string();
-  return std::string(text.substr(first, text.find_last_not_of(" \t") + 1 - first));
-}
-
 }  // namespace
 
-Status publish_web_edition(const Newspaper& paper, FileSystem& files) {
-  const WebEdition& web = paper.web;
-  std::string title = display_text(trimmed(web.board_name));
+Status publish_web_edition(Newspaper& paper, FileSystem& files,
+                           const Result<std::unique_ptr<Folder>>& work) {
+  WebEdition& web = paper.web;
+  const std::size_t named = web.board_name.find_first_not_of(" \t");
+  std::string title = named == std::string::npos
+                          ? std::string()
+                          : display_text(web.board_name.substr(
+                                named, web.board_name.find_last_not_of(" \t") + 1 - named));
   if (title.empty()) title = "News";
   const LocalTime today = web.run_time;
-  // A path of blanks alone names nothing, as an empty one.
-  const auto named = [](const std::string& path) { return !trimmed(path).empty(); };
   Status status;
-  if (named(web.page_pathname)) {
-    status = publish_web_file(files, web.page_pathname, paper.ansi,
+  if (web.page.made()) {
+    status = publish_web_file(files, work, web.page, paper.ansi,
                               [&](ReadableFile& bulletin, const TextSink& sink) {
                                 return write_web_page(bulletin, today, title, sink);
                               });
   }
-  if (named(web.feed_pathname)) {
-    const std::string& address = web.web_address;
+  if (web.feed.made()) {
     FeedHead head{title, std::string(), std::string(), today};
-    if (is_web_address(address)) {
-      head.self = address_of(address, file_name_of(web.feed_pathname));
-      if (named(web.page_pathname)) {
-        head.page = address_of(address, file_name_of(web.page_pathname));
-      }
+    if (is_web_address(web.web_address)) {
+      head.self = address_of(web.web_address, file_name_of(web.feed.pathname));
+      if (web.page.made()) head.page = address_of(web.web_address, file_name_of(web.page.pathname));
     }
     const UtcOffset offset = web.utc_offset ? web.utc_offset : [](const LocalTime&) { return 0; };
     status = combine(std::move(status),
-                     publish_web_file(files, web.feed_pathname, paper.ascii,
+                     publish_web_file(files, work, web.feed, paper.ascii,
                                       [&](ReadableFile& bulletin, const TextSink& sink) {
                                         return write_atom_feed(bulletin, today, head, offset, sink);
                                       }));
@@ -148,9 +198,11 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
   Status status;
   Result<ReplaceTarget> ascii_target = finish_new_version(paper.ascii, files, status);
   Result<ReplaceTarget> ansi_target = finish_new_version(paper.ansi, files, status);
-  status = combine(std::move(status), publish(files, paper.ascii, ascii_target));
-  status = combine(std::move(status), publish(files, paper.ansi, ansi_target));
-  status = combine(std::move(status), publish_web_edition(paper, files));
+  // The working directory, where the new versions were written.
+  const Result<std::unique_ptr<Folder>> work = files.open_folder(".");
+  status = combine(std::move(status), publish(files, work, paper.ascii, ascii_target, console));
+  status = combine(std::move(status), publish(files, work, paper.ansi, ansi_target, console));
+  status = combine(std::move(status), publish_web_edition(paper, files, work));
   return combine(std::move(status), remove_temps(paper, files));
 }
 

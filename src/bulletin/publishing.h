@@ -18,12 +18,14 @@ void place_more_prompt(Newspaper& paper, bool more_prmpt);
 // published.
 Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console);
 
-// Writes the web page from NEWSTEMP.ANS and the feed from NEWSTEMP.ASC,
-// each that the web edition names, into its replacement file beside it,
-// flushes it and renames it over the old one. A new bulletin that is
-// known to be wrong makes nothing; the page or feed keeps what it held and
-// is reported, as is any other failure.
-Status publish_web_edition(const Newspaper& paper, FileSystem& files);
+// Writes the web page from NEWSTEMP.ANS and the feed from NEWSTEMP.ASC of
+// the working directory `work`, each that the web edition makes, into its
+// replacement file beside it, flushes it and renames it over the old one,
+// all through the folder its path led to. A new bulletin that is known to
+// be wrong makes nothing; the page or feed keeps what it held and is
+// reported, as is any other failure.
+Status publish_web_edition(Newspaper& paper, FileSystem& files,
+                           const Result<std::unique_ptr<Folder>>& work);
 
 // Drops both new bulletins and removes those of NEWSTEMP.ASC and
 // NEWSTEMP.ANS that are still on disk; reports each that cannot be

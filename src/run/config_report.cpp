@@ -4,6 +4,7 @@
 
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
+#include "platform/place.h"
 #include "run/config.h"
 #include "run/config_check.h"
 #include "run/config_table.h"
@@ -82,6 +83,9 @@ int report_configuration(FileSystem& files, Console& console) {
   }
   const Configuration& config = loaded.value();
   print_fields(console, config.settings);
+  // How the file was read; no finding.
+  if (!config.notes.empty()) console.write("\n");
+  for (const std::string& note : config.notes) console.write(note);
 
   std::size_t found = 0;
   // Each finding is one line, or one failure with its reason line.
@@ -96,12 +100,20 @@ int report_configuration(FileSystem& files, Console& console) {
   for (const std::string& warning : config.warnings) tell(warning);
   if (!config.failure.ok()) tell_status(config.failure);
   Status refused = check_bulletins_named(config.settings);
-  if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr);
+  // Resolved as a run resolves them.
+  Newspaper paper;
+  paper.ascii.pathname = config.settings.ascii_pathname;
+  paper.ansi.pathname = config.settings.ansi_pathname;
+  if (refused.ok()) refused = resolve_bulletins(files, paper);
+  if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr, paper);
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
-    Result<std::unique_ptr<ReadableFile>> extra =
-        files.open_for_reading(std::string(kExtraInfoName));
-    if (!extra.ok()) tell_status(extra_info_missing(extra.status()));
+    Result<ExtraInfo> extra = read_extra_info(files, nullptr);
+    if (!extra.ok()) {
+      tell_status(extra.status());
+    } else if (extra.value().warning) {
+      tell(*extra.value().warning);
+    }
   }
   if (found == 0) {
     console.write("\nNothing found that a run would stumble on.\n");

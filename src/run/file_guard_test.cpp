@@ -82,7 +82,12 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     const std::string article =
         std::string(c.ascii) == "ARTICLE" ? "ARTICLE.kovran-new" : "ARTICLE.TXT";
 
-    const Status status = check_bulletin_paths(files, settings, c.adding ? &article : nullptr);
+    Newspaper paper;
+    paper.ascii.pathname = settings.ascii_pathname;
+    paper.ansi.pathname = settings.ansi_pathname;
+    ASSERT_OK(resolve_bulletins(files, paper));
+    const Status status =
+        check_bulletin_paths(files, settings, c.adding ? &article : nullptr, paper);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status) << status.message();
@@ -130,7 +135,13 @@ TEST(CheckBulletinPaths, CoversTheWebPageAndTheFeed) {
     settings.feed_pathname = c.feed;
     const std::string article = "ARTICLE.TXT";
 
-    const Status status = check_bulletin_paths(files, settings, &article);
+    Newspaper paper;
+    paper.ascii.pathname = settings.ascii_pathname;
+    paper.ansi.pathname = settings.ansi_pathname;
+    paper.web.page.pathname = settings.page_pathname;
+    paper.web.feed.pathname = settings.feed_pathname;
+    ASSERT_OK(resolve_bulletins(files, paper));
+    const Status status = check_bulletin_paths(files, settings, &article, paper);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status);
