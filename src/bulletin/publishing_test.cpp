@@ -267,7 +267,9 @@ TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
       const Status status = publishing.publish();
       const std::optional<std::string> page = publishing.files.content("www/news.html");
       EXPECT_TRUE(page == "old page" || page == new_page);
-      if (page == "old page" && publishing.files.failed()) EXPECT_FALSE(status.ok());
+      if (page == "old page" && publishing.files.failed()) {
+        EXPECT_FALSE(status.ok());
+      }
       EXPECT_FALSE(publishing.files.content("www/news.html.kovran-new").has_value() &&
                    !publishing.files.failed());
     }

@@ -734,7 +734,9 @@ TEST(RunDriver, EveryRunThatWritesBulletinsWritesTheWebPageAndTheFeedAndNoLookin
                                                   "https://bbs.example.org/"}));
     d.files.add_file("ARTICLE.TXT", "Board news\r\nThe board moves.\r\n");
     d.add_previous_bulletins();
-    if (c.lost_ansi) ASSERT_OK(d.files.remove("NEWS.ANS"));
+    if (c.lost_ansi) {
+      ASSERT_OK(d.files.remove("NEWS.ANS"));
+    }
     d.files.add_file("news.html", "old page");
 
     d.run(c.args);
