@@ -18,13 +18,11 @@ class Console {
   // True when the console's character set is UTF-8; otherwise it is taken
   // for code page 437, and text for it holds no UTF-8.
   virtual bool utf8() const { return false; }
-  // Writes the block character that opens progress messages.
-  virtual void write_block() = 0;
-  // Writes " ■ text", the form of every progress message.
+  // Writes " ■ text", the form of every progress message; the block
+  // character as the code page 437 byte FE unless the console shows it
+  // otherwise.
   virtual void write_progress(std::string_view text) {
-    write(" ");
-    write_block();
-    write(" ");
+    write(" \xFE ");
     write(text);
   }
   // Sends on what was written; until then it may wait in a buffer.
