@@ -30,12 +30,14 @@ bool is_frame_glyph(char c) {
 
 std::string without_color_sequences(std::string_view text) {
   std::string visible;
+  visible.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
-      i += sequence;
-    } else {
-      visible += text[i++];
-    }
+    const std::size_t escape = std::min(text.find('\x1b', i), text.size());
+    visible.append(text.substr(i, escape - i));
+    if (escape == text.size()) break;
+    const std::size_t sequence = ansi_sequence_length(text, escape);
+    if (sequence == 0) visible += '\x1b';
+    i = escape + std::max<std::size_t>(sequence, 1);
   }
   return visible;
 }
