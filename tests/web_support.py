@@ -73,6 +73,11 @@ class Board:
         board's zone; gives its console output."""
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": ZONE,
                "LD_PRELOAD": self.libfaketime, "FAKETIME": "@" + when}
+        # A sanitizer build (.ci/sanitize) needs its options, as the other
+        # whole-program tests pass them on.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         done = subprocess.run([self.program] + list(args), cwd=self.folder, env=env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT)
