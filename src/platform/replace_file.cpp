@@ -9,9 +9,11 @@ namespace {
 // Links followed before the path is taken for a loop, as the kernel does.
 constexpr int kMaxLinks = 40;
 
-// The copy, for where `source` cannot get a second name.
-Status copy_replacement(FileSystem& files, const ReplaceTarget& target, const std::string& source,
-                        const std::string& temp) {
+// A copy of `source` under the new name `temp`, with the attributes of
+// the file it stands in for, flushed to disk: for where `source` cannot
+// get a second name.
+Status copy_under(FileSystem& files, const ReplaceTarget& target, const std::string& source,
+                  const std::string& temp) {
   Result<std::unique_ptr<ReadableFile>> from = files.open_for_reading(source);
   if (!from.ok()) return from.status();
   Result<std::unique_ptr<WritableFile>> created =
@@ -25,7 +27,29 @@ Status copy_replacement(FileSystem& files, const ReplaceTarget& target, const st
   return status;
 }
 
+// Gives `source` the second name `temp`: the file itself, or a copy of it
+// where it cannot have two names.
+Status second_name(FileSystem& files, const ReplaceTarget& target, const std::string& source,
+                   const std::string& temp) {
+  if (files.link(source, temp).ok()) return Status();
+  // Another file system, or one without hard links: copy instead.
+  return copy_under(files, target, source, temp);
+}
+
 }  // namespace
+
+Status keep_old_version(FileSystem& files, const ReplaceTarget& target) {
+  const std::string old = old_version_name(target.path);
+  // One generation only: the version from before goes first.
+  if (Status gone = files.remove(old); !gone.ok() && !gone.is_not_found()) return gone;
+  // Where nothing is replaced there is nothing to go back to.
+  if (!target.old) return Status();
+  if (Status kept = second_name(files, target, target.path, old); !kept.ok()) {
+    static_cast<void>(files.remove(old));  // half a copy is no old version
+    return kept;
+  }
+  return Status();
+}
 
 Result<std::string> resolve_links(FileSystem& files, std::string path) {
   for (int hops = 0; hops <= kMaxLinks; ++hops) {
@@ -75,10 +99,10 @@ Replacement replace_file(FileSystem& files, const ReplaceTarget& target,
     result.status = gone;
     return result;
   }
-  if (Status linked = files.link(source, temp); !linked.ok()) {
-    // Another file system, or one without hard links: copy instead.
-    result.status = copy_replacement(files, target, source, temp);
-  }
+  // The new version is made ready first: where that fails, for want of
+  // space say, the old version of the last run is still there to undo it.
+  result.status = second_name(files, target, source, temp);
+  if (result.status.ok()) result.status = keep_old_version(files, target);
   if (result.status.ok()) result.status = files.rename(temp, target.path);
   if (!result.status.ok()) {
     if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {

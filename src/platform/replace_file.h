@@ -2,7 +2,9 @@
 // the whole new one. The new version is made in full and flushed to disk
 // first; it then gets the name replacement_name() beside the file, as a
 // second name of the same file where both lie on one file system and as a
-// copy elsewhere, and that name is renamed over the file.
+// copy elsewhere, and that name is renamed over the file. The file it
+// replaces stays beside it as old_version_name(), so that the replacement
+// can be undone.
 #pragma once
 
 #include <optional>
@@ -33,11 +35,18 @@ struct Replacement {
   Status cleanup;  // why the replacement file could not be removed after that
 };
 
+// Keeps the file at target.path as old_version_name() too, in place of
+// the one there: the same file under a second name where it can have one,
+// else a flushed copy. Where nothing is at target.path, only removes the
+// old version there was.
+Status keep_old_version(FileSystem& files, const ReplaceTarget& target);
+
 // Puts the finished file `source`, already flushed, closed and given its
-// attributes by keep_attributes(), in place of target.path. A link is never
-// followed, and a leftover of a killed run under the replacement name is
-// removed first. On failure target.path is untouched, and the replacement
-// file is removed again.
+// attributes by keep_attributes(), in place of target.path, and keeps the
+// file it replaces by keep_old_version(). A link is never followed, and a
+// leftover of a killed run under the replacement name is removed first. On
+// failure target.path is untouched, and the replacement file is removed
+// again.
 Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source);
 
 }  // namespace kovran

@@ -65,6 +65,7 @@ TEST_P(ReplaceFile, KeepsModeOwnerAndGroupOfTheOldFile) {
     ASSERT_OK(old->append("old bulletin\r\n"));
     ASSERT_OK(old->set_owner(1001, 1002));
     ASSERT_OK(old->set_mode(0444));
+    ASSERT_OK(old->sync());
     ASSERT_OK(old->close());
   }
   std::unique_ptr<ReadableFile> reader = std::move(files.open_for_reading("bbs/NEWS.ASC").value());
@@ -83,10 +84,37 @@ TEST_P(ReplaceFile, KeepsModeOwnerAndGroupOfTheOldFile) {
   EXPECT_EQ(info->inode == files.info("NEWSTEMP.ASC")->inode, GetParam());
   // A caller who had the old bulletin open goes on reading all of it.
   EXPECT_EQ(read_all(*reader), "old bulletin\r\n");
-  EXPECT_EQ(files.file_names(), (Names{"NEWSTEMP.ASC", "bbs/NEWS.ASC"}));
-  // Flushed and renamed for good: a power cut right after keeps the new one.
+  // The old file is kept beside it, as it was: the file itself where it can
+  // have a second name.
+  EXPECT_EQ(files.content("bbs/NEWS.ASC.kovran-old"), "old bulletin\r\n");
+  const std::optional<FileInfo> old = files.info("bbs/NEWS.ASC.kovran-old");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->mode, 0444u);
+  EXPECT_EQ(old->owner, 1001u);
+  EXPECT_EQ(old->group, 1002u);
+  EXPECT_EQ(files.file_names(),
+            (Names{"NEWSTEMP.ASC", "bbs/NEWS.ASC", "bbs/NEWS.ASC.kovran-old"}));
+  // Flushed and renamed for good: a power cut right after keeps the new one
+  // and the old one.
   files.power_cut();
   EXPECT_EQ(files.content("bbs/NEWS.ASC"), "new bulletin\r\n");
+  EXPECT_EQ(files.content("bbs/NEWS.ASC.kovran-old"), "old bulletin\r\n");
+}
+
+TEST_P(ReplaceFile, KeepsOnlyTheVersionItReplaces) {
+  files.add_file("NEWS.ASC", "second\r\n");
+  files.add_file("NEWS.ASC.kovran-old", "first\r\n");
+  ASSERT_OK(replace("NEWS.ASC", "third\r\n").status);
+  EXPECT_EQ(files.content("NEWS.ASC"), "third\r\n");
+  EXPECT_EQ(files.content("NEWS.ASC.kovran-old"), "second\r\n");
+
+  // A file made where there was none replaces nothing: an old version from
+  // before it would take an undo back further than one run.
+  files.add_file("NEW.ASC.kovran-old", "long ago\r\n");
+  ASSERT_OK(files.remove("NEWSTEMP.ASC"));
+  ASSERT_OK(replace("NEW.ASC", "first\r\n").status);
+  EXPECT_EQ(files.content("NEW.ASC"), "first\r\n");
+  EXPECT_EQ(files.content("NEW.ASC.kovran-old"), std::nullopt);
 }
 
 TEST_P(ReplaceFile, FailsIntoAMissingFolderAndLeavesNothingBehind) {
@@ -133,11 +161,17 @@ TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
     const bool renamed = k == operations;
     EXPECT_EQ(fs.content("NEWS.ASC"),
               recovered || renamed ? "new bulletin\r\n" : "old bulletin\r\n");
+    // The two links: of the old file, and of the new one after the old
+    // one's name, or after its copy.
+    const long links[] = {2, GetParam() ? 4 : 13};
     if (recovered) {
-      EXPECT_EQ(k, 2) << "only the link (the second operation) may fail unseen";
+      EXPECT_TRUE(k == links[0] || k == links[1]) << "only a link may fail unseen";
     }
     EXPECT_EQ(fs.info("NEWS.ASC")->mode, 0640u);
-    EXPECT_EQ(fs.file_names(), (Names{"NEWS.ASC", "NEWSTEMP.ASC"}));
+    // The old version, if kept, is the old file whole.
+    const std::optional<std::string> old = fs.content("NEWS.ASC.kovran-old");
+    EXPECT_TRUE(!old || *old == "old bulletin\r\n");
+    EXPECT_EQ(fs.content("NEWS.ASC.kovran-new"), std::nullopt);
   }
 }
 
@@ -151,7 +185,9 @@ TEST_P(ReplaceFile, RemovesALeftoverOfAKilledRunInsteadOfWritingThroughIt) {
   ASSERT_OK(replace("NEWS.ASC", "new bulletin\r\n").status);
   EXPECT_EQ(files.content("NEWS.ASC"), "new bulletin\r\n");
   EXPECT_EQ(files.content("OTHER.ASC"), "another bulletin\r\n");
-  EXPECT_EQ(files.file_names(), (Names{"NEWS.ASC", "NEWSTEMP.ASC", "OTHER.ASC"}));
+  EXPECT_EQ(files.content("NEWS.ASC.kovran-old"), "old bulletin\r\n");
+  EXPECT_EQ(files.file_names(),
+            (Names{"NEWS.ASC", "NEWS.ASC.kovran-old", "NEWSTEMP.ASC", "OTHER.ASC"}));
 }
 
 TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_names.h"
+#include "platform/replace_file.h"
 #include "run/config.h"
 #include "run/config_check.h"
 #include "run/driver.h"
@@ -74,6 +75,20 @@ void print_fields(Console& console, const Configuration& c) {
   console.write("\n");
 }
 
+// Where the versions that an undo puts back are kept: beside the file each
+// bulletin path leads to.
+void print_old_versions(FileSystem& files, Console& console, const Newspaper& paper) {
+  std::string names;
+  for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    // A path of blanks names no bulletin.
+    if (bulletin->pathname.find_first_not_of(" \t") == std::string::npos) continue;
+    Result<std::string> target = resolve_links(files, bulletin->pathname);
+    const std::string path = target.ok() ? target.value() : bulletin->pathname;
+    names += (names.empty() ? "" : " and ") + quoted_config_text(old_version_name(path));
+  }
+  if (!names.empty()) console.write("\nKept for kovran --undo: " + names + "\n");
+}
+
 }  // namespace
 
 int report_configuration(FileSystem& files, Console& console) {
@@ -84,6 +99,7 @@ int report_configuration(FileSystem& files, Console& console) {
     return kExitFailure;
   }
   print_fields(console, run.config);
+  print_old_versions(files, console, run.newspaper);
 
   std::size_t found = 0;
   // Each finding is one line, or one failure with its reason line.

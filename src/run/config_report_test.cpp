@@ -45,6 +45,7 @@ TEST(ReportConfiguration, ShowsWhatARunUsesAndFindsNothingInTheSample) {
             "  line 14  article background      0 black\n"
             "  line 15  bar style               2 \xCD\xCD\xB9Headline\xCC\xCD\xCD\xCD\xB9POSTED"
             "\xCC\xCD\xCD\n"
+            "\nKept for kovran --undo: \"NEWS.ASC.kovran-old\" and \"NEWS.ANS.kovran-old\"\n"
             "\nNothing found that a run would stumble on.\n");
   EXPECT_EQ(c.console.flushed, c.console.output.size());
 }
@@ -93,7 +94,9 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
     EXPECT_EQ(c.run(), kExitFailure);
 
     const std::string& out = c.console.output;
-    const std::size_t fields_end = out.find("  line 15  ");
+    // Where no bulletin is named, nothing is kept either.
+    std::size_t fields_end = out.find("Kept for kovran --undo: ");
+    if (fields_end == std::string::npos) fields_end = out.find("  line 15  ");
     ASSERT_NE(fields_end, std::string::npos) << out;
     const std::size_t after = out.find('\n', fields_end) + 1;
     EXPECT_EQ(out.substr(after), "\n" + t.found);

@@ -43,12 +43,13 @@ Result<std::string> identity(FileSystem& files, const std::string& path) {
 }
 
 // The files that publishing a bulletin writes: the bulletin itself, by the
-// file and by its name, and the replacement beside the file its path leads
-// to.
+// file and by its name, and beside the file its path leads to the
+// replacement and the old version kept for an undo.
 struct Writes {
   std::string bulletin;
   std::string name;
   std::string replacement;
+  std::string old_version;
 };
 
 Result<Writes> writes_of(FileSystem& files, const std::string& path) {
@@ -60,7 +61,9 @@ Result<Writes> writes_of(FileSystem& files, const std::string& path) {
   if (!target.ok()) return file_error("open", path, target.status());
   Result<std::string> replacement = identity(files, replacement_name(target.value()));
   if (!replacement.ok()) return replacement.status();
-  return Writes{bulletin.value(), name.value(), replacement.value()};
+  Result<std::string> old_version = identity(files, old_version_name(target.value()));
+  if (!old_version.ok()) return old_version.status();
+  return Writes{bulletin.value(), name.value(), replacement.value(), old_version.value()};
 }
 
 }  // namespace
@@ -113,12 +116,18 @@ Status check_bulletin_paths(RunState& run) {
   }
   for (const auto& [path, writes] : bulletins) {
     for (const std::string& other : other_ids) {
-      if (writes.bulletin == other || writes.replacement == other) return refuse(*path);
+      if (writes.bulletin == other || writes.replacement == other || writes.old_version == other) {
+        return refuse(*path);
+      }
     }
     if (is_temp_name(writes.name)) return refuse(*path);
-    // Publishing one bulletin must not clear away the other as its leftover.
+    // Publishing one bulletin must not clear away the other as its leftover
+    // or as its old version.
     for (const auto& [other_path, other_writes] : bulletins) {
-      if (other_path != path && writes.bulletin == other_writes.replacement) return refuse(*path);
+      if (other_path != path && (writes.bulletin == other_writes.replacement ||
+                                 writes.bulletin == other_writes.old_version)) {
+        return refuse(*path);
+      }
     }
   }
   return Status();

@@ -53,6 +53,12 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       {"ARTICLE.TXT.kovran-new", "NEWS.ANS", true, false, false, nullptr},
       {"ARTICLE", "NEWS.ANS", true, false, false, "ARTICLE"},
       {"NEWS.ASC", "KOVRAN", false, false, false, nullptr},
+      // It keeps the version it replaces as NAME.kovran-old, in place of
+      // whatever had that name.
+      {"NEWS.ANS.kovran-old", "NEWS.ANS", false, false, false, "NEWS.ANS.kovran-old"},
+      {"NEWS.ASC", "./NEWS.ASC.kovran-old", false, false, false, "./NEWS.ASC.kovran-old"},
+      {"STORY", "NEWS.ANS", true, false, false, "STORY"},
+      {"STORY", "NEWS.ANS", false, false, false, nullptr},
       // Distinct and empty paths pass.
       {"NEWS.ASC", "NEWS.ANS", true, true, true, nullptr},
       {"bbs/NEWS.ASC", "NEWS.ASC", true, true, true, nullptr},
@@ -66,13 +72,16 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     MemoryFileSystem files;
     files.add_directory("bbs");
     for (const char* name :
-         {"KOVRAN.CFG", "ARTICLE.TXT", "ARTICLE.kovran-new", "XTRAINFO.TXT", "NEWS.ASC"}) {
+         {"KOVRAN.CFG", "ARTICLE.TXT", "ARTICLE.kovran-new", "STORY.kovran-old", "XTRAINFO.TXT",
+          "NEWS.ASC"}) {
       files.add_file(name, std::string(name) + " content\r\n");
     }
     if (c.leftovers) {
       for (const char* name : {"NEWSTEMP.ASC", "NEWSTEMP.ANS", "KOVRAN.LCK"}) {
         files.add_file(name, "");
       }
+      // As a run that failed after keeping the old version leaves it.
+      ASSERT_OK(files.link("NEWS.ASC", "NEWS.ASC.kovran-old"));
     }
     RecordingConsole console;
     RunState run(files, console);
@@ -80,7 +89,10 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     run.newspaper.ansi.pathname = c.ansi;
     run.adding = c.adding;
     // Named in every run, but only a posting run reads it.
-    run.filename = std::string(c.ascii) == "ARTICLE" ? "ARTICLE.kovran-new" : "ARTICLE.TXT";
+    const std::string ascii = c.ascii;
+    run.filename = ascii == "ARTICLE" ? "ARTICLE.kovran-new"
+                   : ascii == "STORY" ? "STORY.kovran-old"
+                                      : "ARTICLE.TXT";
     run.extra_lines = c.extra_lines;
 
     const Status status = check_bulletin_paths(run);
