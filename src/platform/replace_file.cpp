@@ -1,6 +1,5 @@
 #include "platform/replace_file.h"
 
-#include "platform/file_names.h"
 #include "platform/path.h"
 
 namespace kovran {
@@ -38,14 +37,14 @@ Status second_name(FileSystem& files, const ReplaceTarget& target, const std::st
 
 }  // namespace
 
-Status keep_old_version(FileSystem& files, const ReplaceTarget& target) {
-  const std::string old = old_version_name(target.path);
+Status keep_old_version(FileSystem& files, const ReplaceTarget& target,
+                        const std::string& old_version) {
   // One generation only: the version from before goes first.
-  if (Status gone = files.remove(old); !gone.ok() && !gone.is_not_found()) return gone;
+  if (Status gone = files.remove(old_version); !gone.ok() && !gone.is_not_found()) return gone;
   // Where nothing is replaced there is nothing to go back to.
   if (!target.old) return Status();
-  if (Status kept = second_name(files, target, target.path, old); !kept.ok()) {
-    static_cast<void>(files.remove(old));  // half a copy is no old version
+  if (Status kept = second_name(files, target, target.path, old_version); !kept.ok()) {
+    static_cast<void>(files.remove(old_version));  // half a copy is no old version
     return kept;
   }
   return Status();
@@ -90,9 +89,8 @@ Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
   return file.set_mode(target.old->mode);
 }
 
-Replacement replace_file(FileSystem& files, const ReplaceTarget& target,
-                         const std::string& source) {
-  const std::string temp = replacement_name(target.path);
+Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source,
+                         const std::string& temp, const std::string& old_version) {
   Replacement result;
   // A leftover of a killed run is removed, never written through.
   if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
@@ -100,13 +98,13 @@ Replacement replace_file(FileSystem& files, const ReplaceTarget& target,
     return result;
   }
   // The new version is made ready first: where that fails, for want of
-  // space say, the old version of the last run is still there to undo it.
+  // space say, the old version of the run before is still there.
   result.status = second_name(files, target, source, temp);
-  if (result.status.ok()) result.status = keep_old_version(files, target);
+  if (result.status.ok()) result.status = keep_old_version(files, target, old_version);
   if (result.status.ok()) result.status = files.rename(temp, target.path);
   if (!result.status.ok()) {
     if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
-      result.cleanup = file_error("delete", temp, gone);
+      result.cleanup = gone;
     }
     return result;
   }

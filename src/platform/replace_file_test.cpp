@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_names.h"
 #include "platform/memory_env.h"
 #include "test.h"
 
@@ -13,6 +12,10 @@ namespace kovran {
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The name a new version takes beside the file before it is renamed over it.
+std::string temp_of(const ReplaceTarget& target) { return target.path + ".new"; }
+std::string old_of(const ReplaceTarget& target) { return target.path + ".old"; }
 
 std::string read_all(ReadableFile& file) {
   std::string bytes;
@@ -51,7 +54,8 @@ class ReplaceFile : public ::testing::TestWithParam<bool> {
     if (Status written = write_source(files, target.value(), bytes); !written.ok()) {
       return {written, Status()};
     }
-    return replace_file(files, target.value(), "NEWSTEMP.ASC");
+    return replace_file(files, target.value(), "NEWSTEMP.ASC", temp_of(target.value()),
+                        old_of(target.value()));
   }
 
   MemoryFileSystem files;
@@ -86,35 +90,35 @@ TEST_P(ReplaceFile, KeepsModeOwnerAndGroupOfTheOldFile) {
   EXPECT_EQ(read_all(*reader), "old bulletin\r\n");
   // The old file is kept beside it, as it was: the file itself where it can
   // have a second name.
-  EXPECT_EQ(files.content("bbs/NEWS.ASC.kovran-old"), "old bulletin\r\n");
-  const std::optional<FileInfo> old = files.info("bbs/NEWS.ASC.kovran-old");
+  EXPECT_EQ(files.content("bbs/NEWS.ASC.old"), "old bulletin\r\n");
+  const std::optional<FileInfo> old = files.info("bbs/NEWS.ASC.old");
   ASSERT_TRUE(old);
   EXPECT_EQ(old->mode, 0444u);
   EXPECT_EQ(old->owner, 1001u);
   EXPECT_EQ(old->group, 1002u);
   EXPECT_EQ(files.file_names(),
-            (Names{"NEWSTEMP.ASC", "bbs/NEWS.ASC", "bbs/NEWS.ASC.kovran-old"}));
+            (Names{"NEWSTEMP.ASC", "bbs/NEWS.ASC", "bbs/NEWS.ASC.old"}));
   // Flushed and renamed for good: a power cut right after keeps the new one
   // and the old one.
   files.power_cut();
   EXPECT_EQ(files.content("bbs/NEWS.ASC"), "new bulletin\r\n");
-  EXPECT_EQ(files.content("bbs/NEWS.ASC.kovran-old"), "old bulletin\r\n");
+  EXPECT_EQ(files.content("bbs/NEWS.ASC.old"), "old bulletin\r\n");
 }
 
 TEST_P(ReplaceFile, KeepsOnlyTheVersionItReplaces) {
   files.add_file("NEWS.ASC", "second\r\n");
-  files.add_file("NEWS.ASC.kovran-old", "first\r\n");
+  files.add_file("NEWS.ASC.old", "first\r\n");
   ASSERT_OK(replace("NEWS.ASC", "third\r\n").status);
   EXPECT_EQ(files.content("NEWS.ASC"), "third\r\n");
-  EXPECT_EQ(files.content("NEWS.ASC.kovran-old"), "second\r\n");
+  EXPECT_EQ(files.content("NEWS.ASC.old"), "second\r\n");
 
   // A file made where there was none replaces nothing: an old version from
   // before it would take an undo back further than one run.
-  files.add_file("NEW.ASC.kovran-old", "long ago\r\n");
+  files.add_file("NEW.ASC.old", "long ago\r\n");
   ASSERT_OK(files.remove("NEWSTEMP.ASC"));
   ASSERT_OK(replace("NEW.ASC", "first\r\n").status);
   EXPECT_EQ(files.content("NEW.ASC"), "first\r\n");
-  EXPECT_EQ(files.content("NEW.ASC.kovran-old"), std::nullopt);
+  EXPECT_EQ(files.content("NEW.ASC.old"), std::nullopt);
 }
 
 TEST_P(ReplaceFile, FailsIntoAMissingFolderAndLeavesNothingBehind) {
@@ -137,7 +141,7 @@ long replace_operations(bool hard_links) {
   ReplaceTarget target = find_replace_target(clean, "NEWS.ASC").value();
   if (!write_source(clean, target, "new bulletin\r\n").ok()) return 0;
   const long before = clean.operation_count();
-  if (!replace_file(clean, target, "NEWSTEMP.ASC").status.ok()) return 0;
+  if (!replace_file(clean, target, "NEWSTEMP.ASC", temp_of(target), old_of(target)).status.ok()) return 0;
   return clean.operation_count() - before;
 }
 
@@ -152,7 +156,7 @@ TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
     ReplaceTarget target = find_replace_target(fs, "NEWS.ASC").value();
     ASSERT_OK(write_source(fs, target, "new bulletin\r\n"));
     fs.fail_from(fs.operation_count() + k, false);
-    const Replacement replaced = replace_file(fs, target, "NEWSTEMP.ASC");
+    const Replacement replaced = replace_file(fs, target, "NEWSTEMP.ASC", temp_of(target), old_of(target));
     EXPECT_TRUE(fs.failed());
     EXPECT_OK(replaced.cleanup);
     // A failed link is made up for by a copy; after the rename, only the
@@ -169,9 +173,9 @@ TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
     }
     EXPECT_EQ(fs.info("NEWS.ASC")->mode, 0640u);
     // The old version, if kept, is the old file whole.
-    const std::optional<std::string> old = fs.content("NEWS.ASC.kovran-old");
+    const std::optional<std::string> old = fs.content("NEWS.ASC.old");
     EXPECT_TRUE(!old || *old == "old bulletin\r\n");
-    EXPECT_EQ(fs.content("NEWS.ASC.kovran-new"), std::nullopt);
+    EXPECT_EQ(fs.content("NEWS.ASC.new"), std::nullopt);
   }
 }
 
@@ -179,15 +183,15 @@ TEST_P(ReplaceFile, RemovesALeftoverOfAKilledRunInsteadOfWritingThroughIt) {
   // The leftover may be a published bulletin under a second name.
   files.set_hard_links(true);
   files.add_file("OTHER.ASC", "another bulletin\r\n");
-  ASSERT_OK(files.link("OTHER.ASC", replacement_name("NEWS.ASC")));
+  ASSERT_OK(files.link("OTHER.ASC", "NEWS.ASC.new"));
   files.set_hard_links(GetParam());
   files.add_file("NEWS.ASC", "old bulletin\r\n");
   ASSERT_OK(replace("NEWS.ASC", "new bulletin\r\n").status);
   EXPECT_EQ(files.content("NEWS.ASC"), "new bulletin\r\n");
   EXPECT_EQ(files.content("OTHER.ASC"), "another bulletin\r\n");
-  EXPECT_EQ(files.content("NEWS.ASC.kovran-old"), "old bulletin\r\n");
+  EXPECT_EQ(files.content("NEWS.ASC.old"), "old bulletin\r\n");
   EXPECT_EQ(files.file_names(),
-            (Names{"NEWS.ASC", "NEWS.ASC.kovran-old", "NEWSTEMP.ASC", "OTHER.ASC"}));
+            (Names{"NEWS.ASC", "NEWS.ASC.old", "NEWSTEMP.ASC", "OTHER.ASC"}));
 }
 
 TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {
@@ -196,11 +200,11 @@ TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {
   ASSERT_OK(write_source(files, target, "new bulletin\r\n"));
   // The rename, last but one, fails, and so does everything after it.
   files.fail_from(files.operation_count() + replace_operations(GetParam()) - 1, true);
-  const Replacement replaced = replace_file(files, target, "NEWSTEMP.ASC");
+  const Replacement replaced = replace_file(files, target, "NEWSTEMP.ASC", temp_of(target), old_of(target));
   EXPECT_FALSE(replaced.status.ok());
-  EXPECT_EQ(replaced.cleanup.message(),
-            "File Error: Error occured trying to delete NEWS.ASC.kovran-new!\n");
+  EXPECT_FALSE(replaced.cleanup.ok());
   EXPECT_EQ(replaced.cleanup.reason(), "Input/output error");
+  EXPECT_TRUE(files.content("NEWS.ASC.new"));
   EXPECT_EQ(files.content("NEWS.ASC"), "old bulletin\r\n");
 }
 

@@ -7,13 +7,13 @@
 #include <sddl.h>
 // clang-format on
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/file_names.h"
 #include "platform/replace_file.h"
 #include "test.h"
 
@@ -408,13 +408,20 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
     ASSERT_OK(temp.value()->sync());
     ASSERT_OK(temp.value()->close());
   }
-  const Replacement replaced = replace_file(fs, target.value(), "NEWSTEMP.ASC");
+  const Replacement replaced = replace_file(fs, target.value(), "NEWSTEMP.ASC",
+                                           target.value().path + ".new",
+                                           target.value().path + ".old");
   EXPECT_OK(replaced.status);
   EXPECT_OK(replaced.cleanup);
   EXPECT_OK(fs.remove("NEWSTEMP.ASC"));
   EXPECT_EQ(get(path("NEWS.ASC")), "new bulletin");
   EXPECT_TRUE(read_only("NEWS.ASC"));
-  EXPECT_EQ(listing(), std::vector<std::wstring>{L"NEWS.ASC"});
+  // The old file is kept as a copy, read-only as it was.
+  EXPECT_EQ(get(path("NEWS.ASC.old")), "old bulletin");
+  EXPECT_TRUE(read_only("NEWS.ASC.old"));
+  std::vector<std::wstring> names = listing();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"NEWS.ASC", L"NEWS.ASC.old"}));
 }
 
 TEST_F(WindowsFileSystemTest, ReadLinkSeesNoLinkInAFileOrNothing) {
