@@ -36,7 +36,7 @@ Status publish(FileSystem& files, const Bulletin& bulletin, const Result<Replace
   if (!target.ok()) return file_error("write", bulletin.pathname, target.status());
   const std::string temp = replacement_name(target.value().path);
   const Replacement replaced = replace_file(files, target.value(), bulletin.temp_name, temp,
-                                           old_version_name(target.value().path));
+                                            old_version_name(target.value().path));
   if (replaced.status.ok()) return Status();
   Status status = file_error("write", bulletin.pathname, replaced.status);
   if (replaced.cleanup.ok()) return status;

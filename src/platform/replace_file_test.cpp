@@ -96,8 +96,7 @@ TEST_P(ReplaceFile, KeepsModeOwnerAndGroupOfTheOldFile) {
   EXPECT_EQ(old->mode, 0444u);
   EXPECT_EQ(old->owner, 1001u);
   EXPECT_EQ(old->group, 1002u);
-  EXPECT_EQ(files.file_names(),
-            (Names{"NEWSTEMP.ASC", "bbs/NEWS.ASC", "bbs/NEWS.ASC.old"}));
+  EXPECT_EQ(files.file_names(), (Names{"NEWSTEMP.ASC", "bbs/NEWS.ASC", "bbs/NEWS.ASC.old"}));
   // Flushed and renamed for good: a power cut right after keeps the new one
   // and the old one.
   files.power_cut();
@@ -141,7 +140,8 @@ long replace_operations(bool hard_links) {
   ReplaceTarget target = find_replace_target(clean, "NEWS.ASC").value();
   if (!write_source(clean, target, "new bulletin\r\n").ok()) return 0;
   const long before = clean.operation_count();
-  if (!replace_file(clean, target, "NEWSTEMP.ASC", temp_of(target), old_of(target)).status.ok()) return 0;
+  if (!replace_file(clean, target, "NEWSTEMP.ASC", temp_of(target), old_of(target)).status.ok())
+    return 0;
   return clean.operation_count() - before;
 }
 
@@ -156,7 +156,8 @@ TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
     ReplaceTarget target = find_replace_target(fs, "NEWS.ASC").value();
     ASSERT_OK(write_source(fs, target, "new bulletin\r\n"));
     fs.fail_from(fs.operation_count() + k, false);
-    const Replacement replaced = replace_file(fs, target, "NEWSTEMP.ASC", temp_of(target), old_of(target));
+    const Replacement replaced =
+        replace_file(fs, target, "NEWSTEMP.ASC", temp_of(target), old_of(target));
     EXPECT_TRUE(fs.failed());
     EXPECT_OK(replaced.cleanup);
     // A failed link is made up for by a copy; after the rename, only the
@@ -190,8 +191,7 @@ TEST_P(ReplaceFile, RemovesALeftoverOfAKilledRunInsteadOfWritingThroughIt) {
   EXPECT_EQ(files.content("NEWS.ASC"), "new bulletin\r\n");
   EXPECT_EQ(files.content("OTHER.ASC"), "another bulletin\r\n");
   EXPECT_EQ(files.content("NEWS.ASC.old"), "old bulletin\r\n");
-  EXPECT_EQ(files.file_names(),
-            (Names{"NEWS.ASC", "NEWS.ASC.old", "NEWSTEMP.ASC", "OTHER.ASC"}));
+  EXPECT_EQ(files.file_names(), (Names{"NEWS.ASC", "NEWS.ASC.old", "NEWSTEMP.ASC", "OTHER.ASC"}));
 }
 
 TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {
@@ -200,7 +200,8 @@ TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {
   ASSERT_OK(write_source(files, target, "new bulletin\r\n"));
   // The rename, last but one, fails, and so does everything after it.
   files.fail_from(files.operation_count() + replace_operations(GetParam()) - 1, true);
-  const Replacement replaced = replace_file(files, target, "NEWSTEMP.ASC", temp_of(target), old_of(target));
+  const Replacement replaced =
+      replace_file(files, target, "NEWSTEMP.ASC", temp_of(target), old_of(target));
   EXPECT_FALSE(replaced.status.ok());
   EXPECT_FALSE(replaced.cleanup.ok());
   EXPECT_EQ(replaced.cleanup.reason(), "Input/output error");

@@ -408,9 +408,9 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
     ASSERT_OK(temp.value()->sync());
     ASSERT_OK(temp.value()->close());
   }
-  const Replacement replaced = replace_file(fs, target.value(), "NEWSTEMP.ASC",
-                                           target.value().path + ".new",
-                                           target.value().path + ".old");
+  const Replacement replaced =
+      replace_file(fs, target.value(), "NEWSTEMP.ASC", target.value().path + ".new",
+                   target.value().path + ".old");
   EXPECT_OK(replaced.status);
   EXPECT_OK(replaced.cleanup);
   EXPECT_OK(fs.remove("NEWSTEMP.ASC"));

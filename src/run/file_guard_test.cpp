@@ -71,9 +71,8 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
                  (c.extra_lines ? ", extra info" : "") + (c.leftovers ? ", leftovers" : ""));
     MemoryFileSystem files;
     files.add_directory("bbs");
-    for (const char* name :
-         {"KOVRAN.CFG", "ARTICLE.TXT", "ARTICLE.kovran-new", "STORY.kovran-old", "XTRAINFO.TXT",
-          "NEWS.ASC"}) {
+    for (const char* name : {"KOVRAN.CFG", "ARTICLE.TXT", "ARTICLE.kovran-new", "STORY.kovran-old",
+                             "XTRAINFO.TXT", "NEWS.ASC"}) {
       files.add_file(name, std::string(name) + " content\r\n");
     }
     if (c.leftovers) {
