@@ -286,7 +286,9 @@ const std::set<std::string> kOwnFiles = {"KOVRAN.CFG", "ARTICLE.TXT", "KOVRAN.LC
 const std::set<std::string> kBulletinSet = {"NEWS.ASC", "NEWS.ANS", "NEWS.ASC.kovran-old",
                                             "NEWS.ANS.kovran-old"};
 const std::set<std::string> kWorkLeftovers = {"NEWSTEMP.ASC", "NEWSTEMP.ANS"};
-const std::set<std::string> kBoardLeftovers = {"NEWS.ASC.kovran-new", "NEWS.ANS.kovran-new"};
+const std::set<std::string> kBoardLeftovers = {"NEWS.ASC.kovran-new", "NEWS.ANS.kovran-new",
+                                               "NEWS.ASC.kovran-old.kovran-new",
+                                               "NEWS.ANS.kovran-old.kovran-new"};
 
 bool only_these(const std::set<std::string>& names, std::set<std::string> allowed,
                 const std::set<std::string>& leftovers) {

@@ -18,9 +18,22 @@
 
 namespace kovran {
 
+// What stands at a name, as far as a reader cares.
+enum class FileType {
+  regular,
+  directory,
+  fifo,  // a named pipe, or a pipe such as standard input can be
+  character_device,
+  block_device,
+  socket,
+  other,
+};
+
 struct FileInfo {
   bool is_regular = false;
   bool is_directory = false;
+  FileType type = FileType::other;
+  std::uint64_t size = 0;  // bytes, for a regular file
   std::uint32_t mode = 0;  // permission bits, 07777
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
@@ -34,6 +47,9 @@ class ReadableFile {
   virtual ~ReadableFile() = default;
   // Reads up to `size` bytes into `buffer`; 0 means end of file.
   virtual Result<std::size_t> read(char* buffer, std::size_t size) = 0;
+  // What is open, from the open file itself, whatever its name leads to
+  // meanwhile.
+  virtual Result<FileInfo> info() { return Status::error("no information on an open file"); }
 };
 
 // A file opened for writing. Destroying it without close() closes it and
@@ -71,13 +87,25 @@ class FileSystem {
 
   // Fails with not_found when nothing has that name (also when a file stands
   // where a folder of the path should be), with an error when
-  // something does but cannot be read as a file (a folder, say).
+  // something does but cannot be read as a file (a folder, say). Never
+  // waits: a named pipe that nothing writes into is waited for by its
+  // first read.
   virtual Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) = 0;
+  // Standard input, as the process was given it.
+  virtual Result<std::unique_ptr<ReadableFile>> open_standard_input() {
+    return Status::error("no standard input");
+  }
   // New files get mode 0666 less the process's umask.
   virtual Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                                    CreateMode how) = 0;
   // Atomically replaces `to`, which must be in the same folder as `from`.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Swaps the files named `a` and `b`, two names in one folder that both
+  // exist, in one step that a crash cannot split. Gives false, having done
+  // nothing, where the file system has no such step.
+  virtual Result<bool> exchange(const std::string& /*a*/, const std::string& /*b*/) {
+    return false;
+  }
   // Gives the file `from` the second name `to` (a hard link); fails when
   // anything has that name, where the file system has no such links, and
   // across file systems. Never follows a link standing as `from` or `to`.

@@ -11,6 +11,7 @@ struct MemoryFileSystem::Node {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint64_t inode = 0;
+  FileType type = FileType::regular;
 };
 
 namespace {
@@ -39,6 +40,18 @@ class MemoryReadable : public ReadableFile {
   MemoryReadable(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node,
                  const std::string* data)
       : fs_(fs), node_(std::move(node)), data_(data), generation_(fs.generation()) {}
+
+  Result<FileInfo> info() override {
+    if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("stat");
+    FileInfo result;
+    result.type = node_->type;
+    result.is_regular = node_->type == FileType::regular;
+    result.size = data_->size();
+    result.mode = node_->mode;
+    result.device = 1;
+    result.inode = node_->inode;
+    return result;
+  }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("read");
@@ -133,6 +146,18 @@ void MemoryFileSystem::add_file(const std::string& path, std::string content, st
   durable_names_[normal(path)] = node;
 }
 
+void MemoryFileSystem::set_type(const std::string& path, FileType type) {
+  auto it = names_.find(normal(path));
+  if (it != names_.end()) it->second->type = type;
+}
+
+void MemoryFileSystem::set_standard_input(std::string content, FileType type) {
+  standard_input_ = std::make_shared<Node>();
+  standard_input_->data = std::move(content);
+  standard_input_->type = type;
+  standard_input_->inode = next_inode_++;
+}
+
 std::optional<std::string> MemoryFileSystem::content(const std::string& path) const {
   auto it = names_.find(normal(path));
   if (it == names_.end()) return std::nullopt;
@@ -143,7 +168,9 @@ std::optional<FileInfo> MemoryFileSystem::info(const std::string& path) const {
   auto it = names_.find(normal(path));
   if (it == names_.end()) return std::nullopt;
   FileInfo result;
-  result.is_regular = true;
+  result.type = it->second->type;
+  result.is_regular = result.type == FileType::regular;
+  result.size = it->second->data.size();
   result.mode = it->second->mode;
   result.owner = it->second->owner;
   result.group = it->second->group;
@@ -189,8 +216,18 @@ Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_for_reading(const s
   if (directory_exists(p) && !p.empty()) return Status::error("is a folder: " + path, kIsAFolder);
   auto it = names_.find(p);
   if (it == names_.end()) return Status::not_found("no such file: " + path, kNoSuchFile);
+  if (it->second->type == FileType::socket) {
+    return Status::error("a socket: " + path, "No such device or address");
+  }
   return std::unique_ptr<ReadableFile>(
       std::make_unique<MemoryReadable>(*this, it->second, &it->second->data));
+}
+
+Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_standard_input() {
+  if (operation_fails()) return injected("open");
+  if (!standard_input_) return Status::error("no standard input", "Bad file descriptor");
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<MemoryReadable>(*this, standard_input_, &standard_input_->data));
 }
 
 Result<std::unique_ptr<WritableFile>> MemoryFileSystem::create_for_writing(const std::string& path,
@@ -236,6 +273,18 @@ Status MemoryFileSystem::link(const std::string& from, const std::string& to) {
   return Status();
 }
 
+Result<bool> MemoryFileSystem::exchange(const std::string& a, const std::string& b) {
+  if (operation_fails()) return injected("rename");
+  if (!exchange_) return false;
+  auto first = names_.find(normal(a));
+  auto second = names_.find(normal(b));
+  if (first == names_.end() || second == names_.end()) {
+    return Status::not_found("no such file: " + (first == names_.end() ? a : b), kNoSuchFile);
+  }
+  std::swap(first->second, second->second);
+  return true;
+}
+
 Status MemoryFileSystem::remove(const std::string& path) {
   if (operation_fails()) return injected("remove");
   if (names_.erase(normal(path)) == 0)
@@ -248,6 +297,7 @@ Result<FileInfo> MemoryFileSystem::stat(const std::string& path) {
   if (directory_exists(path)) {
     FileInfo folder;
     folder.is_directory = true;
+    folder.type = FileType::directory;
     folder.mode = 0755;
     folder.device = 1;
     folder.inode = directories_.at(normal(path));

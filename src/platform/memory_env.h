@@ -33,6 +33,11 @@ class MemoryFileSystem : public FileSystem {
   // they make is already on the disk.
   void add_directory(const std::string& path);
   void add_file(const std::string& path, std::string content, std::uint32_t mode = 0644);
+  // Makes the file at `path` stand for something else, a named pipe or a
+  // device say, reading as its content; a socket cannot be opened.
+  void set_type(const std::string& path, FileType type);
+  // What standard input holds, and what it is.
+  void set_standard_input(std::string content, FileType type = FileType::fifo);
   std::optional<std::string> content(const std::string& path) const;
   std::optional<FileInfo> info(const std::string& path) const;
   std::vector<std::string> file_names() const;  // every file, sorted
@@ -50,10 +55,12 @@ class MemoryFileSystem : public FileSystem {
 
   // Operations.
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override;
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status link(const std::string& from, const std::string& to) override;
+  Result<bool> exchange(const std::string& a, const std::string& b) override;
   Status remove(const std::string& path) override;
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;
@@ -63,6 +70,8 @@ class MemoryFileSystem : public FileSystem {
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }
+  // A file system without a swap of two names: exchange() gives false.
+  void set_exchange(bool supported) { exchange_ = supported; }
   // Another process holds the lock on the file or the folder `path`: a run
   // that waits for it would wait for ever.
   void hold_lock(const std::string& path) { locks_.insert(normal_path(path)); }
@@ -82,6 +91,7 @@ class MemoryFileSystem : public FileSystem {
 
   Names names_;
   Names durable_names_;
+  std::shared_ptr<Node> standard_input_;
   std::map<std::string, std::uint64_t> directories_;  // folder -> inode
   std::set<std::string> locks_;
   std::uint64_t next_inode_ = 1;
@@ -91,6 +101,7 @@ class MemoryFileSystem : public FileSystem {
   bool persistent_ = false;
   bool failed_ = false;
   bool hard_links_ = true;
+  bool exchange_ = true;
 
   friend class MemoryLock;
 };

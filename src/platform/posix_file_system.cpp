@@ -1,11 +1,13 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -50,14 +52,60 @@ class Descriptor {
   int fd_;
 };
 
+FileType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::regular;
+  if (S_ISDIR(mode)) return FileType::directory;
+  if (S_ISFIFO(mode)) return FileType::fifo;
+  if (S_ISCHR(mode)) return FileType::character_device;
+  if (S_ISBLK(mode)) return FileType::block_device;
+  if (S_ISSOCK(mode)) return FileType::socket;
+  return FileType::other;
+}
+
+FileInfo info_of(const struct stat& info) {
+  FileInfo result;
+  result.type = type_of(info.st_mode);
+  result.is_regular = result.type == FileType::regular;
+  result.is_directory = result.type == FileType::directory;
+  result.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  result.mode = info.st_mode & 07777;
+  result.owner = info.st_uid;
+  result.group = info.st_gid;
+  result.device = info.st_dev;
+  result.inode = info.st_ino;
+  return result;
+}
+
 class PosixReadableFile : public ReadableFile {
  public:
-  PosixReadableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `await_writer`: a named pipe opened without waiting, whose first read
+  // waits for a writer.
+  PosixReadableFile(int fd, std::string path, bool await_writer = false)
+      : fd_(fd), path_(std::move(path)), await_writer_(await_writer) {}
 
   int descriptor() const { return fd_.get(); }
   const std::string& path() const { return path_; }
 
+  Result<FileInfo> info() override {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return errno_status("stat", path_);
+    return info_of(info);
+  }
+
   Result<std::size_t> read(char* buffer, std::size_t size) override {
+    if (await_writer_) {
+      // Until a writer comes, or one came and went, there is nothing to
+      // read, not even the end.
+      pollfd wanted{fd_.get(), POLLIN, 0};
+      while (::poll(&wanted, 1, -1) < 0) {
+        if (errno != EINTR) return errno_status("read", path_);
+      }
+      const int flags = ::fcntl(fd_.get(), F_GETFL);
+      if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return errno_status("read", path_);
+      }
+      await_writer_ = false;
+    }
     for (;;) {
       const ssize_t got = ::read(fd_.get(), buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
@@ -68,6 +116,7 @@ class PosixReadableFile : public ReadableFile {
  private:
   Descriptor fd_;
   std::string path_;
+  bool await_writer_;
 };
 
 class PosixWritableFile : public WritableFile {
@@ -176,7 +225,10 @@ PathStyle native_path_style() { return PathStyle::posix; }
 
 Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const std::string& path) {
   if (unnameable(path)) return errno_status("open", path);
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without waiting: opening a named pipe would wait for a writer, and
+  // opening a device may wait for it (a serial line) or make it the
+  // process's terminal.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return errno_status("open", path);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
@@ -184,7 +236,24 @@ Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const st
     errno = EISDIR;
     return errno_status("open", path);
   }
-  return std::unique_ptr<ReadableFile>(std::make_unique<PosixReadableFile>(fd.release(), path));
+  const bool pipe = S_ISFIFO(info.st_mode);
+  if (!pipe) {
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return errno_status("open", path);
+    }
+  }
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<PosixReadableFile>(fd.release(), path, pipe));
+}
+
+Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_standard_input() {
+  // A copy of the descriptor, so that closing the file leaves the
+  // process's standard input as it was.
+  Descriptor fd(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (fd.get() < 0) return errno_status("open", "standard input");
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<PosixReadableFile>(fd.release(), "standard input"));
 }
 
 Result<std::unique_ptr<WritableFile>> PosixFileSystem::create_for_writing(const std::string& path,
@@ -202,6 +271,18 @@ Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
   if (unnameable(from) || unnameable(to)) return errno_status("rename", from);
   if (::rename(from.c_str(), to.c_str()) != 0) return errno_status("rename", from);
   return Status();
+}
+
+Result<bool> PosixFileSystem::exchange(const std::string& a, const std::string& b) {
+  if (unnameable(a) || unnameable(b)) return errno_status("rename", a);
+#ifdef RENAME_EXCHANGE
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+  // An older kernel, or a file system without it (some network ones).
+  if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return false;
+  return errno_status("rename", a);
+#else
+  return false;
+#endif
 }
 
 Status PosixFileSystem::link(const std::string& from, const std::string& to) {
@@ -245,15 +326,7 @@ Result<FileInfo> PosixFileSystem::stat(const std::string& path) {
   if (unnameable(path)) return errno_status("stat", path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno_status("stat", path);
-  FileInfo result;
-  result.is_regular = S_ISREG(info.st_mode);
-  result.is_directory = S_ISDIR(info.st_mode);
-  result.mode = info.st_mode & 07777;
-  result.owner = info.st_uid;
-  result.group = info.st_gid;
-  result.device = info.st_dev;
-  result.inode = info.st_ino;
-  return result;
+  return info_of(info);
 }
 
 Result<std::optional<std::string>> PosixFileSystem::read_link(const std::string& path) {

@@ -8,10 +8,13 @@ namespace kovran {
 class PosixFileSystem : public FileSystem {
  public:
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override;
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status link(const std::string& from, const std::string& to) override;
+  // renameat2() with RENAME_EXCHANGE, where the kernel and file system have it.
+  Result<bool> exchange(const std::string& a, const std::string& b) override;
   // In the kernel (copy_file_range) where it can, else by reading and writing.
   Status copy(ReadableFile& from, WritableFile& to) override;
   Status remove(const std::string& path) override;

@@ -26,6 +26,10 @@ Status copy_under(FileSystem& files, const ReplaceTarget& target, const std::str
   return status;
 }
 
+bool same_file(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 // Gives `source` the second name `temp`: the file itself, or a copy of it
 // where it cannot have two names.
 Status second_name(FileSystem& files, const ReplaceTarget& target, const std::string& source,
@@ -37,17 +41,24 @@ Status second_name(FileSystem& files, const ReplaceTarget& target, const std::st
 
 }  // namespace
 
-Status keep_old_version(FileSystem& files, const ReplaceTarget& target,
-                        const std::string& old_version) {
-  // One generation only: the version from before goes first.
-  if (Status gone = files.remove(old_version); !gone.ok() && !gone.is_not_found()) return gone;
+Status keep_old_version(FileSystem& files, const ReplaceTarget& target, const KeptVersion& kept) {
   // Where nothing is replaced there is nothing to go back to.
-  if (!target.old) return Status();
-  if (Status kept = second_name(files, target, target.path, old_version); !kept.ok()) {
-    static_cast<void>(files.remove(old_version));  // half a copy is no old version
-    return kept;
+  if (!target.old) {
+    Status gone = files.remove(kept.path);
+    return gone.is_not_found() ? Status() : gone;
   }
-  return Status();
+  // Already kept, by a run that kept it and then could not replace it: a
+  // rename between two names of one file would change nothing.
+  Result<FileInfo> there = files.stat(kept.path);
+  if (there.ok() && same_file(there.value(), *target.old)) return Status();
+  if (!there.ok() && !there.status().is_not_found()) return there.status();
+  // Made whole under another name first, so that the kept version's name
+  // holds the one from before, whole, until it holds this one, whole.
+  if (Status gone = files.remove(kept.staging); !gone.ok() && !gone.is_not_found()) return gone;
+  Status status = second_name(files, target, target.path, kept.staging);
+  if (status.ok()) status = files.rename(kept.staging, kept.path);
+  if (!status.ok()) static_cast<void>(files.remove(kept.staging));
+  return status;
 }
 
 Result<std::string> resolve_links(FileSystem& files, std::string path) {
@@ -90,7 +101,7 @@ Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
 }
 
 Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source,
-                         const std::string& temp, const std::string& old_version) {
+                         const std::string& temp, const KeptVersion& kept) {
   Replacement result;
   // A leftover of a killed run is removed, never written through.
   if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
@@ -100,7 +111,7 @@ Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const s
   // The new version is made ready first: where that fails, for want of
   // space say, the old version of the run before is still there.
   result.status = second_name(files, target, source, temp);
-  if (result.status.ok()) result.status = keep_old_version(files, target, old_version);
+  if (result.status.ok()) result.status = keep_old_version(files, target, kept);
   if (result.status.ok()) result.status = files.rename(temp, target.path);
   if (!result.status.ok()) {
     if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
@@ -110,6 +121,31 @@ Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const s
   }
   result.status = files.sync_directory(directory_of(target.path));
   return result;
+}
+
+Status swap_files(FileSystem& files, const std::string& a, const std::string& b,
+                  const std::string& temp) {
+  Result<bool> swapped = files.exchange(a, b);
+  if (!swapped.ok()) return swapped.status();
+  if (!swapped.value()) {
+    Result<FileInfo> info = files.stat(a);
+    if (!info.ok()) return info.status();
+    // Two names of one file are swapped already; renames between them
+    // would change nothing.
+    Result<FileInfo> other = files.stat(b);
+    if (!other.ok()) return other.status();
+    if (same_file(info.value(), other.value())) return Status();
+    if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) return gone;
+    const ReplaceTarget target{a, info.value()};
+    Status status = second_name(files, target, a, temp);
+    if (status.ok()) status = files.rename(b, a);
+    if (!status.ok()) {
+      static_cast<void>(files.remove(temp));  // `a` still holds its file
+      return status;
+    }
+    if (Status moved = files.rename(temp, b); !moved.ok()) return moved;
+  }
+  return files.sync_directory(directory_of(a));
 }
 
 }  // namespace kovran

@@ -35,12 +35,18 @@ struct Replacement {
   Status cleanup;  // why the replacement name could not be removed after that
 };
 
-// Keeps the file at target.path as `old_version` too, in place of the one
+// Where the file that a replacement replaces is kept, beside it: `path`,
+// made whole under `staging` first.
+struct KeptVersion {
+  std::string path;
+  std::string staging;
+};
+
+// Keeps the file at target.path as kept.path too, in place of the one
 // there: the same file under a second name where it can have one, else a
-// flushed copy. Where nothing is at target.path, only removes the old
-// version there was.
-Status keep_old_version(FileSystem& files, const ReplaceTarget& target,
-                        const std::string& old_version);
+// flushed copy. Where nothing is at target.path, only removes the one
+// there was.
+Status keep_old_version(FileSystem& files, const ReplaceTarget& target, const KeptVersion& kept);
 
 // Puts the finished file `source`, already flushed, closed and given its
 // attributes by keep_attributes(), in place of target.path, by way of the
@@ -49,6 +55,15 @@ Status keep_old_version(FileSystem& files, const ReplaceTarget& target,
 // leftover of a killed run under `temp` is removed first. On failure
 // target.path is untouched, and `temp` is removed again.
 Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source,
-                         const std::string& temp, const std::string& old_version);
+                         const std::string& temp, const KeptVersion& kept);
+
+// Swaps the files named `a` and `b`, both in one folder, so that each name
+// holds a whole file at every moment, and makes it durable: in one step
+// where the file system has one; else `a`'s file first gets the free name
+// `temp` in that folder as well (a flushed copy where it cannot have two
+// names), `b` is renamed over `a` and `temp` over `b`. A crash in that
+// fallback can leave `a` with `b`'s file and `a`'s file under `temp` only.
+Status swap_files(FileSystem& files, const std::string& a, const std::string& b,
+                  const std::string& temp);
 
 }  // namespace kovran

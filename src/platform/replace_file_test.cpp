@@ -15,7 +15,9 @@ using Names = std::vector<std::string>;
 
 // The name a new version takes beside the file before it is renamed over it.
 std::string temp_of(const ReplaceTarget& target) { return target.path + ".new"; }
-std::string old_of(const ReplaceTarget& target) { return target.path + ".old"; }
+KeptVersion old_of(const ReplaceTarget& target) {
+  return {target.path + ".old", target.path + ".old.new"};
+}
 
 std::string read_all(ReadableFile& file) {
   std::string bytes;
@@ -168,7 +170,7 @@ TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
               recovered || renamed ? "new bulletin\r\n" : "old bulletin\r\n");
     // The two links: of the old file, and of the new one after the old
     // one's name, or after its copy.
-    const long links[] = {2, GetParam() ? 4 : 13};
+    const long links[] = {2, GetParam() ? 5 : 14};
     if (recovered) {
       EXPECT_TRUE(k == links[0] || k == links[1]) << "only a link may fail unseen";
     }

@@ -26,7 +26,8 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
     console.flush();
     return 1;
   };
-  if (Status loaded = load_configuration(run); !loaded.ok()) return fail(loaded);
+  // Only looking, it reads no pipe (see --check).
+  if (Status loaded = load_configuration(run, false); !loaded.ok()) return fail(loaded);
   const LocalTime today = clock.now();
 
   std::string path = run.newspaper.ascii.pathname;

@@ -6,14 +6,15 @@
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
 #include "run/config_table.h"
+#include "run/input_file.h"
 #include "style/color.h"
 
 namespace kovran {
 
-Status load_configuration(RunState& run) {
+Status load_configuration(RunState& run, bool pipes) {
   const std::string name(kConfigName);
-  Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
-  if (!file.ok()) return file_error("open", name, file.status());
+  Result<std::unique_ptr<ReadableFile>> file = open_input(run.files, name, pipes);
+  if (!file.ok()) return file.status();
   std::string bytes;
   char buffer[4096];
   for (;;) {

@@ -15,7 +15,8 @@ namespace kovran {
 // its field empty. Each line is one field whatever its length; only its
 // line end is removed, and a UTF-8 byte order mark at the very start.
 // Keeps the lines as read in run.config_lines.
-Status load_configuration(RunState& run);
+// Only a file, or a pipe where `pipes` allows one, is read.
+Status load_configuration(RunState& run, bool pipes = true);
 
 // XTRAINFO.TXT could not be opened while line 3 asks for it. The message
 // says what "not found" would; any other cause is shown as its reason.

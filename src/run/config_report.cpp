@@ -11,6 +11,7 @@
 #include "run/config_table.h"
 #include "run/exit_status.h"
 #include "run/file_guard.h"
+#include "run/input_file.h"
 #include "style/bar_style.h"
 #include "style/color_name.h"
 
@@ -95,7 +96,9 @@ void print_old_versions(FileSystem& files, Console& console, const Newspaper& pa
 
 int report_configuration(FileSystem& files, Console& console) {
   RunState run(files, console);
-  if (Status loaded = load_configuration(run); !loaded.ok()) {
+  // Only looking, it reads no pipe: that would take what it holds from the
+  // run it is meant for, or wait for ever for a writer.
+  if (Status loaded = load_configuration(run, false); !loaded.ok()) {
     console.alert(console_text(loaded));
     console.flush();
     return kExitFailure;
@@ -122,7 +125,11 @@ int report_configuration(FileSystem& files, Console& console) {
   if (run.extra_lines) {
     Result<std::unique_ptr<ReadableFile>> extra =
         files.open_for_reading(std::string(kExtraInfoName));
-    if (!extra.ok()) tell_status(extra_info_missing(extra.status()));
+    // Opened to look, not read: a pipe is no failure here.
+    Status problem = extra.ok() ? check_input(*extra.value(), std::string(kExtraInfoName))
+                                : check_unopened(files, std::string(kExtraInfoName));
+    if (problem.ok() && !extra.ok()) problem = extra_info_missing(extra.status());
+    if (!problem.ok()) tell_status(problem);
   }
   if (found == 0) {
     console.write("\nNothing found that a run would stumble on.\n");

@@ -146,7 +146,7 @@ TEST_F(LoadConfiguration, ReportsAMissingFileWithItsConsoleText) {
 
 TEST_F(LoadConfiguration, ReportsAReadFailure) {
   files.add_file("KOVRAN.CFG", config_text(sample_lines(), "\r\n", true));
-  files.fail_from(2, false);  // the first read after opening
+  files.fail_from(3, false);  // the first read, after opening and looking at the file
   const Status status = load_configuration(run);
   EXPECT_TRUE(files.failed());
   EXPECT_FALSE(status.ok());

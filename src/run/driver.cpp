@@ -19,7 +19,9 @@
 #include "run/config.h"
 #include "run/config_report.h"
 #include "run/file_guard.h"
+#include "run/input_file.h"
 #include "run/options.h"
+#include "run/undo.h"
 #include "run/run_state.h"
 
 namespace kovran {
@@ -52,10 +54,19 @@ Status open_previous(RunState& run, Bulletin& bulletin) {
   return Status();
 }
 
+// The article as the console names it.
+std::string article_name(const RunState& run) {
+  return run.filename == kStandardInputName ? "standard input" : run.filename;
+}
+
 Status read_extra_info(RunState& run) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
-  if (!file.ok()) return extra_info_missing(file.status());
+  if (!file.ok()) {
+    if (Status typed = check_unopened(run.files, name); !typed.ok()) return typed;
+    return extra_info_missing(file.status());
+  }
+  if (Status checked = check_input(*file.value(), name); !checked.ok()) return checked;
   Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
   if (!text.ok()) return file_error("read", name, text.status());
   report_text_form(*text.value(), name, name, run.console);
@@ -195,9 +206,13 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     run.filename = *options.article;
     run.adding = true;
   }
+  const bool undoing = options.command == Options::Command::undo;
   run.stamp = take_posting_stamp(clock);
-  run.console.write("\nPOSTING DATE & TIME: " + run.stamp.current_date + " at " +
-                    run.stamp.current_time + "\n\n");
+  // An undo posts nothing, and ages only what it reads.
+  if (!undoing) {
+    run.console.write("\nPOSTING DATE & TIME: " + run.stamp.current_date + " at " +
+                      run.stamp.current_time + "\n\n");
+  }
 
   if (Status status = load_configuration(run); !status.ok()) return stop(status);
   // A probable mistake is told, and the run goes on with what it read.
@@ -210,6 +225,11 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     run.bulletin_locks.clear();  // the working directory's lock is always taken first
     if (Status status = lock_directory(run); !status.ok()) return stop(status);
     if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
+  }
+  if (undoing) {
+    run.console.write("\n");
+    if (Status status = undo_last_run(run, run.stamp.today); !status.ok()) return stop(status);
+    return exit_status;
   }
 
   Newspaper& paper = run.newspaper;
@@ -224,9 +244,13 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     removal = std::move(found.value());
   }
   if (run.adding) {
-    Result<std::unique_ptr<ReadableFile>> article = run.files.open_for_reading(run.filename);
-    if (!article.ok()) return stop(file_error("open", run.filename, article.status()));
-    run.newarticle = std::move(article.value());
+    // Read in full before anything is written, so that an article that
+    // is too long, or no file at all, leaves everything as it was.
+    Result<std::unique_ptr<ReadableFile>> article = open_input(run.files, run.filename);
+    if (!article.ok()) return stop(article.status());
+    Result<std::string> bytes = read_article(*article.value(), article_name(run));
+    if (!bytes.ok()) return stop(bytes.status());
+    run.newarticle = std::make_unique<HeldText>(std::move(bytes.value()));
   }
   if (run.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) return stop(status);
@@ -239,7 +263,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   write_header_block(paper, run.clear_scrn, run.extra_lines ? &run.extra_info : nullptr);
   paper.bar = select_bar_style(run.bar_type);
   if (run.adding) {
-    note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
+    note(post_article(paper, *run.newarticle, article_name(run), run.stamp, run.console));
   }
   report_missing_bulletin(run);
   if (removal) {
@@ -310,6 +334,7 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
       return list_articles(files, clock, out);
     case Options::Command::remove:
     case Options::Command::run:
+    case Options::Command::undo:
       break;
   }
   return rebuild(&options, files, clock, out);

@@ -100,6 +100,10 @@ class TracingReadable : public ReadableFile {
     log_.push_back("read " + name_);
     return inner_->read(buffer, size);
   }
+  Result<FileInfo> info() override {
+    log_.push_back("stat open " + name_);
+    return inner_->info();
+  }
 
  private:
   std::unique_ptr<ReadableFile> inner_;
@@ -166,6 +170,10 @@ class TracingFileSystem : public FileSystem {
   Status link(const std::string& from, const std::string& to) override {
     log.push_back("link " + from + " to " + to);
     return inner_.link(from, to);
+  }
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    log.push_back("exchange " + a + " and " + b);
+    return inner_.exchange(a, b);
   }
   Status remove(const std::string& path) override {
     log.push_back("remove " + path);

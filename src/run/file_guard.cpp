@@ -9,6 +9,7 @@
 #include "bulletin/file_names.h"
 #include "platform/path.h"
 #include "platform/replace_file.h"
+#include "run/input_file.h"
 
 namespace kovran {
 namespace {
@@ -80,7 +81,9 @@ Status check_bulletin_paths(RunState& run) {
   }
   std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName)};
   if (run.extra_lines) others.push_back(std::string(kExtraInfoName));
-  if (run.adding) others.push_back(run.filename);
+  // Standard input is read in full before anything is written.
+  const bool article_file = run.adding && run.filename != kStandardInputName;
+  if (article_file) others.push_back(run.filename);
   std::vector<std::string> other_ids;
   for (const std::string& other : others) {
     Result<std::string> id = identity(run.files, other);
@@ -90,7 +93,7 @@ Status check_bulletin_paths(RunState& run) {
   const auto is_temp_name = [&](const std::string& id) {
     return std::find(temp_names.begin(), temp_names.end(), id) != temp_names.end();
   };
-  if (run.adding) {
+  if (article_file) {
     Result<std::string> article = name_identity(run.files, run.filename);
     if (!article.ok()) return article.status();
     if (is_temp_name(article.value())) {

@@ -6,12 +6,14 @@ const std::string_view kHelpText =
     "Usage: kovran [--quiet] [ARTICLE]\n"
     "       kovran [--quiet] --remove N\n"
     "       kovran [--quiet] --check\n"
+    "       kovran [--quiet] --undo\n"
     "       kovran --list | --help | --version\n"
     "\n"
     "Rebuilds the ASCII and the ANSI bulletin named in KOVRAN.CFG, in the\n"
     "working directory. With ARTICLE, a text file whose first line is the\n"
     "headline, the article is posted on top of both; without, the run only\n"
     "carries the earlier articles over and drops those past the keeping days.\n"
+    "ARTICLE - reads the article from standard input (fortune | kovran -).\n"
     "\n"
     "Options:\n"
     "  -q, --quiet     print only warnings and failure lines, as for cron\n"
@@ -21,6 +23,8 @@ const std::string_view kHelpText =
     "                  their numbers; writes nothing\n"
     "  --remove N      a run without a new article that also takes article N,\n"
     "                  as --list numbers it, out of both bulletins\n"
+    "  --undo          put back the bulletins that the last run replaced, kept\n"
+    "                  beside them as .kovran-old; a second --undo redoes it\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "  --              end of options: what follows is the ARTICLE, even if it\n"
@@ -59,7 +63,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (options_ended || arg.empty() || arg.front() != '-') {
+    // "-" alone is the article on standard input.
+    if (options_ended || arg.empty() || arg.front() != '-' || arg == "-") {
       if (options.article) return usage_error();
       options.article = arg;
       continue;
@@ -77,6 +82,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       known = set_command(Options::Command::check);
     } else if (arg == "--list") {
       known = set_command(Options::Command::list);
+    } else if (arg == "--undo") {
+      known = set_command(Options::Command::undo);
     } else if (arg == "--remove") {
       const std::optional<int> number =
           i + 1 < args.size() ? article_number(args[i + 1]) : std::nullopt;
@@ -93,7 +100,7 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
   const bool runs = options.command == Options::Command::run;
   if (options.article && !runs) return usage_error();
   if (options.quiet && !runs && options.command != Options::Command::remove &&
-      options.command != Options::Command::check) {
+      options.command != Options::Command::check && options.command != Options::Command::undo) {
     return usage_error();
   }
   return options;

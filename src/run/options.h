@@ -18,9 +18,10 @@ struct Options {
     check,    // --check: report on KOVRAN.CFG, write nothing
     list,     // --list: the articles of a bulletin, write nothing
     remove,   // --remove N: a maintenance run that also drops article N
+    undo,     // --undo: put back the bulletins that the last run replaced
   };
   Command command = Command::run;
-  std::optional<std::string> article;
+  std::optional<std::string> article;  // "-" for standard input
   int remove_number = 0;  // N of --remove, from 1
   bool quiet = false;     // --quiet, -q: only warnings and failure lines
 };

@@ -45,6 +45,10 @@ TEST(ParseOptions, ReadsEveryGoodCommandLine) {
       {{"--remove", "3"}, Command::remove, std::nullopt, 3, false},
       {{"-q", "--remove", "12"}, Command::remove, std::nullopt, 12, true},
       {{"--remove", "007"}, Command::remove, std::nullopt, 7, false},
+      {{"--undo"}, Command::undo, std::nullopt, 0, false},
+      {{"--undo", "--quiet"}, Command::undo, std::nullopt, 0, true},
+      {{"-"}, Command::run, "-", 0, false},
+      {{"-q", "-"}, Command::run, "-", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.args));
@@ -64,7 +68,7 @@ TEST(ParseOptions, RefusesWrongCommandLinesWithTheUsageMessage) {
       {"--", "a", "b"},
       {"a", "--", "b"},
       {"-x"},
-      {"-"},
+      {"-", "-"},
       {"--Help"},
       {"-qh"},
       {"--quiet=yes"},
@@ -88,6 +92,11 @@ TEST(ParseOptions, RefusesWrongCommandLinesWithTheUsageMessage) {
       {"--help", "-q"},
       {"-q", "--version"},
       {"--list", "--quiet"},
+      {"--undo", "ARTICLE.TXT"},
+      {"--undo", "-"},
+      {"--undo", "--check"},
+      {"--remove", "1", "--undo"},
+      {"--undo", "--undo"},
   };
   for (const auto& args : cases) {
     Result<Options> parsed = parse_options(args);
@@ -98,7 +107,8 @@ TEST(ParseOptions, RefusesWrongCommandLinesWithTheUsageMessage) {
 
 TEST(ParseOptions, HelpNamesEveryOption) {
   for (const char* option :
-       {"--quiet", "-q", "--check", "--list", "--remove N", "--help", "-h", "--version", "--"}) {
+       {"--quiet", "-q", "--check", "--list", "--remove N", "--undo", "--help", "-h", "--version",
+        "--"}) {
     EXPECT_NE(kHelpText.find(option), std::string_view::npos) << option;
   }
 }
