@@ -145,7 +145,7 @@ Status swap_files(FileSystem& files, const std::string& a, const std::string& b,
     }
     if (Status moved = files.rename(temp, b); !moved.ok()) return moved;
   }
-  return files.sync_directory(directory_of(a));
+  return Status();
 }
 
 }  // namespace kovran

@@ -58,8 +58,8 @@ Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const s
                          const std::string& temp, const KeptVersion& kept);
 
 // Swaps the files named `a` and `b`, both in one folder, so that each name
-// holds a whole file at every moment, and makes it durable: in one step
-// where the file system has one; else `a`'s file first gets the free name
+// holds a whole file at every moment (sync_directory() makes it durable):
+// in one step where the file system has one; else `a`'s file first gets the free name
 // `temp` in that folder as well (a flushed copy where it cannot have two
 // names), `b` is renamed over `a` and `temp` over `b`. A crash in that
 // fallback can leave `a` with `b`'s file and `a`'s file under `temp` only.

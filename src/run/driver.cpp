@@ -21,8 +21,8 @@
 #include "run/file_guard.h"
 #include "run/input_file.h"
 #include "run/options.h"
-#include "run/undo.h"
 #include "run/run_state.h"
+#include "run/undo.h"
 
 namespace kovran {
 namespace {

@@ -79,13 +79,27 @@ const BulletinFile kBulletins[] = {
          "\x1B[0;37m\x05\x10\n")},
 };
 
-void prepare(MemoryFileSystem& fs) {
+// What the run before the previous one published: for an undo to put back.
+std::string kept_version(const BulletinFile& b) {
+  const std::string article =
+      b.path == std::string("NEWS.ANS")
+          ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n"
+          : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n";
+  return dos(" -=- Kovran Version 1.10 =-=  -=- \n\n\n" + article + "\nOnly this.\n\n");
+}
+
+void prepare(MemoryFileSystem& fs, bool kept = false) {
   fs.add_directory("news");
   fs.add_file("KOVRAN.CFG", dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
                                 "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
   fs.add_file("XTRAINFO.TXT", dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   for (const BulletinFile& b : kBulletins) fs.add_file(b.path, b.previous, b.mode);
+  if (kept) {
+    for (const BulletinFile& b : kBulletins) {
+      fs.add_file(std::string(b.path) + ".kovran-old", kept_version(b), b.mode);
+    }
+  }
 }
 
 // Passes each operation on to the memory file system and notes it, so that
@@ -242,6 +256,7 @@ struct Scenario {
   const char* name;
   std::vector<std::string> args;
   bool hard_links = true;  // false: publishing copies, as on FAT
+  bool kept = false;       // each bulletin has a version kept for an undo
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -252,7 +267,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs);
+    prepare(fs, GetParam().kept);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     ASSERT_EQ(fs.operation_count(), static_cast<long>(first.operations.size()));
@@ -329,7 +344,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs);
+      prepare(fs, GetParam().kept);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -364,7 +379,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs);
+    prepare(fs, GetParam().kept);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -385,7 +400,9 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
 INSTANTIATE_TEST_SUITE_P(Runs, FaultInjection,
                          ::testing::Values(Scenario{"Posting", {"ARTICLE.TXT"}},
                                            Scenario{"Maintenance", {}},
-                                           Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false}),
+                                           Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
+                                           // A second undo puts back what the first took away.
+                                           Scenario{"Undo", {"--undo"}, true, true}),
                          [](const ::testing::TestParamInfo<Scenario>& info) {
                            return std::string(info.param.name);
                          });

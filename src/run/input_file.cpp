@@ -64,7 +64,8 @@ Result<std::unique_ptr<ReadableFile>> open_input(FileSystem& files, const std::s
       if (Status typed = check_unopened(files, path); !typed.ok()) return typed;
     }
     const std::string reason(file.status().reason());
-    if (file.status().is_not_found()) return Status::not_found(file_error_text("open", name), reason);
+    if (file.status().is_not_found())
+      return Status::not_found(file_error_text("open", name), reason);
     return Status::error(file_error_text("open", name), reason);
   }
   if (Status checked = check_input(*file.value(), name, pipes); !checked.ok()) return checked;
@@ -74,7 +75,9 @@ Result<std::unique_ptr<ReadableFile>> open_input(FileSystem& files, const std::s
 Result<std::string> read_article(ReadableFile& file, const std::string& name) {
   Result<FileInfo> info = file.info();
   if (!info.ok()) return file_error("open", name, info.status());
-  if (info.value().size > kLongestArticle) return refused(name, "larger than 1 MiB");
+  if (info.value().type == FileType::regular && info.value().size > kLongestArticle) {
+    return refused(name, "larger than 1 MiB");
+  }
   // A pipe tells its length only at its end; one byte past the limit is
   // enough to refuse it.
   std::string bytes;

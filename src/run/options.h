@@ -22,8 +22,8 @@ struct Options {
   };
   Command command = Command::run;
   std::optional<std::string> article;  // "-" for standard input
-  int remove_number = 0;  // N of --remove, from 1
-  bool quiet = false;     // --quiet, -q: only warnings and failure lines
+  int remove_number = 0;               // N of --remove, from 1
+  bool quiet = false;                  // --quiet, -q: only warnings and failure lines
 };
 
 // What a wrong command line prints: the message and a pointer to --help.

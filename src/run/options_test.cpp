@@ -106,9 +106,8 @@ TEST(ParseOptions, RefusesWrongCommandLinesWithTheUsageMessage) {
 }
 
 TEST(ParseOptions, HelpNamesEveryOption) {
-  for (const char* option :
-       {"--quiet", "-q", "--check", "--list", "--remove N", "--undo", "--help", "-h", "--version",
-        "--"}) {
+  for (const char* option : {"--quiet", "-q", "--check", "--list", "--remove N", "--undo", "--help",
+                             "-h", "--version", "--"}) {
     EXPECT_NE(kHelpText.find(option), std::string_view::npos) << option;
   }
 }

@@ -29,10 +29,8 @@ Status swap_back(FileSystem& files, const PutBack& step, bool again) {
   if (step.bulletin_there) {
     return swap_files(files, step.path, step.old_version, replacement_name(step.path));
   }
-  Status moved = again ? files.rename(step.path, step.old_version)
-                       : files.rename(step.old_version, step.path);
-  if (!moved.ok()) return moved;
-  return files.sync_directory(directory_of(step.path));
+  return again ? files.rename(step.path, step.old_version)
+               : files.rename(step.old_version, step.path);
 }
 
 // The kept version of `bulletin`, if it has one that can be put back.
@@ -96,8 +94,7 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
   }
   if (steps.empty()) {
     return Status::error("There is nothing to undo: neither " + run.newspaper.ascii.pathname +
-                         " nor " + run.newspaper.ansi.pathname +
-                         " has a .kovran-old beside it.\n");
+                         " nor " + run.newspaper.ansi.pathname + " has a .kovran-old beside it.\n");
   }
 
   // The pair goes back together or not at all.
@@ -113,13 +110,18 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
     for (std::size_t i = done; i-- > 0;) {
       Status again = swap_back(files, steps[i], true);
       if (!again.ok()) {
-        status = combine(std::move(status), file_error("write", steps[i].bulletin->pathname, again));
+        status =
+            combine(std::move(status), file_error("write", steps[i].bulletin->pathname, again));
         break;
       }
       done = i;
     }
   }
   for (std::size_t i = 0; i < done; ++i) {
+    if (Status flushed = files.sync_directory(directory_of(steps[i].path)); !flushed.ok()) {
+      status =
+          combine(std::move(status), file_error("write", steps[i].bulletin->pathname, flushed));
+    }
     status = combine(std::move(status), report_put_back(files, steps[i], today, run.console));
   }
   if (done == steps.size()) {
