@@ -1,6 +1,7 @@
 // A maintenance run over arbitrary previous bulletins. The input holds the
 // previous ASCII bulletin, a byte FF, then the previous ANSI bulletin; an
-// input without FF is an ASCII bulletin whose ANSI partner is missing.
+// input without FF is an ASCII bulletin whose ANSI partner is missing, and
+// is rebuilt from it: with the same articles, found again by the next run.
 //
 // An oracle of its own splits each bulletin into articles and decides their
 // fate; the new bulletins must hold exactly the kept articles, in order, and
@@ -57,31 +58,62 @@ long month_length(long y, long m) {
   return m == 2 && leap(y) ? 29 : kLengths[m - 1];
 }
 
-// The age of the article that `chunk` opens, or nothing when it opens none:
-// the last "POSTED:" followed by MM?DD?YY that is a real date counts (a
-// headline before the stamp may quote one); the year is the latest one on or
-// before today.
-std::optional<long> article_age(std::string_view chunk) {
-  const auto digit = [&](std::size_t at) { return chunk[at] >= '0' && chunk[at] <= '9'; };
-  const auto number = [&](std::size_t at) {
-    return (chunk[at] - '0') * 10L + (chunk[at + 1] - '0');
+// The age of the posting date at `at` in `chunk`, or nothing when it is no
+// real date: MM?DD?YY, the year the latest one on or before today.
+std::optional<long> stamp_age(std::string_view chunk, std::size_t at) {
+  const auto digit = [&](std::size_t i) { return chunk[i] >= '0' && chunk[i] <= '9'; };
+  const auto number = [&](std::size_t i) { return (chunk[i] - '0') * 10L + (chunk[i + 1] - '0'); };
+  for (std::size_t offset : {8, 9, 11, 12, 14, 15}) {
+    if (!digit(at + offset)) return std::nullopt;
+  }
+  const long month = number(at + 8);
+  const long day = number(at + 11);
+  long year = kToday.year / 100 * 100 + number(at + 14);
+  const auto after_today = [&] {
+    if (year != kToday.year) return year > kToday.year;
+    return month != kToday.month ? month > kToday.month : day > kToday.day;
   };
-  for (std::size_t at = chunk.rfind("POSTED:"); at != std::string_view::npos;
-       at = at == 0 ? std::string_view::npos : chunk.rfind("POSTED:", at - 1)) {
-    if (at + 16 > chunk.size()) continue;
-    bool digits = true;
-    for (std::size_t offset : {8, 9, 11, 12, 14, 15}) digits = digits && digit(at + offset);
-    if (!digits) continue;
-    const long month = number(at + 8);
-    const long day = number(at + 11);
-    long year = kToday.year / 100 * 100 + number(at + 14);
-    const auto after_today = [&] {
-      if (year != kToday.year) return year > kToday.year;
-      return month != kToday.month ? month > kToday.month : day > kToday.day;
-    };
-    if (after_today()) year -= 100;
-    if (month < 1 || month > 12 || day < 1 || day > month_length(year, month)) continue;
-    return day_number(kToday.year, kToday.month, kToday.day) - day_number(year, month, day);
+  if (after_today()) year -= 100;
+  if (month < 1 || month > 12 || day < 1 || day > month_length(year, month)) return std::nullopt;
+  return day_number(kToday.year, kToday.month, kToday.day) - day_number(year, month, day);
+}
+
+// The age of the article that `chunk` opens, or nothing when it opens none.
+// Only a chunk that ends as a bar line does opens one: "POSTED: MM?DD?YY at
+// " and five characters, in the ANSI bulletin perhaps one SGR sequence, one
+// of the seven right caps, the line end or the end of the bulletin (the only
+// place where a chunk shorter than kChunk lacks a line end).
+std::optional<long> article_age(std::string_view chunk, bool ansi) {
+  static const std::string_view kCaps[] = {"\xC3\xC4\xC4", "\xCC\xCD\xCD", "\xC7\xC4\xC4",
+                                           "\xDE\xC4\xC4", "\xDE\xCD\xCD", "\xB2\xB1\xB0",
+                                           "\xC6\xCD\xCD"};
+  if (ends_with(chunk, "\n")) {
+    chunk.remove_suffix(1);
+  } else if (chunk.size() >= kChunk) {
+    return std::nullopt;
+  }
+  bool capped = false;
+  for (std::string_view cap : kCaps) {
+    if (ends_with(chunk, cap)) {
+      chunk.remove_suffix(cap.size());
+      capped = true;
+      break;
+    }
+  }
+  if (!capped) return std::nullopt;
+  std::vector<std::size_t> ends = {chunk.size()};
+  if (ansi && ends_with(chunk, "m")) {
+    std::size_t i = chunk.size() - 1;
+    while (i > 0 && std::string_view("0123456789;").find(chunk[i - 1]) != std::string_view::npos) {
+      --i;
+    }
+    if (i >= 2 && chunk.substr(i - 2, 2) == "\x1b[") ends.insert(ends.begin(), i - 2);
+  }
+  for (const std::size_t end : ends) {
+    if (end < 25) continue;
+    const std::size_t at = end - 25;
+    if (chunk.substr(at, 8) != "POSTED: " || chunk.substr(at + 16, 4) != " at ") continue;
+    return stamp_age(chunk, at);
   }
   return std::nullopt;
 }
@@ -94,6 +126,7 @@ struct Expected {
 };
 
 Expected expire(std::string_view previous, std::string_view kind) {
+  const bool ansi = kind == "ANSI";
   Expected expected;
   bool keeping = false;
   for (const std::string& chunk : chunks_of(text_of(previous), kChunk)) {
@@ -102,7 +135,7 @@ Expected expire(std::string_view previous, std::string_view kind) {
     for (std::size_t at; (at = first_line.find(kMorePrompt)) != std::string::npos;) {
       first_line.replace(at, kMorePrompt.size(), kMorePrompt.size(), ' ');
     }
-    const std::optional<long> age = article_age(first_line);
+    const std::optional<long> age = article_age(first_line, ansi);
     if (age) {
       if (*age > 32767) {
         expected.reports +=
@@ -131,6 +164,39 @@ Expected expire(std::string_view previous, std::string_view kind) {
   // A kept last line without a line end gets one.
   if (!expected.kept.empty() && expected.kept.back() != '\n') expected.kept += '\n';
   return expected;
+}
+
+// What the pass that rebuilds the ANSI bulletin from the ASCII one says:
+// what the ASCII pass says, of the ANSI bulletin.
+Expected rebuilt_from(const Expected& ascii) {
+  const auto renamed = [](std::string reports) {
+    const std::string from = " ASCII Article";
+    for (std::size_t at; (at = reports.find(from)) != std::string::npos;) {
+      reports.replace(at, from.size(), " ANSI Article");
+    }
+    return reports;
+  };
+  Expected ansi;
+  ansi.articles = ascii.articles;
+  ansi.reports = renamed(ascii.reports);
+  ansi.kept_reports = renamed(ascii.kept_reports);
+  return ansi;
+}
+
+// A rebuilt ANSI bulletin: its articles are written anew, so only its frame
+// is known here; the next run checks that it finds them all again.
+void check_rebuilt_bulletin(const MemoryFileSystem& files, const Expected& expected) {
+  const std::optional<std::string> bytes = files.content("NEWS.ANS");
+  check(bytes.has_value(), "the rebuilt bulletin is published", "NEWS.ANS");
+  check(is_dos_text(*bytes), "the rebuilt bulletin is DOS text", visible(*bytes));
+  const std::string head = on_disk("\x1b[2J\n" + std::string(kHeader));
+  std::string tail = expected.articles == 0 ? notice_block(true) : std::string();
+  tail += std::string(kArticleColors) + std::string(kMorePrompt) + "\n";
+  tail = on_disk(tail);
+  check(bytes->size() >= head.size() + tail.size() && bytes->starts_with(head) &&
+            bytes->ends_with(tail),
+        "the rebuilt bulletin has the header, the notice when it carries nothing, the more prompt",
+        visible(*bytes));
 }
 
 void check_bulletin(const MemoryFileSystem& files, const std::string& path, bool ansi,
@@ -169,13 +235,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_no_leftovers(files, {"NEWS.ASC", "NEWS.ANS"});
 
   const Expected ascii = expire(ascii_old, "ASCII");
-  const Expected ansi = expire(ansi_old, "ANSI");
+  const Expected ansi = ansi_exists ? expire(ansi_old, "ANSI") : rebuilt_from(ascii);
   check_bulletin(files, "NEWS.ASC", false, ascii);
-  check_bulletin(files, "NEWS.ANS", true, ansi);
+  if (ansi_exists) {
+    check_bulletin(files, "NEWS.ANS", true, ansi);
+  } else {
+    check_rebuilt_bulletin(files, ansi);
+  }
 
-  const auto pass_reports = [&](const std::string& articles) {
+  const auto pass_reports = [&](const std::string& articles, int ansi_articles) {
     std::string reports = "POSTING DATE & TIME: 03/15/26 at 10:00\n\n" + articles;
-    if (ascii.articles == 0 || ansi.articles == 0) {
+    if (ascii.articles == 0 || ansi_articles == 0) {
       reports += progress_line("Nothing copied: Placing NO NEWS notice.\n");
     }
     reports += progress_line("Copying complete newspaper and Deleting temporary files\n");
@@ -183,21 +253,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   // A missing ANSI bulletin is announced before the carry-over.
   const std::string fresh_start =
-      ansi_exists ? "" : progress_line("No previous ANSI bulletin: it starts anew.\n");
-  const std::string reports = pass_reports(fresh_start + ascii.reports + ansi.reports);
+      ansi_exists ? ""
+                  : progress_line("No previous ANSI bulletin: rebuilt from the ASCII bulletin.\n");
+  const std::string reports =
+      pass_reports(fresh_start + ascii.reports + ansi.reports, ansi.articles);
   check(ends_with(first.console, reports), "each article is reported once, in order",
         expected_and_got(reports, first.console));
 
   // Nothing has aged since: a second run must write the same bulletins.
+  // A rebuilt ANSI bulletin holds its articles as posting would write them,
+  // and posting may write a body line that ends as an ANSI bar line does
+  // but not as an ASCII one does: the next run is judged from what the
+  // rebuilt bulletin holds, and must find at least the articles rebuilt.
   const auto published = snapshot(files);
+  const Expected again_ansi = ansi_exists ? Expected{} : expire(published.at("NEWS.ANS"), "ANSI");
+  if (!ansi_exists) {
+    check(again_ansi.articles >= ascii.articles,
+          "the next run finds every article of a rebuilt bulletin again",
+          visible(published.at("NEWS.ANS")));
+  }
   const RunResult second = run(files, kToday);
   check(second.exit_status == 0, "a second run succeeds", visible(second.console));
-  const std::string kept = pass_reports(ascii.kept_reports + ansi.kept_reports);
+  const std::string kept =
+      ansi_exists ? pass_reports(ascii.kept_reports + ansi.kept_reports, ansi.articles)
+                  : pass_reports(ascii.kept_reports + again_ansi.reports, again_ansi.articles);
   check(ends_with(second.console, kept),
         "a second run on the same day finds the kept articles again, and no other",
         "expected the console to end with:\n" + visible(kept) + "\ngot:\n" +
             visible(second.console.substr(second.console.find("POSTING DATE"))));
   for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    if (!ansi_exists && std::string_view(path) == "NEWS.ANS") {
+      check_bulletin(files, path, true, again_ansi);
+      continue;
+    }
     const std::string again = files.content(path).value_or("");
     check(again == published.at(path), "a second run on the same day changes nothing",
           std::string(path) + ": " + expected_and_got(published.at(path), again));

@@ -154,18 +154,51 @@ Status lock_directory(RunState& run) {
   return Status();
 }
 
-// A bulletin that is not there while the other one is read starts with no
-// articles of its own; the sysop should hear of it before the carry-over.
-void report_missing_bulletin(RunState& run) {
-  const Bulletin* bulletins[] = {&run.newspaper.ascii, &run.newspaper.ansi};
+// A bulletin that is not there while the other one is read is rebuilt from
+// it, which reads that one a second time; the sysop should hear of it
+// before the carry-over. Gives false when a twin could not be read again.
+bool open_twins(RunState& run) {
+  bool opened = true;
+  Bulletin* bulletins[] = {&run.newspaper.ascii, &run.newspaper.ansi};
   for (int i = 0; i < 2; ++i) {
-    const Bulletin& bulletin = *bulletins[i];
+    Bulletin& bulletin = *bulletins[i];
+    const Bulletin& twin = *bulletins[1 - i];
     // Not there, rather than there but unreadable.
     const bool missing = !bulletin.old && bulletin.publishable;
-    if (!missing || !bulletins[1 - i]->old) continue;
+    if (!missing) continue;
+    if (!twin.old) {
+      // A twin file that is there but cannot be read may hold news:
+      // published without it, this one would never get it back. Something
+      // else in its place, such as a folder, holds none.
+      const auto holds_no_news = [&] {
+        Result<FileInfo> info = run.files.stat(twin.pathname);
+        return info.ok() && !info.value().is_regular;
+      };
+      if (!twin.publishable && !holds_no_news()) {
+        bulletin.publishable = false;
+        progress(run.console, "No previous " + std::string(kind_name(bulletin.kind)) +
+                                  " bulletin: not written while the " +
+                                  std::string(kind_name(twin.kind)) +
+                                  " bulletin cannot be read.\n");
+      }
+      continue;
+    }
+    Result<std::unique_ptr<ReadableFile>> again = open_bulletin(run.files, twin.pathname);
+    if (!again.ok()) {
+      // Published without the twin's articles, it would never get them back.
+      bulletin.publishable = false;
+      opened = false;
+      run.console.alert(console_text(again.status().is_not_found()
+                                         ? file_error("read", twin.pathname, again.status())
+                                         : again.status()));
+      continue;
+    }
+    bulletin.rebuild_from = std::move(again.value());
     progress(run.console, "No previous " + std::string(kind_name(bulletin.kind)) +
-                              " bulletin: it starts anew.\n");
+                              " bulletin: rebuilt from the " + std::string(kind_name(twin.kind)) +
+                              " bulletin.\n");
   }
+  return opened;
 }
 
 // The guard looks before the locks, so that a wrong configuration is
@@ -175,7 +208,10 @@ void report_missing_bulletin(RunState& run) {
 // under the locks that keep such a run out. Those are taken here only as
 // far as they create nothing: the lock file only when it exists already.
 Status guard_bulletin_paths(RunState& run) {
-  Status guard = check_bulletin_paths(run);
+  // Standard input is read in full before anything is written.
+  const std::string* article =
+      run.adding && run.filename != kStandardInputName ? &run.filename : nullptr;
+  Status guard = check_bulletin_paths(run.files, run.config.settings, article);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
   if (guard.ok() || !guard.reason().empty()) return guard;
@@ -183,7 +219,7 @@ Status guard_bulletin_paths(RunState& run) {
     if (Status status = lock_directory(run); !status.ok()) return guard;
   }
   if (Status status = lock_bulletins(run); !status.ok()) return guard;
-  return check_bulletin_paths(run);
+  return check_bulletin_paths(run.files, run.config.settings, article);
 }
 
 // Steps from the command line to publishing. Prints what fails and gives
@@ -214,12 +250,18 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
                       run.stamp.current_time + "\n\n");
   }
 
-  if (Status status = load_configuration(run); !status.ok()) return stop(status);
+  Result<Configuration> loaded = load_configuration(run.files);
+  if (!loaded.ok()) return stop(loaded.status());
+  run.config = std::move(loaded.value());
+  const Settings& settings = run.config.settings;
+  Newspaper& paper = run.newspaper;
+  paper.ascii.pathname = settings.ascii_pathname;
+  paper.ansi.pathname = settings.ansi_pathname;
+  paper.colors = color_sequences(settings);
   // A probable mistake is told, and the run goes on with what it read.
-  const ConfigurationWarnings checked = configuration_warnings(run);
-  for (const std::string& warning : checked.warnings) run.console.alert(warning);
-  note(checked.failure);
-  if (Status status = check_bulletins_named(run); !status.ok()) return stop(status);
+  for (const std::string& warning : run.config.warnings) run.console.alert(warning);
+  note(run.config.failure);
+  if (Status status = check_bulletins_named(settings); !status.ok()) return stop(status);
   if (Status status = guard_bulletin_paths(run); !status.ok()) return stop(status);
   if (!run.lock) {
     run.bulletin_locks.clear();  // the working directory's lock is always taken first
@@ -232,7 +274,6 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     return exit_status;
   }
 
-  Newspaper& paper = run.newspaper;
   note(open_previous(run, paper.ascii));
   note(open_previous(run, paper.ansi));
   // The article to take out is known before anything is written: a number
@@ -252,7 +293,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     if (!bytes.ok()) return stop(bytes.status());
     run.newarticle = std::make_unique<HeldText>(std::move(bytes.value()));
   }
-  if (run.extra_lines) {
+  if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) return stop(status);
   }
   paper.ascii.temp_name = kAsciiTempName;
@@ -260,19 +301,19 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (Status status = create_temp(run, paper.ascii, "ASCII"); !status.ok()) return stop(status);
   if (Status status = create_temp(run, paper.ansi, "ANSI"); !status.ok()) return stop(status);
 
-  write_header_block(paper, run.clear_scrn, run.extra_lines ? &run.extra_info : nullptr);
-  paper.bar = select_bar_style(run.bar_type);
+  write_header_block(paper, settings.clear_scrn, settings.extra_lines ? &run.extra_info : nullptr);
+  paper.bar = select_bar_style(settings.bar_type);
   if (run.adding) {
     note(post_article(paper, *run.newarticle, article_name(run), run.stamp, run.console));
   }
-  report_missing_bulletin(run);
+  if (!open_twins(run)) exit_status = kExitFailure;
   if (removal) {
     const Bulletin& listed = removal->listed == Kind::ascii ? paper.ascii : paper.ansi;
     report_removal(*removal, listed.pathname, run.console);
   }
-  note(delete_scheme(paper, run.keepdays, run.stamp.today, run.adding, run.console,
+  note(delete_scheme(paper, settings.keepdays, run.stamp.today, run.adding, run.console,
                      removal ? &*removal : nullptr));
-  place_more_prompt(paper, run.more_prmpt);
+  place_more_prompt(paper, settings.more_prmpt);
   note(copy_and_delete(paper, run.files, run.console));
   return exit_status;
 }

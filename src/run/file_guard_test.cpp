@@ -82,19 +82,17 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       // As a run that failed after keeping the old version leaves it.
       ASSERT_OK(files.link("NEWS.ASC", "NEWS.ASC.kovran-old"));
     }
-    RecordingConsole console;
-    RunState run(files, console);
-    run.newspaper.ascii.pathname = c.ascii;
-    run.newspaper.ansi.pathname = c.ansi;
-    run.adding = c.adding;
+    Settings settings;
+    settings.ascii_pathname = c.ascii;
+    settings.ansi_pathname = c.ansi;
+    settings.extra_lines = c.extra_lines;
     // Named in every run, but only a posting run reads it.
     const std::string ascii = c.ascii;
-    run.filename = ascii == "ARTICLE" ? "ARTICLE.kovran-new"
-                   : ascii == "STORY" ? "STORY.kovran-old"
-                                      : "ARTICLE.TXT";
-    run.extra_lines = c.extra_lines;
+    const std::string article = ascii == "ARTICLE" ? "ARTICLE.kovran-new"
+                                : ascii == "STORY" ? "STORY.kovran-old"
+                                                   : "ARTICLE.TXT";
 
-    const Status status = check_bulletin_paths(run);
+    const Status status = check_bulletin_paths(files, settings, c.adding ? &article : nullptr);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status) << status.message();
@@ -102,7 +100,6 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       EXPECT_FALSE(status.ok());
       EXPECT_EQ(status.message(), refusal(c.refused));
     }
-    EXPECT_EQ(console.output, "") << "the caller prints the message";
   }
 }
 

@@ -63,10 +63,11 @@ Status report_put_back(FileSystem& files, const PutBack& step, const LocalTime& 
   Result<std::unique_ptr<ReadableFile>> file = open_bulletin(files, step.path);
   if (!file.ok()) return file.status();
   std::optional<ArticleId> newest;
-  const Status read = scan_articles(*file.value(), today, [&](const ArticleEntry& entry) {
-    newest = entry.id;
-    return false;
-  });
+  const Status read =
+      scan_articles(*file.value(), step.bulletin->kind, today, [&](const ArticleEntry& entry) {
+        newest = entry.id;
+        return false;
+      });
   if (!read.ok()) return file_error("read", name, read);
   progress(console, "Put back the kept " + name);
   if (newest) {
