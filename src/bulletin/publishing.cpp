@@ -37,7 +37,7 @@ Status publish(FileSystem& files, const Bulletin& bulletin, const Result<Replace
   const std::string temp = replacement_name(target.value().path);
   const std::string old_version = old_version_name(target.value().path);
   const Replacement replaced = replace_file(files, target.value(), bulletin.temp_name, temp,
-                                           {old_version, replacement_name(old_version)});
+                                            {old_version, replacement_name(old_version)});
   if (replaced.status.ok()) return Status();
   Status status = file_error("write", bulletin.pathname, replaced.status);
   if (replaced.cleanup.ok()) return status;

@@ -410,7 +410,7 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
   }
   const Replacement replaced =
       replace_file(fs, target.value(), "NEWSTEMP.ASC", target.value().path + ".new",
-                   target.value().path + ".old");
+                   {target.value().path + ".old", target.value().path + ".old.new"});
   EXPECT_OK(replaced.status);
   EXPECT_OK(replaced.cleanup);
   EXPECT_OK(fs.remove("NEWSTEMP.ASC"));
