@@ -26,7 +26,7 @@ enum class FileType {
   character_device,
   block_device,
   socket,
-  other,
+  other,  // a symbolic link among them
 };
 
 struct FileInfo {
@@ -34,6 +34,7 @@ struct FileInfo {
   bool is_directory = false;
   FileType type = FileType::other;
   std::uint64_t size = 0;  // bytes, for a regular file
+  bool is_link = false;    // a symbolic link itself: only Folder::look() sees one
   std::uint32_t mode = 0;  // permission bits, 07777
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
@@ -47,9 +48,11 @@ class ReadableFile {
   virtual ~ReadableFile() = default;
   // Reads up to `size` bytes into `buffer`; 0 means end of file.
   virtual Result<std::size_t> read(char* buffer, std::size_t size) = 0;
-  // What is open, from the open file itself, whatever its name leads to
-  // meanwhile.
-  virtual Result<FileInfo> info() { return Status::error("no information on an open file"); }
+  // The file that was opened, whatever has its name by now. A file that is
+  // no file on disk (a stream) has nothing to tell, and fails.
+  virtual Result<FileInfo> info() {
+    return Status::error("no file information", "Invalid argument");
+  }
 };
 
 // A file opened for writing. Destroying it without close() closes it and
@@ -81,6 +84,48 @@ enum class CreateMode {
 // How a copy may go: the platform may hand it to the kernel.
 Status copy_by_reading(ReadableFile& from, WritableFile& to);
 
+// A folder opened once. Each operation takes a name in it (never a path)
+// and acts in this folder, wherever it has been moved or whatever took its
+// path meanwhile; none follows a symbolic link standing under a name, so
+// that what a run looked at is what it uses.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // The folder itself.
+  virtual Result<FileInfo> info() = 0;
+  // What has the name, a link as the link itself; not_found when nothing.
+  virtual Result<FileInfo> look(const std::string& name) = 0;
+  // The target text of the symbolic link `name`.
+  virtual Result<std::string> read_link(const std::string& name) = 0;
+  // The folder under the name, ".." the one that holds this one; fails on a
+  // link, and with not_found when nothing or a file has the name.
+  virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& name) = 0;
+  // Fails on a link, with not_found when nothing has the name, and with an
+  // error on a folder.
+  virtual Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) = 0;
+  // A new file, mode 0666 less the umask; fails when anything, a link
+  // included, has the name.
+  virtual Result<std::unique_ptr<WritableFile>> create(const std::string& name) = 0;
+  // Gives the file `from` of `source` the second name `to` here (a hard
+  // link); fails as FileSystem::link() does.
+  virtual Status link(Folder& source, const std::string& from, const std::string& to) = 0;
+  // Atomically replaces `to` by `from`, both in this folder.
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Swaps the files named `a` and `b`, both here, in one step that a crash
+  // cannot split. Gives false, having done nothing, where the file system
+  // has no such step.
+  virtual Result<bool> exchange(const std::string& /*a*/, const std::string& /*b*/) {
+    return false;
+  }
+  // Removes the name (a link itself); not_found when nothing had it.
+  virtual Status remove(const std::string& name) = 0;
+  // Makes the names created, renamed and removed here durable; succeeds
+  // where the file system offers no such flush.
+  virtual Status sync() = 0;
+  // FileSystem::lock_directory() on this folder.
+  virtual Result<std::unique_ptr<FileLock>> lock(bool wait) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -88,24 +133,18 @@ class FileSystem {
   // Fails with not_found when nothing has that name (also when a file stands
   // where a folder of the path should be), with an error when
   // something does but cannot be read as a file (a folder, say). Never
-  // waits: a named pipe that nothing writes into is waited for by its
-  // first read.
+  // waits, as Folder::open_for_reading() does not: a named pipe that
+  // nothing writes into is waited for by its first read.
   virtual Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) = 0;
   // Standard input, as the process was given it.
   virtual Result<std::unique_ptr<ReadableFile>> open_standard_input() {
-    return Status::error("no standard input");
+    return Status::error("no standard input", "Bad file descriptor");
   }
   // New files get mode 0666 less the process's umask.
   virtual Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                                    CreateMode how) = 0;
   // Atomically replaces `to`, which must be in the same folder as `from`.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
-  // Swaps the files named `a` and `b`, two names in one folder that both
-  // exist, in one step that a crash cannot split. Gives false, having done
-  // nothing, where the file system has no such step.
-  virtual Result<bool> exchange(const std::string& /*a*/, const std::string& /*b*/) {
-    return false;
-  }
   // Gives the file `from` the second name `to` (a hard link); fails when
   // anything has that name, where the file system has no such links, and
   // across file systems. Never follows a link standing as `from` or `to`.
@@ -128,6 +167,18 @@ class FileSystem {
   // The same for the folder `path` itself: an advisory lock that creates
   // nothing in the folder and that readers of its files never meet.
   virtual Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) = 0;
+
+  // The folder `path` names, following links: for where a walk through
+  // folders starts ("/", ".", "C:\").
+  virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& path) = 0;
+  // The user whose rights the process has, or nothing where files have no
+  // owners that tell users apart (Windows).
+  virtual std::optional<std::uint32_t> user() = 0;
+  // A user's name, or the number where it has none.
+  virtual std::string user_name(std::uint32_t user) = 0;
+  // Makes the folder `path` the working directory, which every relative
+  // path is taken from.
+  virtual Status change_directory(const std::string& path) = 0;
 };
 
 }  // namespace kovran

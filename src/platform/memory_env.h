@@ -15,9 +15,15 @@
 
 namespace kovran {
 
-// Files live in folders; "" is the working directory and always exists.
-// Every call of the FileSystem interface, and every call on a file it hands
-// out, is one numbered operation, counted from 1.
+// Files live in folders; "" is the working directory and "/" the root, and
+// both always exist. Folders have an owner and a mode, and files a mode, an
+// owner and a group, as the user running (root unless set_user() says
+// otherwise) may read them; symbolic links have an owner and a target. A
+// path given to the FileSystem calls follows a link at its end where the
+// real call does; links standing for folders are met only by a walk
+// through Folder handles.
+// Every call of the FileSystem interface, every call on a file or folder
+// it hands out, is one numbered operation, counted from 1.
 //
 // Durability follows a careful disk: what was written reaches the disk only
 // through WritableFile::sync(), and a name created, renamed or removed only
@@ -31,16 +37,29 @@ class MemoryFileSystem : public FileSystem {
 
   // Setting up and looking; none of these counts as an operation, and what
   // they make is already on the disk.
-  void add_directory(const std::string& path);
+  void add_directory(const std::string& path, std::uint32_t mode = 0755, std::uint32_t owner = 0);
   void add_file(const std::string& path, std::string content, std::uint32_t mode = 0644);
+  // A symbolic link to `target`, owned by `owner`.
+  void add_link(const std::string& path, const std::string& target, std::uint32_t owner = 0);
+  void set_owner(const std::string& path, std::uint32_t owner, std::uint32_t group);
+  // Gives the name another file, as another process would.
+  void replace_with_file(const std::string& path, std::string content, std::uint32_t owner = 0);
+  // Opening the file for reading fails, as for a user without the right.
+  void deny_reading(const std::string& path) { unreadable_.insert(normal_path(path)); }
+  // The user running, and the names users go by.
+  void set_user(std::uint32_t user) { user_ = user; }
+  void name_user(std::uint32_t user, std::string name) { user_names_[user] = std::move(name); }
+  // Through a link at the end of `path`, as a reader of the path sees it.
+  std::optional<std::string> content(const std::string& path) const;
   // Makes the file at `path` stand for something else, a named pipe or a
   // device say, reading as its content; a socket cannot be opened.
   void set_type(const std::string& path, FileType type);
   // What standard input holds, and what it is.
   void set_standard_input(std::string content, FileType type = FileType::fifo);
-  std::optional<std::string> content(const std::string& path) const;
   std::optional<FileInfo> info(const std::string& path) const;
-  std::vector<std::string> file_names() const;  // every file, sorted
+  // The target of the link `path`, if it is one.
+  std::optional<std::string> link_target(const std::string& path) const;
+  std::vector<std::string> file_names() const;  // every file and link, sorted
 
   // Operation `k` fails; with `persistent`, every operation from `k` on. A
   // failing append writes the first half of its bytes first.
@@ -60,17 +79,21 @@ class MemoryFileSystem : public FileSystem {
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status link(const std::string& from, const std::string& to) override;
-  Result<bool> exchange(const std::string& a, const std::string& b) override;
   Status remove(const std::string& path) override;
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;
   Status sync_directory(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
+  std::optional<std::uint32_t> user() override;
+  std::string user_name(std::uint32_t user) override;
+  // Fails: this file system has one working directory, "".
+  Status change_directory(const std::string& path) override;
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }
-  // A file system without a swap of two names: exchange() gives false.
+  // A file system without a swap of two names: Folder::exchange() gives false.
   void set_exchange(bool supported) { exchange_ = supported; }
   // Another process holds the lock on the file or the folder `path`: a run
   // that waits for it would wait for ever.
@@ -86,14 +109,26 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   using Names = std::map<std::string, std::shared_ptr<Node>>;
+  struct Directory {
+    std::uint64_t inode = 0;
+    std::uint32_t mode = 0755;
+    std::uint32_t owner = 0;
+  };
 
   bool directory_exists(const std::string& path) const;
+  // The name at the end of the links that the name `key` starts.
+  std::string follow(std::string key) const;
+  FileInfo directory_info(const std::string& key) const;
+  Status sync_folder(const std::string& folder);
+  Result<std::unique_ptr<FileLock>> lock_folder(const std::string& folder, bool wait);
 
   Names names_;
   Names durable_names_;
-  std::shared_ptr<Node> standard_input_;
-  std::map<std::string, std::uint64_t> directories_;  // folder -> inode
+  std::map<std::string, Directory> directories_;
+  std::map<std::uint32_t, std::string> user_names_ = {{0, "root"}};
+  std::uint32_t user_ = 0;
   std::set<std::string> locks_;
+  std::set<std::string> unreadable_;
   std::uint64_t next_inode_ = 1;
   std::uint64_t generation_ = 0;  // raised by power_cut()
   long operations_ = 0;
@@ -102,8 +137,10 @@ class MemoryFileSystem : public FileSystem {
   bool failed_ = false;
   bool hard_links_ = true;
   bool exchange_ = true;
+  std::shared_ptr<Node> standard_input_;
 
   friend class MemoryLock;
+  friend class MemoryFolder;
 };
 
 class FixedClock : public Clock {
@@ -116,17 +153,23 @@ class FixedClock : public Clock {
   LocalTime time_;
 };
 
-// Records what was written; the block character is recorded as byte FE.
+// Records what was written; the block character as byte FE, or in UTF-8
+// for a UTF-8 console.
 class RecordingConsole : public Console {
  public:
   void clear_screen() override { ++clears; }
   void write(std::string_view text) override { output += text; }
-  void write_block() override { output += '\xFE'; }
+  bool utf8() const override { return utf8_console; }
+  void write_progress(std::string_view text) override {
+    output += utf8_console ? " \xE2\x96\xA0 " : " \xFE ";
+    output += text;
+  }
   void flush() override { flushed = output.size(); }
 
   std::string output;
   std::size_t flushed = 0;  // how much of the output was sent on
   int clears = 0;
+  bool utf8_console = false;  // a UTF-8 console; else one in code page 437
 };
 
 }  // namespace kovran

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,12 +63,19 @@ FileType type_of(mode_t mode) {
   return FileType::other;
 }
 
+// Clears O_NONBLOCK, with which a file was opened.
+bool blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 FileInfo info_of(const struct stat& info) {
   FileInfo result;
   result.type = type_of(info.st_mode);
-  result.is_regular = result.type == FileType::regular;
-  result.is_directory = result.type == FileType::directory;
+  result.is_regular = S_ISREG(info.st_mode);
+  result.is_directory = S_ISDIR(info.st_mode);
   result.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  result.is_link = S_ISLNK(info.st_mode);
   result.mode = info.st_mode & 07777;
   result.owner = info.st_uid;
   result.group = info.st_gid;
@@ -83,14 +91,14 @@ class PosixReadableFile : public ReadableFile {
   PosixReadableFile(int fd, std::string path, bool await_writer = false)
       : fd_(fd), path_(std::move(path)), await_writer_(await_writer) {}
 
-  int descriptor() const { return fd_.get(); }
-  const std::string& path() const { return path_; }
-
   Result<FileInfo> info() override {
     struct stat info {};
     if (::fstat(fd_.get(), &info) != 0) return errno_status("stat", path_);
     return info_of(info);
   }
+
+  int descriptor() const { return fd_.get(); }
+  const std::string& path() const { return path_; }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     if (await_writer_) {
@@ -100,10 +108,7 @@ class PosixReadableFile : public ReadableFile {
       while (::poll(&wanted, 1, -1) < 0) {
         if (errno != EINTR) return errno_status("read", path_);
       }
-      const int flags = ::fcntl(fd_.get(), F_GETFL);
-      if (flags < 0 || ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        return errno_status("read", path_);
-      }
+      if (!blocking(fd_.get())) return errno_status("read", path_);
       await_writer_ = false;
     }
     for (;;) {
@@ -118,6 +123,22 @@ class PosixReadableFile : public ReadableFile {
   std::string path_;
   bool await_writer_;
 };
+
+// Opened without waiting: opening a named pipe would wait for a writer,
+// and opening a device may wait for it (a serial line). A file that is
+// read is read waiting again; a pipe only once a writer came.
+Result<std::unique_ptr<ReadableFile>> open_readable(Descriptor& fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return errno_status("open", path);
+  }
+  const bool pipe = S_ISFIFO(info.st_mode);
+  if (!pipe && !blocking(fd.get())) return errno_status("open", path);
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<PosixReadableFile>(fd.release(), path, pipe));
+}
 
 class PosixWritableFile : public WritableFile {
  public:
@@ -144,9 +165,11 @@ class PosixWritableFile : public WritableFile {
     // last part rather than for the whole file. Only a hint: a failure
     // of the writing shows at that flush.
     if (written_ - handed_ >= kWriteBehind) {
+#if defined(KOVRAN_HAVE_SYNC_FILE_RANGE)
       static_cast<void>(::sync_file_range(fd_.get(), static_cast<off64_t>(handed_),
                                           static_cast<off64_t>(written_ - handed_),
                                           SYNC_FILE_RANGE_WRITE));
+#endif
       handed_ = written_;
     }
     flush_behind_.written(written_);
@@ -188,7 +211,13 @@ class PosixWritableFile : public WritableFile {
   }
 
  private:
-  static int flush_data(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
+  static int flush_data(int fd) {
+#if defined(KOVRAN_HAVE_FDATASYNC)
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+#else
+    return ::fsync(fd) == 0 ? 0 : errno;
+#endif
+  }
 
   static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
   static constexpr std::size_t kFlushBehind = std::size_t{16} << 20;
@@ -219,32 +248,164 @@ Result<std::unique_ptr<FileLock>> take_lock(Descriptor& fd, const std::string& p
   return std::unique_ptr<FileLock>(std::make_unique<PosixFileLock>(fd.release()));
 }
 
+// A name in a folder: one name, never a path, and never one that the C
+// calls would cut short.
+bool bad_name(const std::string& name) {
+  if (!name.empty() && name.find('/') == std::string::npos &&
+      name.find('\0') == std::string::npos) {
+    return false;
+  }
+  errno = name.find('/') != std::string::npos ? EINVAL : ENOENT;
+  return true;
+}
+
+// Where a descriptor that only names a folder is enough: walking through
+// folders needs no right to read them, only to search them.
+#ifdef O_PATH
+constexpr int kFolderOnly = O_PATH;
+#else
+constexpr int kFolderOnly = O_RDONLY;
+#endif
+
+class PosixFolder : public Folder {
+ public:
+  PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int descriptor() const { return fd_.get(); }
+
+  Result<FileInfo> info() override {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return errno_status("stat", path_);
+    return info_of(info);
+  }
+
+  Result<FileInfo> look(const std::string& name) override {
+    if (bad_name(name)) return errno_status("stat", in(name));
+    struct stat info {};
+    if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno_status("stat", in(name));
+    }
+    return info_of(info);
+  }
+
+  Result<std::string> read_link(const std::string& name) override {
+    if (bad_name(name)) return errno_status("readlink", in(name));
+    std::vector<char> target(256);
+    for (;;) {
+      const ssize_t got = ::readlinkat(fd_.get(), name.c_str(), target.data(), target.size());
+      if (got < 0) return errno_status("readlink", in(name));
+      if (static_cast<std::size_t>(got) < target.size()) {
+        return std::string(target.data(), static_cast<std::size_t>(got));
+      }
+      target.resize(target.size() * 2);
+    }
+  }
+
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
+    if (bad_name(name)) return errno_status("open", in(name));
+    const int fd =
+        ::openat(fd_.get(), name.c_str(), kFolderOnly | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno_status("open", in(name));
+    return std::unique_ptr<Folder>(std::make_unique<PosixFolder>(fd, in(name)));
+  }
+
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
+    if (bad_name(name)) return errno_status("open", in(name));
+    Descriptor fd(::openat(fd_.get(), name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return errno_status("open", in(name));
+    return open_readable(fd, in(name));
+  }
+
+  Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
+    if (bad_name(name)) return errno_status("create", in(name));
+    const int fd = ::openat(fd_.get(), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno_status("create", in(name));
+    return std::unique_ptr<WritableFile>(std::make_unique<PosixWritableFile>(fd, in(name)));
+  }
+
+  Status link(Folder& source, const std::string& from, const std::string& to) override {
+    auto* origin = dynamic_cast<PosixFolder*>(&source);
+    if (origin == nullptr) {
+      errno = EXDEV;
+      return errno_status("link", in(to));
+    }
+    if (bad_name(from) || bad_name(to)) return errno_status("link", in(to));
+    // Without AT_SYMLINK_FOLLOW a link standing as `from` is linked itself.
+    if (::linkat(origin->descriptor(), from.c_str(), fd_.get(), to.c_str(), 0) != 0) {
+      return errno_status("link", in(to));
+    }
+    return Status();
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    if (bad_name(from) || bad_name(to)) return errno_status("rename", in(from));
+    if (::renameat(fd_.get(), from.c_str(), fd_.get(), to.c_str()) != 0) {
+      return errno_status("rename", in(from));
+    }
+    return Status();
+  }
+
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    if (bad_name(a) || bad_name(b)) return errno_status("rename", in(a));
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(fd_.get(), a.c_str(), fd_.get(), b.c_str(), RENAME_EXCHANGE) == 0) return true;
+    // An older kernel, or a file system without it (some network ones).
+    if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return false;
+    return errno_status("rename", in(a));
+#else
+    return false;
+#endif
+  }
+
+  Status remove(const std::string& name) override {
+    if (bad_name(name)) return errno_status("remove", in(name));
+    if (::unlinkat(fd_.get(), name.c_str(), 0) != 0) return errno_status("remove", in(name));
+    return Status();
+  }
+
+  Status sync() override {
+    Descriptor fd(readable());
+    if (fd.get() < 0) return errno_status("open", path_);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+      return errno_status("fsync", path_);
+    }
+    return Status();
+  }
+
+  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
+    Descriptor fd(readable());
+    if (fd.get() < 0) return errno_status("open", path_);
+    return take_lock(fd, path_, wait);
+  }
+
+ private:
+  // The name in the folder's path, for messages: a name too long to be one
+  // is shown cut short.
+  std::string in(const std::string& name) const {
+    constexpr std::size_t kShown = 255;
+    if (name.size() <= kShown) return join_path(path_, name);
+    return join_path(path_, name.substr(0, kShown) + "...");
+  }
+
+  // A descriptor of this very folder that flushes and locks, which one
+  // that only names it cannot.
+  int readable() const { return ::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+  Descriptor fd_;
+  std::string path_;  // how the folder was reached, for messages
+};
+
 }  // namespace
 
 PathStyle native_path_style() { return PathStyle::posix; }
 
 Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const std::string& path) {
   if (unnameable(path)) return errno_status("open", path);
-  // Without waiting: opening a named pipe would wait for a writer, and
-  // opening a device may wait for it (a serial line) or make it the
-  // process's terminal.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errno_status("open", path);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
-  if (S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    return errno_status("open", path);
-  }
-  const bool pipe = S_ISFIFO(info.st_mode);
-  if (!pipe) {
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-      return errno_status("open", path);
-    }
-  }
-  return std::unique_ptr<ReadableFile>(
-      std::make_unique<PosixReadableFile>(fd.release(), path, pipe));
+  return open_readable(fd, path);
 }
 
 Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_standard_input() {
@@ -273,18 +434,6 @@ Status PosixFileSystem::rename(const std::string& from, const std::string& to) {
   return Status();
 }
 
-Result<bool> PosixFileSystem::exchange(const std::string& a, const std::string& b) {
-  if (unnameable(a) || unnameable(b)) return errno_status("rename", a);
-#ifdef RENAME_EXCHANGE
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
-  // An older kernel, or a file system without it (some network ones).
-  if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return false;
-  return errno_status("rename", a);
-#else
-  return false;
-#endif
-}
-
 Status PosixFileSystem::link(const std::string& from, const std::string& to) {
   if (unnameable(from) || unnameable(to)) return errno_status("link", to);
   // linkat() without AT_SYMLINK_FOLLOW links a symbolic link itself, never
@@ -296,6 +445,9 @@ Status PosixFileSystem::link(const std::string& from, const std::string& to) {
 }
 
 Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
+#if !defined(KOVRAN_HAVE_COPY_FILE_RANGE)
+  return copy_by_reading(from, to);
+#else
   auto* source = dynamic_cast<PosixReadableFile*>(&from);
   auto* target = dynamic_cast<PosixWritableFile*>(&to);
   if (source == nullptr || target == nullptr) return copy_by_reading(from, to);
@@ -314,6 +466,7 @@ Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
     }
     return errno_status("copy to", target->path());
   }
+#endif
 }
 
 Status PosixFileSystem::remove(const std::string& path) {
@@ -358,6 +511,12 @@ Status PosixFileSystem::sync_directory(const std::string& path) {
   return Status();
 }
 
+Status PosixFileSystem::change_directory(const std::string& path) {
+  if (unnameable(path)) return errno_status("open", path);
+  if (::chdir(path.c_str()) != 0) return errno_status("open", path);
+  return Status();
+}
+
 Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& path, bool wait) {
   if (unnameable(path)) return errno_status("create", path);
   Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -371,6 +530,30 @@ Result<std::unique_ptr<FileLock>> PosixFileSystem::lock_directory(const std::str
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return errno_status("open", path);
   return take_lock(fd, path, wait);
+}
+
+Result<std::unique_ptr<Folder>> PosixFileSystem::open_folder(const std::string& path) {
+  if (unnameable(path)) return errno_status("open", path);
+  const int fd = ::open(path.c_str(), kFolderOnly | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno_status("open", path);
+  return std::unique_ptr<Folder>(std::make_unique<PosixFolder>(fd, path));
+}
+
+std::optional<std::uint32_t> PosixFileSystem::user() { return ::geteuid(); }
+
+std::string PosixFileSystem::user_name(std::uint32_t user) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int error = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_name == nullptr) return std::to_string(user);
+    return found->pw_name;
+  }
 }
 
 }  // namespace kovran

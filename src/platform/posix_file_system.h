@@ -13,8 +13,6 @@ class PosixFileSystem : public FileSystem {
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status link(const std::string& from, const std::string& to) override;
-  // renameat2() with RENAME_EXCHANGE, where the kernel and file system have it.
-  Result<bool> exchange(const std::string& a, const std::string& b) override;
   // In the kernel (copy_file_range) where it can, else by reading and writing.
   Status copy(ReadableFile& from, WritableFile& to) override;
   Status remove(const std::string& path) override;
@@ -23,6 +21,12 @@ class PosixFileSystem : public FileSystem {
   Status sync_directory(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+  // Folders are held by descriptors (O_PATH where there is one); their
+  // calls are the *at() calls against them, never following a link.
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
+  std::optional<std::uint32_t> user() override;  // the effective user
+  std::string user_name(std::uint32_t user) override;
+  Status change_directory(const std::string& path) override;
 };
 
 }  // namespace kovran

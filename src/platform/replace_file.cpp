@@ -1,22 +1,18 @@
 #include "platform/replace_file.h"
 
-#include "platform/path.h"
-
 namespace kovran {
 namespace {
 
-// Links followed before the path is taken for a loop, as the kernel does.
-constexpr int kMaxLinks = 40;
+constexpr std::uint32_t kSetIdBits = 06000;
 
-// A copy of `source` under the new name `temp`, with the attributes of
-// the file it stands in for, flushed to disk: for where `source` cannot
-// get a second name.
-Status copy_under(FileSystem& files, const ReplaceTarget& target, const std::string& source,
-                  const std::string& temp) {
-  Result<std::unique_ptr<ReadableFile>> from = files.open_for_reading(source);
+// A copy of `source` under the new name `temp` in `into`, with the
+// attributes that `target` gives, flushed to disk: for where `source`
+// cannot get a second name.
+Status copy_replacement(FileSystem& files, Folder& sources, const std::string& source,
+                        const ReplaceTarget& target, Folder& into, const std::string& temp) {
+  Result<std::unique_ptr<ReadableFile>> from = sources.open_for_reading(source);
   if (!from.ok()) return from.status();
-  Result<std::unique_ptr<WritableFile>> created =
-      files.create_for_writing(temp, CreateMode::exclusive);
+  Result<std::unique_ptr<WritableFile>> created = into.create(temp);
   if (!created.ok()) return created.status();
   WritableFile& out = *created.value();
   Status status = files.copy(*from.value(), out);
@@ -26,73 +22,63 @@ Status copy_under(FileSystem& files, const ReplaceTarget& target, const std::str
   return status;
 }
 
-bool same_file(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
 // Gives `source` the second name `temp`: the file itself, or a copy of it
 // where it cannot have two names.
-Status second_name(FileSystem& files, const ReplaceTarget& target, const std::string& source,
-                   const std::string& temp) {
-  if (files.link(source, temp).ok()) return Status();
+Status second_name(FileSystem& files, Folder& sources, const std::string& source,
+                   const ReplaceTarget& target, const std::string& temp) {
+  Folder& into = *target.place->folder;
+  if (into.link(sources, source, temp).ok()) return Status();
   // Another file system, or one without hard links: copy instead.
-  return copy_under(files, target, source, temp);
+  return copy_replacement(files, sources, source, target, into, temp);
+}
+
+bool same_file(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
 }
 
 }  // namespace
 
 Status keep_old_version(FileSystem& files, const ReplaceTarget& target, const KeptVersion& kept) {
-  // Where nothing is replaced there is nothing to go back to.
-  if (!target.old) {
-    Status gone = files.remove(kept.path);
+  Folder& folder = *target.place->folder;
+  // Where nothing is replaced there is nothing to go back to; nor where
+  // what has the name now is not the file the run read, such as a link
+  // someone put there since, which is never followed or kept.
+  bool replaces_old = target.old.has_value();
+  if (replaces_old) {
+    Result<FileInfo> now = folder.look(target.place->name);
+    if (!now.ok() && !now.status().is_not_found()) return now.status();
+    replaces_old = now.ok() && same_file(now.value(), *target.old);
+  }
+  if (!replaces_old) {
+    Status gone = folder.remove(kept.name);
     return gone.is_not_found() ? Status() : gone;
   }
   // Already kept, by a run that kept it and then could not replace it: a
   // rename between two names of one file would change nothing.
-  Result<FileInfo> there = files.stat(kept.path);
+  Result<FileInfo> there = folder.look(kept.name);
   if (there.ok() && same_file(there.value(), *target.old)) return Status();
   if (!there.ok() && !there.status().is_not_found()) return there.status();
   // Made whole under another name first, so that the kept version's name
   // holds the one from before, whole, until it holds this one, whole.
-  if (Status gone = files.remove(kept.staging); !gone.ok() && !gone.is_not_found()) return gone;
-  Status status = second_name(files, target, target.path, kept.staging);
-  if (status.ok()) status = files.rename(kept.staging, kept.path);
-  if (!status.ok()) static_cast<void>(files.remove(kept.staging));
+  if (Status gone = folder.remove(kept.staging); !gone.ok() && !gone.is_not_found()) return gone;
+  Status status = second_name(files, folder, target.place->name, target, kept.staging);
+  if (status.ok()) status = folder.rename(kept.staging, kept.name);
+  if (!status.ok()) static_cast<void>(folder.remove(kept.staging));
   return status;
 }
 
-Result<std::string> resolve_links(FileSystem& files, std::string path) {
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    Result<std::optional<std::string>> target = files.read_link(path);
-    if (!target.ok()) return target.status();
-    if (!target.value()) return path;
-    const std::string& next = *target.value();
-    // A relative target is read from the link's own folder.
-    if (!next.empty() && !is_absolute(next) && file_name_of(path) != path) {
-      path = join_path(directory_of(path), next);
-    } else {
-      path = next;
-    }
-  }
-  return Status::error("too many symbolic links: " + path, "Too many levels of symbolic links");
-}
-
-Result<ReplaceTarget> find_replace_target(FileSystem& files, const std::string& path) {
-  if (path.empty()) return Status::error("no file named");
-  Result<std::string> resolved = resolve_links(files, path);
-  if (!resolved.ok()) return resolved.status();
-  ReplaceTarget target{resolved.value(), std::nullopt};
-  Result<FileInfo> old = files.stat(target.path);
-  if (!old.ok() && !old.status().is_not_found()) return old.status();
-  if (old.ok()) {
-    if (!old.value().is_regular) return Status::error("not a regular file: " + target.path);
-    target.old = old.value();
-  }
-  return target;
+bool owner_safe_to_keep(const FileInfo& old, const FileInfo& folder,
+                        std::optional<std::uint32_t> user) {
+  if (!user) return true;
+  if (old.owner == *user || old.owner == folder.owner) return true;
+  // Only the folder's owner (and root) make files in a folder that no
+  // group or other user may write in.
+  return (folder.mode & 0022) == 0;
 }
 
 Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
   if (!target.old) return Status();
+  if (!target.keep_owner) return file.set_mode(target.old->mode & ~kSetIdBits);
   // Owner first: giving a file away clears its set-id bits.
   if (Status owned = file.set_owner(target.old->owner, target.old->group); !owned.ok()) {
     return owned;
@@ -100,52 +86,56 @@ Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
   return file.set_mode(target.old->mode);
 }
 
-Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source,
-                         const std::string& temp, const KeptVersion& kept) {
+Replacement replace_file(FileSystem& files, Folder& sources, const std::string& source,
+                         const ReplaceTarget& target, const std::string& temp,
+                         const KeptVersion& kept) {
+  Folder& folder = *target.place->folder;
+  const std::string& name = target.place->name;
   Replacement result;
   // A leftover of a killed run is removed, never written through.
-  if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
+  if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
     result.status = gone;
     return result;
   }
   // The new version is made ready first: where that fails, for want of
   // space say, the old version of the run before is still there.
-  result.status = second_name(files, target, source, temp);
+  result.status = second_name(files, sources, source, target, temp);
   if (result.status.ok()) result.status = keep_old_version(files, target, kept);
-  if (result.status.ok()) result.status = files.rename(temp, target.path);
+  if (result.status.ok()) result.status = folder.rename(temp, name);
   if (!result.status.ok()) {
-    if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
+    if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
       result.cleanup = gone;
     }
     return result;
   }
-  result.status = files.sync_directory(directory_of(target.path));
+  result.in_place = true;
+  result.status = folder.sync();
   return result;
 }
 
-Status swap_files(FileSystem& files, const std::string& a, const std::string& b,
+Status swap_files(FileSystem& files, Folder& folder, const std::string& a, const std::string& b,
                   const std::string& temp) {
-  Result<bool> swapped = files.exchange(a, b);
+  Result<bool> swapped = folder.exchange(a, b);
   if (!swapped.ok()) return swapped.status();
-  if (!swapped.value()) {
-    Result<FileInfo> info = files.stat(a);
-    if (!info.ok()) return info.status();
-    // Two names of one file are swapped already; renames between them
-    // would change nothing.
-    Result<FileInfo> other = files.stat(b);
-    if (!other.ok()) return other.status();
-    if (same_file(info.value(), other.value())) return Status();
-    if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) return gone;
-    const ReplaceTarget target{a, info.value()};
-    Status status = second_name(files, target, a, temp);
-    if (status.ok()) status = files.rename(b, a);
-    if (!status.ok()) {
-      static_cast<void>(files.remove(temp));  // `a` still holds its file
-      return status;
-    }
-    if (Status moved = files.rename(temp, b); !moved.ok()) return moved;
+  if (swapped.value()) return Status();
+  Result<FileInfo> info = folder.look(a);
+  if (!info.ok()) return info.status();
+  // Two names of one file are swapped already; renames between them
+  // would change nothing.
+  Result<FileInfo> other = folder.look(b);
+  if (!other.ok()) return other.status();
+  if (same_file(info.value(), other.value())) return Status();
+  if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) return gone;
+  // A copy keeps the mode, owner and group of the file it copies.
+  const ReplaceTarget attributes{nullptr, info.value(), true};
+  Status status = folder.link(folder, a, temp);
+  if (!status.ok()) status = copy_replacement(files, folder, a, attributes, folder, temp);
+  if (status.ok()) status = folder.rename(b, a);
+  if (!status.ok()) {
+    static_cast<void>(folder.remove(temp));  // `a` still holds its file
+    return status;
   }
-  return Status();
+  return folder.rename(temp, b);
 }
 
 }  // namespace kovran

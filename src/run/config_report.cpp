@@ -4,6 +4,7 @@
 
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
+#include "platform/place.h"
 #include "platform/replace_file.h"
 #include "run/config.h"
 #include "run/config_check.h"
@@ -71,8 +72,8 @@ void print_old_versions(FileSystem& files, Console& console, const Settings& set
   for (const std::string* pathname : {&settings.ascii_pathname, &settings.ansi_pathname}) {
     // A path of blanks names no bulletin.
     if (pathname->find_first_not_of(" \t") == std::string::npos) continue;
-    Result<std::string> target = resolve_links(files, *pathname);
-    const std::string path = target.ok() ? target.value() : *pathname;
+    Result<Place> target = resolve_path(files, *pathname);
+    const std::string path = target.ok() ? target.value().path : *pathname;
     names += (names.empty() ? "" : " and ") + quoted_config_text(old_version_name(path));
   }
   if (!names.empty()) console.write("\nKept for kovran --undo: " + names + "\n");
@@ -92,6 +93,9 @@ int report_configuration(FileSystem& files, Console& console) {
   const Configuration& config = loaded.value();
   print_fields(console, config.settings);
   print_old_versions(files, console, config.settings);
+  // How the file was read; no finding.
+  if (!config.notes.empty()) console.write("\n");
+  for (const std::string& note : config.notes) console.write(note);
 
   std::size_t found = 0;
   // Each finding is one line, or one failure with its reason line.
@@ -106,16 +110,21 @@ int report_configuration(FileSystem& files, Console& console) {
   for (const std::string& warning : config.warnings) tell(warning);
   if (!config.failure.ok()) tell_status(config.failure);
   Status refused = check_bulletins_named(config.settings);
-  if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr);
+  // Resolved as a run resolves them.
+  Newspaper paper;
+  paper.ascii.pathname = config.settings.ascii_pathname;
+  paper.ansi.pathname = config.settings.ansi_pathname;
+  if (refused.ok()) refused = resolve_bulletins(files, paper);
+  if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr, paper);
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
-    Result<std::unique_ptr<ReadableFile>> extra =
-        files.open_for_reading(std::string(kExtraInfoName));
-    // Opened to look, not read: a pipe is no failure here.
-    Status problem = extra.ok() ? check_input(*extra.value(), std::string(kExtraInfoName))
-                                : check_unopened(files, std::string(kExtraInfoName));
-    if (problem.ok() && !extra.ok()) problem = extra_info_missing(extra.status());
-    if (!problem.ok()) tell_status(problem);
+    // Only looking, it reads no pipe here either.
+    Result<ExtraInfo> extra = read_extra_info(files, nullptr, false);
+    if (!extra.ok()) {
+      tell_status(extra.status());
+    } else if (extra.value().warning) {
+      tell(*extra.value().warning);
+    }
   }
   if (found == 0) {
     console.write("\nNothing found that a run would stumble on.\n");

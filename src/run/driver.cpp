@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 
+#include "bulletin/earlier_posting.h"
 #include "bulletin/expiry.h"
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
@@ -13,8 +14,8 @@
 #include "bulletin/publishing.h"
 #include "bulletin/sysop_text.h"
 #include "platform/path.h"
+#include "platform/place.h"
 #include "platform/quiet_console.h"
-#include "platform/replace_file.h"
 #include "run/article_commands.h"
 #include "run/config.h"
 #include "run/config_report.h"
@@ -42,14 +43,19 @@ PostingStamp take_posting_stamp(Clock& clock) {
   return stamp;
 }
 
-Status open_previous(RunState& run, Bulletin& bulletin) {
-  Result<std::unique_ptr<ReadableFile>> old = open_bulletin(run.files, bulletin.pathname);
+Status open_previous(Bulletin& bulletin) {
+  if (!bulletin.place.folder) return Status();  // a first run
+  Result<std::unique_ptr<ReadableFile>> old = open_bulletin_at(bulletin.place, bulletin.pathname);
   if (old.status().is_not_found()) return Status();  // a first run
+  Result<FileInfo> info = old.ok() ? old.value()->info() : Result<FileInfo>(old.status());
+  if (old.ok() && !info.ok()) old = file_error("read", bulletin.pathname, info.status());
+  if (old.ok() && !info.value().is_regular) old = file_error("read", bulletin.pathname);
   if (!old.ok()) {
     // It is there but cannot be read: replacing it would lose its articles.
     bulletin.publishable = false;
     return old.status();
   }
+  bulletin.old_info = info.value();
   bulletin.old = std::move(old.value());
   return Status();
 }
@@ -60,25 +66,10 @@ std::string article_name(const RunState& run) {
 }
 
 Status read_extra_info(RunState& run) {
-  const std::string name(kExtraInfoName);
-  Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
-  if (!file.ok()) {
-    if (Status typed = check_unopened(run.files, name); !typed.ok()) return typed;
-    return extra_info_missing(file.status());
-  }
-  if (Status checked = check_input(*file.value(), name); !checked.ok()) return checked;
-  Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
-  if (!text.ok()) return file_error("read", name, text.status());
-  report_text_form(*text.value(), name, name, run.console);
-  ChunkReader reader(*text.value());
-  std::string chunk;
-  while (run.extra_info.size() < kExtraInfoChunks) {
-    if (Status read = reader.next(kExtraInfoChunk, chunk); !read.ok()) {
-      return file_error("read", name, read);
-    }
-    if (chunk.empty()) break;
-    run.extra_info.push_back(chunk);
-  }
+  Result<ExtraInfo> extra = read_extra_info(run.files, &run.console);
+  if (!extra.ok()) return extra.status();
+  if (extra.value().warning) run.console.alert(*extra.value().warning);
+  run.extra_info = std::move(extra.value().chunks);
   return Status();
 }
 
@@ -107,34 +98,33 @@ Status lock_bulletins(RunState& run) {
   struct Folder {
     std::uint64_t device;
     std::uint64_t inode;
-    std::string path;
-    const std::string* bulletin;
+    Bulletin* bulletin;
   };
   std::vector<Folder> folders;
-  for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    Result<std::string> target = resolve_links(run.files, bulletin->pathname);
-    if (!target.ok()) return file_error("open", bulletin->pathname, target.status());
-    const std::string folder = directory_of(target.value());
-    Result<FileInfo> info = run.files.stat(folder);
-    if (info.status().is_not_found() || (info.ok() && !info.value().is_directory)) continue;
-    if (!info.ok()) return file_error("open", folder, info.status());
+  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
+    if (!bulletin->place.folder) continue;
+    Result<FileInfo> info = bulletin->place.folder->info();
+    if (!info.ok()) return file_error("open", directory_of(bulletin->place.path), info.status());
     const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
       return f.device == info.value().device && f.inode == info.value().inode;
     });
-    if (!known)
-      folders.push_back({info.value().device, info.value().inode, folder, &bulletin->pathname});
+    if (!known) folders.push_back({info.value().device, info.value().inode, bulletin});
   }
   std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
     return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
   });
   for (const Folder& folder : folders) {
-    Result<std::unique_ptr<FileLock>> lock = run.files.lock_directory(folder.path, false);
+    kovran::Folder& handle = *folder.bulletin->place.folder;
+    Result<std::unique_ptr<FileLock>> lock = handle.lock(false);
     if (lock.ok() && !lock.value()) {
-      progress(run.console, "Waiting for another run that writes " + *folder.bulletin + ".\n");
+      progress(run.console,
+               "Waiting for another run that writes " + folder.bulletin->pathname + ".\n");
       run.console.flush();
-      lock = run.files.lock_directory(folder.path, true);
+      lock = handle.lock(true);
     }
-    if (!lock.ok()) return file_error("open", folder.path, lock.status());
+    if (!lock.ok()) {
+      return file_error("open", directory_of(folder.bulletin->place.path), lock.status());
+    }
     run.bulletin_locks.push_back(std::move(lock.value()));
   }
   return Status();
@@ -171,7 +161,8 @@ bool open_twins(RunState& run) {
       // published without it, this one would never get it back. Something
       // else in its place, such as a folder, holds none.
       const auto holds_no_news = [&] {
-        Result<FileInfo> info = run.files.stat(twin.pathname);
+        if (!twin.place.folder) return false;
+        Result<FileInfo> info = twin.place.folder->look(twin.place.name);
         return info.ok() && !info.value().is_regular;
       };
       if (!twin.publishable && !holds_no_news()) {
@@ -183,7 +174,7 @@ bool open_twins(RunState& run) {
       }
       continue;
     }
-    Result<std::unique_ptr<ReadableFile>> again = open_bulletin(run.files, twin.pathname);
+    Result<std::unique_ptr<ReadableFile>> again = open_bulletin_at(twin.place, twin.pathname);
     if (!again.ok()) {
       // Published without the twin's articles, it would never get them back.
       bulletin.publishable = false;
@@ -211,7 +202,7 @@ Status guard_bulletin_paths(RunState& run) {
   // Standard input is read in full before anything is written.
   const std::string* article =
       run.adding && run.filename != kStandardInputName ? &run.filename : nullptr;
-  Status guard = check_bulletin_paths(run.files, run.config.settings, article);
+  Status guard = check_bulletin_paths(run.files, run.config.settings, article, run.newspaper);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
   if (guard.ok() || !guard.reason().empty()) return guard;
@@ -219,7 +210,7 @@ Status guard_bulletin_paths(RunState& run) {
     if (Status status = lock_directory(run); !status.ok()) return guard;
   }
   if (Status status = lock_bulletins(run); !status.ok()) return guard;
-  return check_bulletin_paths(run.files, run.config.settings, article);
+  return check_bulletin_paths(run.files, run.config.settings, article, run.newspaper);
 }
 
 // Steps from the command line to publishing. Prints what fails and gives
@@ -262,6 +253,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   for (const std::string& warning : run.config.warnings) run.console.alert(warning);
   note(run.config.failure);
   if (Status status = check_bulletins_named(settings); !status.ok()) return stop(status);
+  if (Status status = resolve_bulletins(run.files, run.newspaper); !status.ok())
+    return stop(status);
   if (Status status = guard_bulletin_paths(run); !status.ok()) return stop(status);
   if (!run.lock) {
     run.bulletin_locks.clear();  // the working directory's lock is always taken first
@@ -274,8 +267,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     return exit_status;
   }
 
-  note(open_previous(run, paper.ascii));
-  note(open_previous(run, paper.ansi));
+  note(open_previous(paper.ascii));
+  note(open_previous(paper.ansi));
   // The article to take out is known before anything is written: a number
   // that names none changes nothing.
   std::optional<Removal> removal;
@@ -303,8 +296,18 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
 
   write_header_block(paper, settings.clear_scrn, settings.extra_lines ? &run.extra_info : nullptr);
   paper.bar = select_bar_style(settings.bar_type);
+  // Whether the new article stands in the old ASCII bulletin already is
+  // seen as the carry-over reads it, so that it is read only once.
+  std::optional<EarlierPosting> earlier;
   if (run.adding) {
-    note(post_article(paper, *run.newarticle, article_name(run), run.stamp, run.console));
+    progress(run.console, "Posting NEW article to ASCII and ANSI files.\n");
+    std::string ascii_block;
+    note(post_article(paper, *run.newarticle, article_name(run), run.stamp, run.console,
+                      &ascii_block));
+    if (!ascii_block.empty() && paper.ascii.old) {
+      earlier.emplace(ascii_block);
+      paper.ascii.old = std::make_unique<WatchedFile>(std::move(paper.ascii.old), *earlier);
+    }
   }
   if (!open_twins(run)) exit_status = kExitFailure;
   if (removal) {
@@ -313,14 +316,124 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   }
   note(delete_scheme(paper, settings.keepdays, run.stamp.today, run.adding, run.console,
                      removal ? &*removal : nullptr));
+  if (earlier && earlier->found()) run.console.alert(posted_before_warning(*earlier->found()));
   place_more_prompt(paper, settings.more_prmpt);
   note(copy_and_delete(paper, run.files, run.console));
   return exit_status;
 }
 
+// A new bulletin that stays in memory, for a preview.
+class MemoryText final : public WritableFile {
+ public:
+  explicit MemoryText(std::string& text) : text_(text) {}
+  Status append(std::string_view data) override {
+    text_ += data;
+    return Status();
+  }
+  Status sync() override { return Status(); }
+  Status close() override { return Status(); }
+  Status set_mode(std::uint32_t /*mode*/) override { return Status(); }
+  Status set_owner(std::uint32_t /*owner*/, std::uint32_t /*group*/) override { return Status(); }
+
+ private:
+  std::string& text_;
+};
+
+// An ANSI article block for a terminal: colour sequences and line ends
+// pass, every other control byte or sequence, which would move the cursor
+// or change the terminal, shows as '?' or goes; the colours are reset at
+// the end. The terminal shows code page 437 as its own character set.
+void show_ansi_block(std::string_view dos_text, Console& console) {
+  std::string shown;
+  for (std::size_t i = 0; i < dos_text.size();) {
+    if (const std::size_t sequence = ansi_sequence_length(dos_text, i); sequence > 0) {
+      if (dos_text[i + sequence - 1] == 'm') shown += dos_text.substr(i, sequence);
+      i += sequence;
+      continue;
+    }
+    const char c = dos_text[i++];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') continue;
+    shown.push_back((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F ? '?' : c);
+  }
+  console.write_cp437(shown);
+  console.write("\x1b[0m");
+}
+
+// --preview: the article as a posting run would put it on top of the ANSI
+// bulletin, with every warning that run would print; nothing is written
+// and no lock taken.
+int preview_article(const std::string& filename, FileSystem& files, Clock& clock,
+                    Console& console) {
+  RunState run(files, console);
+  run.stamp = take_posting_stamp(clock);
+  // Only looking, it reads no pipe as KOVRAN.CFG (see --check).
+  Result<Configuration> loaded = load_configuration(files, false);
+  if (!loaded.ok()) {
+    console.alert(console_text(loaded.status()));
+    console.flush();
+    return kExitFailure;
+  }
+  run.config = std::move(loaded.value());
+  const Settings& settings = run.config.settings;
+  for (const std::string& warning : run.config.warnings) console.alert(warning);
+  if (!run.config.failure.ok()) console.alert(console_text(run.config.failure));
+  if (settings.extra_lines) {
+    if (Status status = read_extra_info(run); !status.ok()) console.alert(console_text(status));
+  }
+  // The article is read as a run reads it: only from a file or a pipe, and
+  // no longer than a run posts.
+  Result<std::unique_ptr<ReadableFile>> opened = open_input(files, filename);
+  Result<std::string> bytes =
+      opened.ok() ? read_article(*opened.value(),
+                                 filename == kStandardInputName ? "standard input" : filename)
+                  : Result<std::string>(opened.status());
+  if (!bytes.ok()) {
+    console.alert(console_text(bytes.status()));
+    console.flush();
+    return kExitFailure;
+  }
+  Result<std::unique_ptr<ReadableFile>> article =
+      std::unique_ptr<ReadableFile>(std::make_unique<HeldText>(std::move(bytes.value())));
+  Newspaper& paper = run.newspaper;
+  paper.ascii.pathname = settings.ascii_pathname;
+  paper.colors = color_sequences(settings);
+  paper.bar = select_bar_style(settings.bar_type);
+  std::string ascii_text;
+  std::string ansi_text;
+  paper.ascii.temp = std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(ascii_text));
+  paper.ansi.temp = std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(ansi_text));
+  std::string ascii_block;
+  Status posted = post_article(paper, *article.value(), filename, run.stamp, console, &ascii_block);
+  if (!posted.ok()) {
+    console.alert(console_text(posted));
+    console.flush();
+    return kExitFailure;
+  }
+  // The warning about an article posted before, from the old ASCII bulletin.
+  Result<std::unique_ptr<ReadableFile>> old = open_bulletin(files, paper.ascii.pathname);
+  if (old.ok() && !ascii_block.empty()) {
+    EarlierPosting earlier(ascii_block);
+    WatchedFile watched(std::move(old.value()), earlier);
+    char buffer[64 * 1024];
+    for (;;) {
+      Result<std::size_t> got = watched.read(buffer, sizeof buffer);
+      if (!got.ok() || got.value() == 0) break;
+    }
+    if (earlier.found()) console.alert(posted_before_warning(*earlier.found()));
+  }
+  (void)paper.ansi.temp->close();
+  console.write("\n");
+  show_ansi_block(ansi_text, console);
+  console.flush();
+  return kExitSuccess;
+}
+
 // A run that rebuilds the bulletins, from the banner to the completion
-// message; `options` is null when the command line was wrong.
-int rebuild(const Options* options, FileSystem& files, Clock& clock, Console& console) {
+// message; `options` is null when the command line was wrong, and
+// `usage_error` then says how.
+int rebuild(const Options* options, std::string_view usage_error, FileSystem& files, Clock& clock,
+            Console& console) {
   RunState run(files, console);
   console.clear_screen();
   console.write("\n" + std::string(kVersionInfo) + "\n");
@@ -332,7 +445,7 @@ int rebuild(const Options* options, FileSystem& files, Clock& clock, Console& co
   if (options != nullptr) {
     exit_status = run_steps(run, *options, clock);
   } else {
-    console.alert(kUsageError);
+    console.alert(usage_error);
   }
 
   // Closing, on every path. Files written so far are dropped, not published.
@@ -355,10 +468,18 @@ int rebuild(const Options* options, FileSystem& files, Clock& clock, Console& co
 int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& clock,
                Console& console) {
   Result<Options> parsed = parse_options(args);
-  if (!parsed.ok()) return rebuild(nullptr, files, clock, console);
+  if (!parsed.ok()) return rebuild(nullptr, parsed.status().message(), files, clock, console);
   const Options& options = parsed.value();
   QuietConsole quiet(console);
   Console& out = options.quiet ? quiet : console;
+  // As if started there: before anything is read, locked or written.
+  for (const std::string& directory : options.directories) {
+    if (Status status = files.change_directory(directory); !status.ok()) {
+      out.alert(console_text(file_error("open", directory, status)));
+      out.flush();
+      return kExitFailure;
+    }
+  }
   // What only looks takes no lock, so it may run beside a run that writes.
   switch (options.command) {
     case Options::Command::help:
@@ -373,12 +494,14 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
       return report_configuration(files, out);
     case Options::Command::list:
       return list_articles(files, clock, out);
+    case Options::Command::preview:
+      return preview_article(*options.article, files, clock, out);
     case Options::Command::remove:
     case Options::Command::run:
     case Options::Command::undo:
       break;
   }
-  return rebuild(&options, files, clock, out);
+  return rebuild(&options, "", files, clock, out);
 }
 
 }  // namespace kovran

@@ -22,7 +22,12 @@ const std::string kBanner =
     "Usage: kovran [article file]\n";
 const std::string kDateLine = "\nPOSTING DATE & TIME: 12/21/93 at 10:07\n\n";
 const std::string kComplete = "\n \xFE Process Complete!\n";
-const std::string kUsageHint = "Type kovran --help for the usage and every option.\n";
+// What a wrong command line prints after the banner, `problem` the line
+// that names it.
+std::string usage_error(const std::string& problem) {
+  return "\n\n Too Many Parameters or Incorrect Command Line Entry!\nkovran: " + problem +
+         "\nType kovran --help for the usage and every option.\n";
+}
 const std::string kNoSuchFile = "   (No such file or directory)\n";
 const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
 
@@ -184,9 +189,7 @@ TEST(RunDriver, TwoArgumentsTouchNothing) {
 
   EXPECT_EQ(d.run({"ARTICLE.TXT", "MORE.TXT"}), kExitUsage);
 
-  EXPECT_EQ(d.console.output, kBanner +
-                                  "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" +
-                                  kUsageHint + kComplete);
+  EXPECT_EQ(d.console.output, kBanner + usage_error("a second article 'MORE.TXT'") + kComplete);
   EXPECT_EQ(d.snapshot(), before);
   EXPECT_EQ(d.files.operation_count(), 0) << "nothing is even read";
 }
@@ -326,10 +329,17 @@ TEST(RunDriver, CheckTakesNoLockAndWritesNothing) {
 }
 
 TEST(RunDriver, WrongCommandLinesTouchNothing) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-x"}, {"--remove"}, {"--remove", "0"}, {"--help", "ARTICLE.TXT"}, {"-q", "a", "b"},
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"-x"}, "unknown option '-x'"},
+      {{"--remove"}, "--remove needs an article number from 1"},
+      {{"--remove", "0"}, "--remove needs an article number from 1"},
+      {{"--help", "ARTICLE.TXT"}, "--help does not go with the article 'ARTICLE.TXT'"},
+      {{"-q", "a", "b"}, "a second article 'b'"},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, problem] : cases) {
     SCOPED_TRACE(args[0]);
     Driver d;
     d.files.add_file("KOVRAN.CFG", Config().text());
@@ -337,9 +347,7 @@ TEST(RunDriver, WrongCommandLinesTouchNothing) {
 
     EXPECT_EQ(d.run(args), kExitUsage);
 
-    EXPECT_EQ(d.console.output, kBanner +
-                                    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" +
-                                    kUsageHint + kComplete);
+    EXPECT_EQ(d.console.output, kBanner + usage_error(problem) + kComplete);
     EXPECT_EQ(d.files.operation_count(), 0);
   }
 }
@@ -424,8 +432,6 @@ TEST(RunDriver, ConfigurationWarningsChangeNothingElse) {
   EXPECT_EQ(odd.run({"ARTICLE.TXT"}), kExitSuccess);
 
   const std::string warnings =
-      "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the file begins with a UTF-8 byte order "
-      "mark; it was removed from the line.\n"
       "Warning: KOVRAN.CFG line 5 (more prompt): \"1\" does not begin with Y, y, N or n; off is "
       "used.\n"
       "Warning: KOVRAN.CFG line 16 (after the last field): \"extra line\" is ignored, as are all "
@@ -512,21 +518,14 @@ TEST(RunDriver, RemovesTheArticleFromARebuiltBulletinToo) {
 }
 
 // A NEWS.ASC that is there but cannot be opened.
-class UnreadableAscii : public MemoryFileSystem {
- public:
-  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
-    if (path == "NEWS.ASC") return Status::error("open failed", "Permission denied");
-    return MemoryFileSystem::open_for_reading(path);
-  }
-};
-
 // Published anew, the lost bulletin would never get the articles that the
 // unreadable one may hold; both are left as they are.
 TEST(RunDriver, DoesNotWriteALostBulletinWhoseTwinCannotBeRead) {
-  UnreadableAscii files;
+  MemoryFileSystem files;
   files.add_file("KOVRAN.CFG", Config().text());
   files.add_file("NEWS.ASC",
                  kHeader + "\r\n\r\n\r\n" + old_ascii_article("Recent", "12/19/93 at 09:30"));
+  files.deny_reading("NEWS.ASC");
   FixedClock clock{LocalTime{1993, 12, 21, 10, 7, 42}};
   RecordingConsole console;
   EXPECT_EQ(run_driver({}, files, clock, console), kExitFailure);
@@ -548,15 +547,54 @@ TEST(RunDriver, DoesNotWriteALostBulletinWhoseTwinCannotBeRead) {
 class PublishingMeanwhile : public MemoryFileSystem {
  public:
   explicit PublishingMeanwhile(int clashes) : clashes_(clashes) {}
-  Result<FileInfo> stat(const std::string& path) override {
-    if (path == "NEWS.ANS.kovran-new" && clashes_ != 0) {
-      --clashes_;
-      return MemoryFileSystem::stat("NEWS.ASC");
-    }
-    return MemoryFileSystem::stat(path);
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
+    Result<std::unique_ptr<Folder>> folder = MemoryFileSystem::open_folder(path);
+    if (!folder.ok()) return folder;
+    return std::unique_ptr<Folder>(std::make_unique<Clashing>(std::move(folder.value()), clashes_));
   }
 
  private:
+  // Looks at the replacement's name as at the other bulletin, while the
+  // clash lasts; does the rest as it is asked.
+  class Clashing : public Folder {
+   public:
+    Clashing(std::unique_ptr<Folder> inner, int& clashes)
+        : inner_(std::move(inner)), clashes_(clashes) {}
+    Result<FileInfo> look(const std::string& name) override {
+      if (name == "NEWS.ANS.kovran-new" && clashes_ != 0) {
+        --clashes_;
+        return inner_->look("NEWS.ASC");
+      }
+      return inner_->look(name);
+    }
+    Result<FileInfo> info() override { return inner_->info(); }
+    Result<std::string> read_link(const std::string& name) override {
+      return inner_->read_link(name);
+    }
+    Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
+      return inner_->open_folder(name);
+    }
+    Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
+      return inner_->open_for_reading(name);
+    }
+    Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
+      return inner_->create(name);
+    }
+    Status link(Folder& source, const std::string& from, const std::string& to) override {
+      return inner_->link(*dynamic_cast<Clashing&>(source).inner_, from, to);
+    }
+    Status rename(const std::string& from, const std::string& to) override {
+      return inner_->rename(from, to);
+    }
+    Status remove(const std::string& name) override { return inner_->remove(name); }
+    Status sync() override { return inner_->sync(); }
+    Result<std::unique_ptr<FileLock>> lock(bool wait) override { return inner_->lock(wait); }
+
+   private:
+    std::unique_ptr<Folder> inner_;
+    int& clashes_;
+  };
+
   int clashes_;
 };
 
@@ -649,8 +687,9 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
     std::string shown;
     bool converted;
   } cases[] = {
-      {"UTF-8", "\xE2\x95\x94\xE2\x95\x90 Caf\xC3\xA9 \xE2\x82\xAC\r\n" + e78 + "x\r\n",
-       "\xC9\xCD Caf\x82 ?\r\n\x82" + std::string(77, 'e') + "x\r\n\r\n\r\n", true},
+      {"UTF-8",
+       "\xE2\x95\x94\xE2\x95\x90 Caf\xC3\xA9 \xE2\x82\xAC \xE2\x99\xA3\r\n" + e78 + "x\r\n",
+       "\xC9\xCD Caf\x82 EUR ?\r\n\x82" + std::string(77, 'e') + "x\r\n\r\n\r\n", true},
       {"code page 437", "\xC9\xCD Caf\x82 \xB0\xB1\r\n", "\xC9\xCD Caf\x82 \xB0\xB1\r\n\r\n\r\n",
        false},
   };
@@ -664,7 +703,7 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
     const std::string notice = " \xFE XTRAINFO.TXT is UTF-8: converted to code page 437.\n";
     EXPECT_EQ(output.find(notice) != std::string::npos, c.converted) << output;
     EXPECT_EQ(output.find("Warning: XTRAINFO.TXT holds characters that code page 437 lacks; "
-                          "each became ?: \xE2\x82\xAC (U+20AC).\n") != std::string::npos,
+                          "each became ?: U+2663.\n") != std::string::npos,
               c.converted)
         << output;
   }

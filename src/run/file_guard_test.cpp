@@ -92,7 +92,12 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
                                 : ascii == "STORY" ? "STORY.kovran-old"
                                                    : "ARTICLE.TXT";
 
-    const Status status = check_bulletin_paths(files, settings, c.adding ? &article : nullptr);
+    Newspaper paper;
+    paper.ascii.pathname = settings.ascii_pathname;
+    paper.ansi.pathname = settings.ansi_pathname;
+    ASSERT_OK(resolve_bulletins(files, paper));
+    const Status status =
+        check_bulletin_paths(files, settings, c.adding ? &article : nullptr, paper);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status) << status.message();

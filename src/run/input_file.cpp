@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bulletin/file_error.h"
+#include "platform/place.h"
 
 namespace kovran {
 namespace {
@@ -58,7 +59,7 @@ Result<std::unique_ptr<ReadableFile>> open_input(FileSystem& files, const std::s
   const bool standard_input = path == kStandardInputName;
   const std::string name = standard_input ? "standard input" : path;
   Result<std::unique_ptr<ReadableFile>> file =
-      standard_input ? files.open_standard_input() : files.open_for_reading(path);
+      standard_input ? files.open_standard_input() : open_resolved(files, path);
   if (!file.ok()) {
     if (!standard_input) {
       if (Status typed = check_unopened(files, path); !typed.ok()) return typed;

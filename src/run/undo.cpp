@@ -6,7 +6,6 @@
 #include "bulletin/article_index.h"
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
-#include "platform/path.h"
 #include "platform/replace_file.h"
 #include "run/article_commands.h"
 #include "run/input_file.h"
@@ -14,53 +13,58 @@
 namespace kovran {
 namespace {
 
-// One bulletin to put back: its file, at the end of any links, and the
-// version kept beside it.
+// One bulletin to put back: where it is, and the version kept beside it.
 struct PutBack {
   const Bulletin* bulletin;
-  std::string path;
-  std::string old_version;
-  bool bulletin_there;  // else the kept version only takes its name
+  std::string old_version;  // in the bulletin's folder
+  bool bulletin_there;      // else the kept version only takes its name
 };
 
 // Swaps the bulletin with its kept version, or moves the kept version in
 // where the bulletin is gone; done twice, it changes nothing.
 Status swap_back(FileSystem& files, const PutBack& step, bool again) {
+  Folder& folder = *step.bulletin->place.folder;
+  const std::string& name = step.bulletin->place.name;
   if (step.bulletin_there) {
-    return swap_files(files, step.path, step.old_version, replacement_name(step.path));
+    return swap_files(files, folder, name, step.old_version, replacement_name(name));
   }
-  return again ? files.rename(step.path, step.old_version)
-               : files.rename(step.old_version, step.path);
+  return again ? folder.rename(name, step.old_version) : folder.rename(step.old_version, name);
+}
+
+// What stands at `name` in `folder`, when it is a file or nothing.
+Result<bool> file_there(Folder& folder, const std::string& name, const std::string& path) {
+  Result<FileInfo> info = folder.look(name);
+  if (info.status().is_not_found()) return false;
+  if (!info.ok()) return file_error("open", path, info.status());
+  // Only what a run kept is put in place: a link that someone made there
+  // is not followed into the bulletin's name.
+  if (info.value().is_link) {
+    return Status::error(file_error_text("open", path), "is a symbolic link, not a file");
+  }
+  if (!info.value().is_regular) {
+    return Status::error(file_error_text("open", path), not_a_file_reason(info.value().type));
+  }
+  return true;
 }
 
 // The kept version of `bulletin`, if it has one that can be put back.
-Result<std::optional<PutBack>> find_kept(FileSystem& files, const Bulletin& bulletin) {
-  Result<ReplaceTarget> target = find_replace_target(files, bulletin.pathname);
-  if (!target.ok()) return file_error("open", bulletin.pathname, target.status());
-  const std::string old_version = old_version_name(target.value().path);
-  // Only what a run kept is put in place: a link that someone made there
-  // is not followed into the bulletin's name.
-  Result<std::optional<std::string>> link = files.read_link(old_version);
-  if (!link.ok()) return file_error("open", old_version, link.status());
-  if (link.value()) {
-    return Status::error(file_error_text("open", old_version), "is a symbolic link, not a file");
-  }
-  Result<FileInfo> info = files.stat(old_version);
-  if (info.status().is_not_found()) return std::optional<PutBack>();
-  if (!info.ok()) return file_error("open", old_version, info.status());
-  if (!info.value().is_regular) {
-    return Status::error(file_error_text("open", old_version),
-                         not_a_file_reason(info.value().type));
-  }
-  return std::optional<PutBack>(
-      PutBack{&bulletin, target.value().path, old_version, target.value().old.has_value()});
+Result<std::optional<PutBack>> find_kept(const Bulletin& bulletin) {
+  // A folder on the way is missing: nothing is kept there either.
+  if (!bulletin.place.folder) return std::optional<PutBack>();
+  Folder& folder = *bulletin.place.folder;
+  const std::string old_version = old_version_name(bulletin.place.name);
+  Result<bool> kept = file_there(folder, old_version, old_version_name(bulletin.place.path));
+  if (!kept.ok()) return kept.status();
+  if (!kept.value()) return std::optional<PutBack>();
+  Result<bool> there = file_there(folder, bulletin.place.name, bulletin.pathname);
+  if (!there.ok()) return there.status();
+  return std::optional<PutBack>(PutBack{&bulletin, old_version, there.value()});
 }
 
 // " ■ Put back the kept NEWS.ASC, newest article posted 12/20/26 at 19:05."
-Status report_put_back(FileSystem& files, const PutBack& step, const LocalTime& today,
-                       Console& console) {
+Status report_put_back(const PutBack& step, const LocalTime& today, Console& console) {
   const std::string& name = step.bulletin->pathname;
-  Result<std::unique_ptr<ReadableFile>> file = open_bulletin(files, step.path);
+  Result<std::unique_ptr<ReadableFile>> file = open_bulletin_at(step.bulletin->place, name);
   if (!file.ok()) return file.status();
   std::optional<ArticleId> newest;
   const Status read =
@@ -85,7 +89,7 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
   std::vector<PutBack> steps;
   std::vector<const Bulletin*> without;
   for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    Result<std::optional<PutBack>> kept = find_kept(files, *bulletin);
+    Result<std::optional<PutBack>> kept = find_kept(*bulletin);
     if (!kept.ok()) return kept.status();
     if (kept.value()) {
       steps.push_back(*kept.value());
@@ -119,16 +123,15 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
     }
   }
   for (std::size_t i = 0; i < done; ++i) {
-    if (Status flushed = files.sync_directory(directory_of(steps[i].path)); !flushed.ok()) {
+    if (Status flushed = steps[i].bulletin->place.folder->sync(); !flushed.ok()) {
       status =
           combine(std::move(status), file_error("write", steps[i].bulletin->pathname, flushed));
     }
-    status = combine(std::move(status), report_put_back(files, steps[i], today, run.console));
+    status = combine(std::move(status), report_put_back(steps[i], today, run.console));
   }
   if (done == steps.size()) {
     for (const Bulletin* bulletin : without) {
-      Result<std::string> target = resolve_links(files, bulletin->pathname);
-      const std::string path = target.ok() ? target.value() : bulletin->pathname;
+      const std::string path = bulletin->place.folder ? bulletin->place.path : bulletin->pathname;
       progress(run.console,
                "No " + old_version_name(path) + ": " + bulletin->pathname + " stays as it is.\n");
     }
