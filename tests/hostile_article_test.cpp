@@ -80,6 +80,8 @@ std::vector<Row> article_rows() {
       refused_row(
           "TenMegabyteBodyLine",
           [] { return "Big day\r\n" + std::string(kTenMegabytes, 'Y') + "\r\nThe end\r\n"; }),
+      refused_row("TenMegabyteFirstLine",
+                  [] { return std::string(kTenMegabytes, 'F') + "\r\nThe end\r\n"; }),
       refused_row("TenMegabyteUtf8Article",
                   [] {
                     std::string raw = "Caf\xC3\xA9 news\r\n";

@@ -50,6 +50,8 @@ class SequenceStripper {
   std::string strip(std::string_view chunk);
   // What still waits when the text ends, as it is.
   std::string finish();
+  // Nothing waits for the next chunk.
+  bool idle() const { return waiting_.empty(); }
 
  private:
   std::string waiting_;

@@ -503,6 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
                       Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
                       Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
+                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
                       // A second undo puts back what the first took away.
                       Scenario{"Undo", {"--undo"}, true, nullptr, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
