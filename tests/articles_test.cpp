@@ -233,5 +233,36 @@ TEST(QuotingArticle, StaysWholeOverRunsAndExpiresWhole) {
   }
 }
 
+// Colour sequences typed into a headline count for nothing in the bar, so
+// enough of them would make the ANSI bar line longer than the next run
+// reads as one line, and the article would be lost there: the bar then
+// shows the headline without them, and says so.
+TEST(ColouredHeadline, TooManySequencesAreLeftOutOfTheBar) {
+  ScratchDir dir;
+  const BoardSetup setup = all_on();
+  write_setup(dir, setup);
+  std::string headline;
+  for (const char* word : {"Red", "Green", "Blue", "Cyan", "Pink"}) {
+    headline += std::string("\x1b[1;3") + std::to_string(headline.size() % 7 + 1) + "m" + word;
+  }
+  headline += "\x1b[0m";
+  dir.write("ARTICLE.TXT", headline + "\r\nBody.\r\n");
+  const Article shown{"RedGreenBlueCyanPink", {"Body."}, stamp_of(kWhen)};
+  const ProgramResult posted = run_kovran(dir.path(), {"ARTICLE.TXT"});
+  EXPECT_EQ(posted.exit_status, 0) << posted.output;
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen, progress_line(kPosting) +
+                            "Warning: the headline's colour sequences would make the ANSI bar line "
+                            "too long for the next run to read back; the bar shows the headline "
+                            "without them.\n" +
+                            progress_line(kCopying)),
+      posted.output));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ansi, setup, {shown}, false), dir.read("NEWS.ANS")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ascii, setup, {shown}, false), dir.read("NEWS.ASC")));
+  expect_carried_over(dir, setup, shown);
+}
+
 }  // namespace
 }  // namespace kovran::testing

@@ -406,7 +406,9 @@ class KilledRuns : public ::testing::Test {
       // Every run replaces the old bulletin, so the version kept for an
       // undo, while there is one, is that one whole.
       const std::optional<std::string> kept = read_file(bulletin(i) + ".kovran-old");
-      if (kept) ASSERT_TRUE(same_bytes(old_bytes_[i], *kept)) << when << ": kept version";
+      if (kept) {
+        ASSERT_TRUE(same_bytes(old_bytes_[i], *kept)) << when << ": kept version";
+      }
     }
     const std::set<std::string> in_work = names_in(work_.path());
     const std::set<std::string> in_board = names_in(board_);

@@ -86,6 +86,11 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   if (status.ok()) {
     first_line.headline = headline;
     for (const std::string& warning : headline_warnings(first_line)) console.alert(warning);
+    if (!keeps_headline_colors(paper.bar, paper.colors, headline)) {
+      console.alert(
+          "Warning: the headline's colour sequences would make the ANSI bar line too long for the "
+          "next run to read back; the bar shows the headline without them.\n");
+    }
   }
   while (status.ok()) {
     status = article.next(kTextChunk, textline);
