@@ -218,24 +218,22 @@ LocalTime posted_at(const ArticleId& id, int age, const LocalTime& today) {
 }
 
 const std::string& ArticleAnchors::next(const ArticleId& id, const LocalTime& posted) {
-  const auto digits = [](std::string& text, int value, int count) {
-    for (int place = count - 1; place >= 0; --place) {
-      int power = 1;
-      for (int i = 0; i < place; ++i) power *= 10;
-      text += static_cast<char>('0' + value / power % 10);
-    }
+  const auto two_digits = [](std::string& text, int value) {
+    text += static_cast<char>('0' + value / 10 % 10);
+    text += static_cast<char>('0' + value % 10);
   };
   std::string& anchor = anchor_;
   anchor = "posted-";
-  digits(anchor, posted.year, 4);
+  two_digits(anchor, posted.year / 100);
+  two_digits(anchor, posted.year);
   anchor += '-';
-  digits(anchor, posted.month, 2);
+  two_digits(anchor, posted.month);
   anchor += '-';
-  digits(anchor, posted.day, 2);
+  two_digits(anchor, posted.day);
   if (!id.time.empty()) {
     anchor += '-';
-    digits(anchor, posted.hour, 2);
-    digits(anchor, posted.minute, 2);
+    two_digits(anchor, posted.hour);
+    two_digits(anchor, posted.minute);
   }
   append_slug(anchor, id.headline);
   repeats_ = anchor == previous_ ? repeats_ + 1 : 1;
@@ -346,6 +344,16 @@ bool WebPageWriter::plain_row(const unsigned char*& at, const unsigned char* end
 // A whole colour sequence of digits and semicolons at `at`: taken from
 // what it did before, or parsed and kept. False for anything else.
 bool WebPageWriter::known_rendition(const unsigned char*& at, const unsigned char* end) {
+  // The one met last, tried as it stands: most often it comes again.
+  if (known_count_ > 0) {
+    const KnownRendition& last = known_[known_last_];
+    if (last.before == rendition() && static_cast<std::size_t>(end - at) >= last.length &&
+        std::memcmp(at, last.bytes.data(), last.length) == 0) {
+      set_rendition(last.after);
+      at += last.length;
+      return true;
+    }
+  }
   const KnownRendition probe{};
   const std::size_t most = std::min(static_cast<std::size_t>(end - at), probe.bytes.size());
   if (most < 3 || at[1] != '[') return false;
