@@ -32,8 +32,10 @@ struct Cp437Conversion {
 // Ctrl-Z included); every other character becomes its byte 80-FF, or,
 // where CP437 lacks it, its usual plain form from a fixed table ("-" for
 // dashes, "'" and "\"" for curly quotes, "..." for the ellipsis, "EUR",
-// "(C)", a letter without its accent; nothing for a zero-width space or a
-// combining accent), or '?' when it has none.
+// "(C)", a letter without its accent; nothing for a zero-width space), or
+// '?' when it has none. A letter and the combining accent after it are the
+// one character they make where Latin-1 has it; another combining accent
+// is left out.
 Cp437Conversion utf8_to_cp437(std::string_view utf8);
 
 // CP437 to UTF-8, for showing bulletin text such as bar glyphs on a UTF-8
