@@ -140,9 +140,9 @@ const unsigned char* end_of_plain(const unsigned char* at, const unsigned char* 
   const __m128i ampersand = _mm_set1_epi8('&');
   for (; end - at >= 16; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i marked =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, del), _mm_cmpeq_epi8(bytes, less)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, greater), _mm_cmpeq_epi8(bytes, ampersand)));
+    const __m128i marked = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, del), _mm_cmpeq_epi8(bytes, less)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, greater), _mm_cmpeq_epi8(bytes, ampersand)));
     const int plain = _mm_movemask_epi8(_mm_cmpgt_epi8(bytes, blank_less_one)) &
                       ~_mm_movemask_epi8(marked) & 0xFFFF;
     if (plain != 0xFFFF) return at + std::countr_one(static_cast<unsigned>(plain));
