@@ -74,8 +74,10 @@ Status check_bulletin_paths(RunState& run) {
     if (!id.ok()) return id.status();
     temp_names.push_back(id.value());
   }
-  std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName)};
-  if (run.extra_lines) others.push_back(std::string(kExtraInfoName));
+  // XTRAINFO.TXT whether it is shown or not: line 3 may be turned on later,
+  // and a bulletin written there would then be shown inside the next ones.
+  std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName),
+                                     std::string(kExtraInfoName)};
   if (run.adding) others.push_back(run.filename);
   std::vector<std::string> other_ids;
   for (const std::string& other : others) {

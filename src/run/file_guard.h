@@ -8,9 +8,10 @@ namespace kovran {
 
 // Fails when a bulletin path names, as the same file on disk, the other
 // bulletin, KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
-// of a posting run, or XTRAINFO.TXT when extra information is on; when the
-// replacement file that publishing writes beside a bulletin would be one of
-// those, or the other bulletin; and when the article of a posting run is
+// of a posting run, or XTRAINFO.TXT (whether extra information is on or
+// not); when the replacement file that publishing writes beside a bulletin
+// would be one of those, or the other bulletin; and when the article of a
+// posting run is
 // NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
 // the folder it would be created in and its name; a path that cannot be
 // looked at for another reason fails too. Reads only; call it before

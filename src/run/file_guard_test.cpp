@@ -40,12 +40,13 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       {"NEWS.ASC", "./NEWSTEMP.ANS", false, false, true, "./NEWSTEMP.ANS"},
       {"KOVRAN.LCK", "NEWS.ANS", false, false, false, "KOVRAN.LCK"},
       {"NEWS.ASC", "KOVRAN.LCK", false, false, true, "KOVRAN.LCK"},
-      // The article only in a posting run, the extra information only when shown.
+      // The article only in a posting run; the extra information whether shown or not.
       {"ARTICLE.TXT", "NEWS.ANS", true, false, false, "ARTICLE.TXT"},
       {"NEWS.ASC", "./ARTICLE.TXT", true, false, false, "./ARTICLE.TXT"},
       {"ARTICLE.TXT", "NEWS.ANS", false, false, false, nullptr},
       {"NEWS.ASC", "XTRAINFO.TXT", false, true, false, "XTRAINFO.TXT"},
-      {"NEWS.ASC", "XTRAINFO.TXT", false, false, false, nullptr},
+      {"NEWS.ASC", "XTRAINFO.TXT", false, false, false, "XTRAINFO.TXT"},
+      {"./XTRAINFO.TXT", "NEWS.ANS", true, false, false, "./XTRAINFO.TXT"},
       // Publishing writes NAME.kovran-new beside each bulletin and clears a
       // leftover of that name first: it must be no other file of the run.
       {"NEWS.ANS.kovran-new", "NEWS.ANS", false, false, false, "NEWS.ANS.kovran-new"},
@@ -95,6 +96,22 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
   }
 }
 
+// Not there yet, it is still the name that line 3 reads once it is on.
+TEST(CheckBulletinPaths, RefusesTheExtraInformationNameWhenThatFileIsMissing) {
+  for (const bool extra_lines : {false, true}) {
+    SCOPED_TRACE(extra_lines ? "shown" : "not shown");
+    MemoryFileSystem files;
+    files.add_file("KOVRAN.CFG", "");
+    RecordingConsole console;
+    RunState run(files, console);
+    run.newspaper.ascii.pathname = "NEWS.ASC";
+    run.newspaper.ansi.pathname = "./XTRAINFO.TXT";
+    run.extra_lines = extra_lines;
+    const Status status = check_bulletin_paths(run);
+    EXPECT_EQ(status.message(), refusal("./XTRAINFO.TXT"));
+  }
+}
+
 struct RefusedRun {
   const char* ascii;
   const char* ansi;
@@ -107,6 +124,8 @@ TEST(CheckBulletinPaths, RefusedRunWritesNothing) {
       {"KOVRAN.CFG", "NEWS.ANS", {}, "KOVRAN.CFG"},
       {"NEWS.ASC", "./NEWS.ASC", {}, "./NEWS.ASC"},
       {"NEWS.ASC", "ARTICLE.TXT", {"ARTICLE.TXT"}, "ARTICLE.TXT"},
+      // Line 3 is N here: XTRAINFO.TXT is not read, and still not written.
+      {"XTRAINFO.TXT", "NEWS.ANS", {}, "XTRAINFO.TXT"},
   };
   for (const RefusedRun& c : cases) {
     SCOPED_TRACE(c.refused);
@@ -115,6 +134,7 @@ TEST(CheckBulletinPaths, RefusedRunWritesNothing) {
                                      "\r\nN\r\nN\r\nN\r\n3\r\n7\r\n0\r\n7\r\n0\r\n7\r\n0\r\n7\r\n"
                                      "0\r\n1\r\n");
     files.add_file("ARTICLE.TXT", "Board news\r\nBody\r\n");
+    files.add_file("XTRAINFO.TXT", "Call 555-0199\r\n");
     files.add_file("NEWS.ASC", "old ascii\r\n");
     files.add_file("NEWS.ANS", "old ansi\r\n");
     std::map<std::string, std::string> before;
