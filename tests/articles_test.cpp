@@ -57,17 +57,21 @@ TEST(Utf8Article, IsPostedInCodePage437InBothBulletins) {
                         "and\xA3"},
                        stamp_of(kWhen)};
 
+  // The characters are quoted in UTF-8, whose bytes 80-9F a console that
+  // is not UTF-8 shows as '?'.
   const std::string extra_info =
       progress_line("XTRAINFO.TXT is UTF-8: converted to code page 437.\n") +
-      "Warning: XTRAINFO.TXT holds characters that code page 437 lacks; each became ?: "
-      "\xE2\x80\x94 (U+2014).\n";
+      as_shown(
+          "Warning: XTRAINFO.TXT holds characters that code page 437 lacks; each became ?: "
+          "\xE2\x80\x94 (U+2014).\n");
 
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_TRUE(same_bytes(
       transcript(kWhen, extra_info + progress_line(kPosting) + progress_line(kUtf8Notice) +
-                            "Warning: the article holds characters that code page 437 lacks; each "
-                            "became ?: \xE2\x80\x94 (U+2014), \xE2\x82\xAC (U+20AC).\n" +
+                            as_shown("Warning: the article holds characters that code page 437 "
+                                     "lacks; each became ?: \xE2\x80\x94 (U+2014), \xE2\x82\xAC "
+                                     "(U+20AC).\n") +
                             progress_line(kCopying)),
       result.output));
   EXPECT_TRUE(

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/cp437.h"
+#include "platform/terminal_safe.h"
 
 namespace kovran {
 
@@ -45,21 +46,28 @@ StdoutConsole::StdoutConsole() {
 StdoutConsole::~StdoutConsole() { flush(); }
 
 void StdoutConsole::clear_screen() {
-  if (terminal_) write("\x1b[2J\x1b[H");
+  if (!terminal_) return;
+  // The one control sequence the console writes itself.
+  pending_ += "\x1b[2J\x1b[H";
+  flush();
 }
 
 void StdoutConsole::write(std::string_view text) {
   // Gathered here rather than by stdio: a big run writes a few hundred
   // thousand short pieces, and each call into stdio costs more than the
   // bytes.
-  if (text.size() >= kPendingLimit) {
-    // A long text goes out as it is, not through a copy.
+  // A long text, such as a path of megabytes, goes out in pieces rather
+  // than through a copy of its own size; no piece ends inside a character.
+  while (text.size() >= kPendingLimit) {
+    std::size_t cut = kPendingLimit;
+    while (cut > kPendingLimit - 4 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) {
+      --cut;
+    }
+    append_terminal_safe(pending_, text.substr(0, cut), utf8_);
+    text.remove_prefix(cut);
     flush();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (terminal_) std::fflush(stdout);
-    return;
   }
-  pending_.append(text);
+  append_terminal_safe(pending_, text, utf8_);
   if (terminal_ || pending_.size() >= kPendingLimit) flush();
 }
 
@@ -77,7 +85,10 @@ void StdoutConsole::flush() {
   std::fflush(stdout);
 }
 
-void StdoutConsole::write_block() { write(block_); }
+void StdoutConsole::write_block() {
+  pending_ += block_;
+  if (terminal_) flush();
+}
 
 void StdoutConsole::write_progress(std::string_view text) {
   // Gathered as one piece: a big run prints a progress line per article.
@@ -88,7 +99,7 @@ void StdoutConsole::write_progress(std::string_view text) {
   pending_ += ' ';
   pending_ += block_;
   pending_ += ' ';
-  pending_ += text;
+  append_terminal_safe(pending_, text, utf8_);
   if (terminal_ || pending_.size() >= kPendingLimit) flush();
 }
 

@@ -18,7 +18,9 @@ class SystemClock : public Clock {
 // Standard output. The screen is cleared only on a terminal, so that output
 // sent to a file or a pipe holds no escape codes. On a terminal each write
 // shows at once; into a file or a pipe, output is buffered until flush(),
-// since a big run prints a line per article.
+// since a big run prints a line per article. Every text goes out through
+// append_terminal_safe(), so that no path or file text can drive the
+// terminal; the block character and the clearing code are the console's own.
 class StdoutConsole : public Console {
  public:
   // Reads the locale once, to know how the block character is written.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/cp437.h"
+#include "platform/terminal_safe.h"
 
 // Arguments reach the program as they were typed, as on a DOS or Windows
 // command line: "*.TXT" is not expanded to the names it matches.
@@ -55,7 +56,7 @@ void WindowsConsole::clear_screen() {
 }
 
 void WindowsConsole::write(std::string_view text) {
-  buffer_ += text;
+  append_terminal_safe(buffer_, text, utf8_);
   if (console_ || buffer_.size() >= kPendingLimit) flush();
 }
 
@@ -67,14 +68,17 @@ void WindowsConsole::write_cp437(std::string_view text) {
   }
 }
 
-void WindowsConsole::write_block() { write(block_); }
+void WindowsConsole::write_block() {
+  buffer_ += block_;
+  if (console_) flush();
+}
 
 void WindowsConsole::write_progress(std::string_view text) {
   // Gathered as one piece: a big run prints a progress line per article.
   buffer_ += ' ';
   buffer_ += block_;
   buffer_ += ' ';
-  buffer_ += text;
+  append_terminal_safe(buffer_, text, utf8_);
   if (console_ || buffer_.size() >= kPendingLimit) flush();
 }
 

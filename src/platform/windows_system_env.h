@@ -18,7 +18,9 @@ class WindowsClock : public Clock {
 // Standard output. The screen is cleared only on a console, so that output
 // sent to a file or a pipe holds no control codes. On a console each write
 // shows at once; into a file or a pipe, output is buffered until flush(),
-// since a big run prints a line per article. Bytes go out as they are.
+// since a big run prints a line per article. Bytes go out as they are,
+// except what a terminal would act on (append_terminal_safe()): a console
+// with virtual terminal processing takes escape codes too.
 class WindowsConsole : public Console {
  public:
   // Reads the console's output code page once, for the block character.
