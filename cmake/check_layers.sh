@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a header of its own layer's betters:
 # platform < style < bulletin < run < main.cpp, each including only those
-# below it (and itself). src/test.h is test support, open to every test.
+# below it (and itself); when the files include each other in a loop, within
+# a folder or across folders (foo.h and foo.cpp counting as one, tests left
+# out); or when a file that is not a test includes the test support
+# src/test.h.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -11,18 +14,39 @@ rank() {
   esac
 }
 
+is_test() { [[ "$1" == *_test.cpp || "$1" == test.h ]]; }
+
 status=0
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
 while IFS= read -r file; do
   layer=${file%%/*}
   [[ "$layer" == "$file" ]] && layer=main
   own=$(rank "$layer")
+  module=${file%.*}
+  is_test "$file" || echo "$module $module" >>"$edges"
   while IFS= read -r header; do
-    [[ "$header" == test.h ]] && continue
+    if [[ "$header" == test.h ]]; then
+      if ! is_test "$file"; then
+        echo "$file includes $header: only tests may include the test support" >&2
+        status=1
+      fi
+      continue
+    fi
     used=${header%%/*}
     if (($(rank "$used") > own)); then
       echo "$file includes $header: $layer may not include $used" >&2
       status=1
     fi
+    is_test "$file" || echo "$module ${header%.*}" >>"$edges"
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||' | sort)
+
+# tsort names the files of a loop on its standard error.
+if ! tsort "$edges" >/dev/null 2>"$edges.loops"; then
+  echo "include loop among:" >&2
+  sed -n 's/^tsort: //p' "$edges.loops" | grep -v 'input contains a loop' >&2 || true
+  status=1
+fi
+rm -f "$edges.loops"
 exit "$status"

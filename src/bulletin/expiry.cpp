@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bulletin/age.h"
+#include "bulletin/file_error.h"
 #include "bulletin/layout.h"
 
 namespace kovran {

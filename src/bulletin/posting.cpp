@@ -1,5 +1,6 @@
 #include "bulletin/posting.h"
 
+#include "bulletin/file_error.h"
 #include "bulletin/headline_check.h"
 #include "bulletin/layout.h"
 #include "bulletin/sysop_text.h"

@@ -1,5 +1,7 @@
 #include "bulletin/publishing.h"
 
+#include "bulletin/file_error.h"
+#include "bulletin/file_names.h"
 #include "bulletin/layout.h"
 #include "platform/replace_file.h"
 
@@ -32,9 +34,12 @@ Result<ReplaceTarget> finish_new_version(Bulletin& bulletin, FileSystem& files, 
 Status publish(FileSystem& files, const Bulletin& bulletin, const Result<ReplaceTarget>& target) {
   if (!bulletin.publishable) return file_error("write", bulletin.pathname);
   if (!target.ok()) return file_error("write", bulletin.pathname, target.status());
-  const Replacement replaced = replace_file(files, target.value(), bulletin.temp_name);
+  const std::string temp = replacement_name(target.value().path);
+  const Replacement replaced = replace_file(files, target.value(), bulletin.temp_name, temp);
   if (replaced.status.ok()) return Status();
-  return combine(file_error("write", bulletin.pathname, replaced.status), replaced.cleanup);
+  Status status = file_error("write", bulletin.pathname, replaced.status);
+  if (replaced.cleanup.ok()) return status;
+  return combine(std::move(status), file_error("delete", temp, replaced.cleanup));
 }
 
 }  // namespace

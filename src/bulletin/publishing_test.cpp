@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/file_error.h"
 #include "platform/memory_env.h"
 #include "test.h"
 
@@ -88,6 +89,25 @@ TEST(CopyAndDelete, ReportsABulletinInAMissingFolderAndPublishesTheOther) {
   EXPECT_EQ(status.message(), "File Error: Error occured trying to write gone/NEWS.ASC!\n");
   EXPECT_EQ(publishing.files.content("NEWS.ANS"), "new ansi\r\n");
   EXPECT_EQ(publishing.files.file_names(), (Names{"NEWS.ANS"}));
+}
+
+TEST(CopyAndDelete, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename) {
+  // Every operation from k on fails; at one k the rename fails first and
+  // the removal of the replacement after it.
+  bool named = false;
+  for (long k = 1; k < 100 && !named; ++k) {
+    Publishing publishing("new ascii\n", "new ansi\n");
+    publishing.files.add_file("NEWS.ASC", "old ascii\r\n");
+    publishing.files.fail_from(publishing.files.operation_count() + k, true);
+    const Status status = copy_and_delete(publishing.paper, publishing.files, publishing.console);
+    named = console_text(status).find(
+                "File Error: Error occured trying to write NEWS.ASC!\n"
+                "   (Input/output error)\n"
+                "File Error: Error occured trying to delete NEWS.ASC.kovran-new!\n"
+                "   (Input/output error)\n") != std::string::npos;
+    EXPECT_EQ(publishing.files.content("NEWS.ASC"), "old ascii\r\n");
+  }
+  EXPECT_TRUE(named);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/replace_file.h"
 
-#include "platform/file_names.h"
 #include "platform/path.h"
 
 namespace kovran {
@@ -66,9 +65,8 @@ Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
   return file.set_mode(target.old->mode);
 }
 
-Replacement replace_file(FileSystem& files, const ReplaceTarget& target,
-                         const std::string& source) {
-  const std::string temp = replacement_name(target.path);
+Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source,
+                         const std::string& temp) {
   Replacement result;
   // A leftover of a killed run is removed, never written through.
   if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
@@ -82,7 +80,7 @@ Replacement replace_file(FileSystem& files, const ReplaceTarget& target,
   if (result.status.ok()) result.status = files.rename(temp, target.path);
   if (!result.status.ok()) {
     if (Status gone = files.remove(temp); !gone.ok() && !gone.is_not_found()) {
-      result.cleanup = file_error("delete", temp, gone);
+      result.cleanup = gone;
     }
     return result;
   }

@@ -1,6 +1,6 @@
 // Replacing a file so that a reader, or a crash, sees the whole old file or
 // the whole new one. The new version is made in full and flushed to disk
-// first; it then gets the name replacement_name() beside the file, as a
+// first; it then gets a name of the caller's choosing beside the file, as a
 // second name of the same file where both lie on one file system and as a
 // copy elsewhere, and that name is renamed over the file.
 #pragma once
@@ -30,14 +30,15 @@ Status keep_attributes(WritableFile& file, const ReplaceTarget& target);
 
 struct Replacement {
   Status status;   // why target.path still holds the old file
-  Status cleanup;  // why the replacement file could not be removed after that
+  Status cleanup;  // why the replacement name could not be removed after that
 };
 
 // Puts the finished file `source`, already flushed, closed and given its
-// attributes by keep_attributes(), in place of target.path. A link is never
-// followed, and a leftover of a killed run under the replacement name is
-// removed first. On failure target.path is untouched, and the replacement
-// file is removed again.
-Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source);
+// attributes by keep_attributes(), in place of target.path, by way of the
+// name `temp` in target.path's folder. A link is never followed, and a
+// leftover of a killed run under `temp` is removed first. On failure
+// target.path is untouched, and `temp` is removed again.
+Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source,
+                         const std::string& temp);
 
 }  // namespace kovran

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_names.h"
 #include "platform/memory_env.h"
 #include "test.h"
 
@@ -13,6 +12,9 @@ namespace kovran {
 namespace {
 
 using Names = std::vector<std::string>;
+
+// The name a new version takes beside the file before it is renamed over it.
+std::string temp_of(const ReplaceTarget& target) { return target.path + ".new"; }
 
 std::string read_all(ReadableFile& file) {
   std::string bytes;
@@ -51,7 +53,7 @@ class ReplaceFile : public ::testing::TestWithParam<bool> {
     if (Status written = write_source(files, target.value(), bytes); !written.ok()) {
       return {written, Status()};
     }
-    return replace_file(files, target.value(), "NEWSTEMP.ASC");
+    return replace_file(files, target.value(), "NEWSTEMP.ASC", temp_of(target.value()));
   }
 
   MemoryFileSystem files;
@@ -109,7 +111,7 @@ long replace_operations(bool hard_links) {
   ReplaceTarget target = find_replace_target(clean, "NEWS.ASC").value();
   if (!write_source(clean, target, "new bulletin\r\n").ok()) return 0;
   const long before = clean.operation_count();
-  if (!replace_file(clean, target, "NEWSTEMP.ASC").status.ok()) return 0;
+  if (!replace_file(clean, target, "NEWSTEMP.ASC", temp_of(target)).status.ok()) return 0;
   return clean.operation_count() - before;
 }
 
@@ -124,7 +126,7 @@ TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
     ReplaceTarget target = find_replace_target(fs, "NEWS.ASC").value();
     ASSERT_OK(write_source(fs, target, "new bulletin\r\n"));
     fs.fail_from(fs.operation_count() + k, false);
-    const Replacement replaced = replace_file(fs, target, "NEWSTEMP.ASC");
+    const Replacement replaced = replace_file(fs, target, "NEWSTEMP.ASC", temp_of(target));
     EXPECT_TRUE(fs.failed());
     EXPECT_OK(replaced.cleanup);
     // A failed link is made up for by a copy; after the rename, only the
@@ -145,7 +147,7 @@ TEST_P(ReplaceFile, RemovesALeftoverOfAKilledRunInsteadOfWritingThroughIt) {
   // The leftover may be a published bulletin under a second name.
   files.set_hard_links(true);
   files.add_file("OTHER.ASC", "another bulletin\r\n");
-  ASSERT_OK(files.link("OTHER.ASC", replacement_name("NEWS.ASC")));
+  ASSERT_OK(files.link("OTHER.ASC", "NEWS.ASC.new"));
   files.set_hard_links(GetParam());
   files.add_file("NEWS.ASC", "old bulletin\r\n");
   ASSERT_OK(replace("NEWS.ASC", "new bulletin\r\n").status);
@@ -160,11 +162,11 @@ TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {
   ASSERT_OK(write_source(files, target, "new bulletin\r\n"));
   // The rename, last but one, fails, and so does everything after it.
   files.fail_from(files.operation_count() + replace_operations(GetParam()) - 1, true);
-  const Replacement replaced = replace_file(files, target, "NEWSTEMP.ASC");
+  const Replacement replaced = replace_file(files, target, "NEWSTEMP.ASC", temp_of(target));
   EXPECT_FALSE(replaced.status.ok());
-  EXPECT_EQ(replaced.cleanup.message(),
-            "File Error: Error occured trying to delete NEWS.ASC.kovran-new!\n");
+  EXPECT_FALSE(replaced.cleanup.ok());
   EXPECT_EQ(replaced.cleanup.reason(), "Input/output error");
+  EXPECT_TRUE(files.content("NEWS.ASC.new"));
   EXPECT_EQ(files.content("NEWS.ASC"), "old bulletin\r\n");
 }
 

@@ -2,9 +2,9 @@
 // and its caller decides what the console shows.
 //
 // A Status that failed holds one or more failures in the order they
-// happened. Each failure has the message meant for the console and, where a
-// system call failed, the system's own reason (its errno text), kept apart
-// so that the console text never depends on it.
+// happened. Each failure has its message and, where a system call failed,
+// the system's own reason (its errno text), kept apart so that what the
+// program shows never depends on it.
 #pragma once
 
 #include <optional>
@@ -62,27 +62,6 @@ class [[nodiscard]] Status {
   Code code_ = Code::ok;
   std::vector<Failure> failures_;
 };
-
-// "File Error: Error occured trying to <action> <what>!\n", the console's
-// words for every file that could not be used; `cause` lends its reason.
-inline std::string file_error_text(std::string_view action, std::string_view what) {
-  std::string text = "File Error: Error occured trying to ";
-  text += action;
-  text += ' ';
-  text += what;
-  text += "!\n";
-  return text;
-}
-
-inline Status file_error(std::string_view action, std::string_view what,
-                         const Status& cause = Status()) {
-  return Status::error(file_error_text(action, what), std::string(cause.reason()));
-}
-
-// A Status as the console shows it: each failure's message, and under one
-// that a system call caused, the system's reason: "   (No such file or
-// directory)\n".
-std::string console_text(const Status& status);
 
 // A value or the Status that explains why there is none.
 template <typename T>

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_names.h"
 #include "platform/replace_file.h"
 #include "test.h"
 
@@ -408,7 +407,8 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
     ASSERT_OK(temp.value()->sync());
     ASSERT_OK(temp.value()->close());
   }
-  const Replacement replaced = replace_file(fs, target.value(), "NEWSTEMP.ASC");
+  const Replacement replaced =
+      replace_file(fs, target.value(), "NEWSTEMP.ASC", target.value().path + ".new");
   EXPECT_OK(replaced.status);
   EXPECT_OK(replaced.cleanup);
   EXPECT_OK(fs.remove("NEWSTEMP.ASC"));

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "bulletin/file_error.h"
 #include "run/config.h"
 #include "run/run_state.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/path.h"
-#include "run/config.h"
+#include "run/config_table.h"
 #include "style/color_name.h"
 
 namespace kovran {

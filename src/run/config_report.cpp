@@ -3,10 +3,12 @@
 #include <array>
 #include <string>
 
-#include "platform/file_names.h"
+#include "bulletin/file_error.h"
+#include "bulletin/file_names.h"
 #include "run/config.h"
 #include "run/config_check.h"
-#include "run/driver.h"
+#include "run/config_table.h"
+#include "run/exit_status.h"
 #include "run/file_guard.h"
 #include "style/bar_style.h"
 #include "style/color_name.h"

@@ -6,11 +6,12 @@
 #include <tuple>
 
 #include "bulletin/expiry.h"
+#include "bulletin/file_error.h"
+#include "bulletin/file_names.h"
 #include "bulletin/layout.h"
 #include "bulletin/posting.h"
 #include "bulletin/publishing.h"
 #include "bulletin/sysop_text.h"
-#include "platform/file_names.h"
 #include "platform/path.h"
 #include "platform/quiet_console.h"
 #include "platform/replace_file.h"

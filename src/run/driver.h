@@ -7,12 +7,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "run/exit_status.h"
 
 namespace kovran {
-
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 // Runs with `args`, the command line without the program name (see
 // parse_options): no article for a maintenance run, the article file for a

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_names.h"
+#include "bulletin/file_error.h"
+#include "bulletin/file_names.h"
 #include "platform/path.h"
 #include "platform/replace_file.h"
 

@@ -1,4 +1,4 @@
-#include "platform/status.h"
+#include "bulletin/file_error.h"
 
 #include <gtest/gtest.h>
 
