@@ -11,6 +11,7 @@ struct MemoryFileSystem::Node {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint64_t inode = 0;
+  std::map<std::string, std::string> attributes;
 };
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kNoSuchFile = "No such file or directory";
 constexpr const char* kIsAFolder = "Is a directory";
 constexpr const char* kExists = "File exists";
+constexpr std::string_view kAccessList = "system.posix_acl_access";
 
 std::string normal(const std::string& path) {
   std::string p = path;
@@ -39,6 +41,8 @@ class MemoryReadable : public ReadableFile {
   MemoryReadable(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node,
                  const std::string* data)
       : fs_(fs), node_(std::move(node)), data_(data), generation_(fs.generation()) {}
+
+  const MemoryFileSystem::Node& node() const { return *node_; }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("read");
@@ -88,6 +92,15 @@ class MemoryWritable : public WritableFile {
     if (Status s = check("chown"); !s.ok()) return s;
     node_->owner = owner;
     node_->group = group;
+    return Status();
+  }
+  Status take_extended_attributes(ReadableFile& old) override {
+    if (Status s = check("set attributes"); !s.ok()) return s;
+    const auto* source = dynamic_cast<const MemoryReadable*>(&old);
+    if (source == nullptr) return Status();
+    const std::map<std::string, std::string>& taken = source->node().attributes;
+    for (const auto& [name, value] : taken) node_->attributes[name] = value;
+    if (taken.count(std::string(kAccessList)) == 0) node_->attributes.erase(std::string(kAccessList));
     return Status();
   }
 
@@ -150,6 +163,17 @@ std::optional<FileInfo> MemoryFileSystem::info(const std::string& path) const {
   result.device = 1;
   result.inode = it->second->inode;
   return result;
+}
+
+void MemoryFileSystem::set_attribute(const std::string& path, const std::string& name,
+                                     std::string value) {
+  names_.at(normal(path))->attributes[name] = std::move(value);
+}
+
+std::map<std::string, std::string> MemoryFileSystem::attributes(const std::string& path) const {
+  auto it = names_.find(normal(path));
+  if (it == names_.end()) return {};
+  return it->second->attributes;
 }
 
 std::vector<std::string> MemoryFileSystem::file_names() const {

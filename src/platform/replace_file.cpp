@@ -46,21 +46,31 @@ Result<ReplaceTarget> find_replace_target(FileSystem& files, const std::string& 
   if (path.empty()) return Status::error("no file named");
   Result<std::string> resolved = resolve_links(files, path);
   if (!resolved.ok()) return resolved.status();
-  ReplaceTarget target{resolved.value(), std::nullopt};
+  ReplaceTarget target;
+  target.path = resolved.value();
   Result<FileInfo> old = files.stat(target.path);
   if (!old.ok() && !old.status().is_not_found()) return old.status();
   if (old.ok()) {
     if (!old.value().is_regular) return Status::error("not a regular file: " + target.path);
     target.old = old.value();
+    if (files.keeps_extended_attributes()) {
+      Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading(target.path);
+      if (!file.ok()) return file.status();
+      target.old_file = std::move(file.value());
+    }
   }
   return target;
 }
 
 Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
   if (!target.old) return Status();
-  // Owner first: giving a file away clears its set-id bits.
+  // Owner first: giving a file away clears its set-id bits and its file
+  // capabilities. The mode last, since an access list sets the mode too.
   if (Status owned = file.set_owner(target.old->owner, target.old->group); !owned.ok()) {
     return owned;
+  }
+  if (target.old_file) {
+    if (Status kept = file.take_extended_attributes(*target.old_file); !kept.ok()) return kept;
   }
   return file.set_mode(target.old->mode);
 }

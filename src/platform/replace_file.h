@@ -5,6 +5,7 @@
 // copy elsewhere, and that name is renamed over the file.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,12 +21,15 @@ Result<std::string> resolve_links(FileSystem& files, std::string path);
 struct ReplaceTarget {
   std::string path;             // the file at the end of the links
   std::optional<FileInfo> old;  // the file there now, if there is one
+  // That file, open, where the file system keeps extended attributes.
+  std::shared_ptr<ReadableFile> old_file;
 };
 
 // Looks at the file that `path` leads to, which must be a file or nothing.
 Result<ReplaceTarget> find_replace_target(FileSystem& files, const std::string& path);
 
-// Gives a new version the owner, group and mode of the file it replaces.
+// Gives a new version the owner, group, extended attributes (the access
+// list among them) and mode of the file it replaces.
 Status keep_attributes(WritableFile& file, const ReplaceTarget& target);
 
 struct Replacement {

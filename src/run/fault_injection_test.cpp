@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -79,13 +80,23 @@ const BulletinFile kBulletins[] = {
          "\x1B[0;37m\x05\x10\n")},
 };
 
+// What each bulletin carries besides its bytes: an access list and an
+// attribute of the sysop's, which every new version takes over.
+const std::map<std::string, std::string> kAttributes = {
+    {"system.posix_acl_access", std::string("\x02\x00\x00\x00\x01\x00\x06\x00", 8)},
+    {"user.board", "main"},
+};
+
 void prepare(MemoryFileSystem& fs) {
   fs.add_directory("news");
   fs.add_file("KOVRAN.CFG", dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
                                 "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
   fs.add_file("XTRAINFO.TXT", dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
-  for (const BulletinFile& b : kBulletins) fs.add_file(b.path, b.previous, b.mode);
+  for (const BulletinFile& b : kBulletins) {
+    fs.add_file(b.path, b.previous, b.mode);
+    for (const auto& [name, value] : kAttributes) fs.set_attribute(b.path, name, value);
+  }
 }
 
 // Passes each operation on to the memory file system and notes it, so that
@@ -100,6 +111,7 @@ class TracingReadable : public ReadableFile {
     log_.push_back("read " + name_);
     return inner_->read(buffer, size);
   }
+  ReadableFile& inner() { return *inner_; }
 
  private:
   std::unique_ptr<ReadableFile> inner_;
@@ -132,6 +144,11 @@ class TracingWritable : public WritableFile {
   Status set_owner(std::uint32_t owner, std::uint32_t group) override {
     log_.push_back("chown " + name_);
     return inner_->set_owner(owner, group);
+  }
+  Status take_extended_attributes(ReadableFile& old) override {
+    log_.push_back("set attributes " + name_);
+    auto* traced = dynamic_cast<TracingReadable*>(&old);
+    return inner_->take_extended_attributes(traced != nullptr ? traced->inner() : old);
   }
 
  private:
@@ -183,6 +200,7 @@ class TracingFileSystem : public FileSystem {
     log.push_back("sync folder " + path);
     return inner_.sync_directory(path);
   }
+  bool keeps_extended_attributes() const override { return inner_.keeps_extended_attributes(); }
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override {
     log.push_back("lock " + path);
     return inner_.lock(path, wait);
@@ -275,7 +293,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   }
 
   // Each bulletin exists, is the old or the new one byte for byte, and
-  // kept its mode. Gives which ones hold the new content.
+  // kept its mode and attributes. Gives which ones hold the new content.
   std::vector<bool> expect_whole(const MemoryFileSystem& fs) const {
     std::vector<bool> is_fresh;
     for (std::size_t i = 0; i < std::size(kBulletins); ++i) {
@@ -291,6 +309,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
                                                                    << *content;
       EXPECT_EQ(info->mode, b.mode);
+      EXPECT_EQ(fs.attributes(b.path), kAttributes);
     }
     return is_fresh;
   }
@@ -307,6 +326,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_EQ(fs.content(b.path), was_fresh[i] ? again_[i] : fresh_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
       EXPECT_TRUE(info && info->mode == b.mode) << b.path;
+      EXPECT_EQ(fs.attributes(b.path), kAttributes) << b.path;
     }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
   }
