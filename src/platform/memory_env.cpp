@@ -100,7 +100,8 @@ class MemoryWritable : public WritableFile {
     if (source == nullptr) return Status();
     const std::map<std::string, std::string>& taken = source->node().attributes;
     for (const auto& [name, value] : taken) node_->attributes[name] = value;
-    if (taken.count(std::string(kAccessList)) == 0) node_->attributes.erase(std::string(kAccessList));
+    if (taken.count(std::string(kAccessList)) == 0)
+      node_->attributes.erase(std::string(kAccessList));
     return Status();
   }
 

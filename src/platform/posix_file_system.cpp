@@ -83,9 +83,8 @@ Result<std::vector<std::string>> attribute_names(int fd, const std::string& path
   }
   std::vector<std::string> names;
   for (std::size_t at = 0; at < list.size();) {
-    const std::size_t end = std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(),
-                                      '\0') -
-                            list.begin();
+    const std::size_t end =
+        std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(), '\0') - list.begin();
     if (end > at) names.emplace_back(list.data() + at, end - at);
     at = end + 1;
   }
