@@ -57,31 +57,62 @@ long month_length(long y, long m) {
   return m == 2 && leap(y) ? 29 : kLengths[m - 1];
 }
 
-// The age of the article that `chunk` opens, or nothing when it opens none:
-// the last "POSTED:" followed by MM?DD?YY that is a real date counts (a
-// headline before the stamp may quote one); the year is the latest one on or
-// before today.
-std::optional<long> article_age(std::string_view chunk) {
-  const auto digit = [&](std::size_t at) { return chunk[at] >= '0' && chunk[at] <= '9'; };
-  const auto number = [&](std::size_t at) {
-    return (chunk[at] - '0') * 10L + (chunk[at + 1] - '0');
+// The age of the posting date at `at` in `chunk`, or nothing when it is no
+// real date: MM?DD?YY, the year the latest one on or before today.
+std::optional<long> stamp_age(std::string_view chunk, std::size_t at) {
+  const auto digit = [&](std::size_t i) { return chunk[i] >= '0' && chunk[i] <= '9'; };
+  const auto number = [&](std::size_t i) { return (chunk[i] - '0') * 10L + (chunk[i + 1] - '0'); };
+  for (std::size_t offset : {8, 9, 11, 12, 14, 15}) {
+    if (!digit(at + offset)) return std::nullopt;
+  }
+  const long month = number(at + 8);
+  const long day = number(at + 11);
+  long year = kToday.year / 100 * 100 + number(at + 14);
+  const auto after_today = [&] {
+    if (year != kToday.year) return year > kToday.year;
+    return month != kToday.month ? month > kToday.month : day > kToday.day;
   };
-  for (std::size_t at = chunk.rfind("POSTED:"); at != std::string_view::npos;
-       at = at == 0 ? std::string_view::npos : chunk.rfind("POSTED:", at - 1)) {
-    if (at + 16 > chunk.size()) continue;
-    bool digits = true;
-    for (std::size_t offset : {8, 9, 11, 12, 14, 15}) digits = digits && digit(at + offset);
-    if (!digits) continue;
-    const long month = number(at + 8);
-    const long day = number(at + 11);
-    long year = kToday.year / 100 * 100 + number(at + 14);
-    const auto after_today = [&] {
-      if (year != kToday.year) return year > kToday.year;
-      return month != kToday.month ? month > kToday.month : day > kToday.day;
-    };
-    if (after_today()) year -= 100;
-    if (month < 1 || month > 12 || day < 1 || day > month_length(year, month)) continue;
-    return day_number(kToday.year, kToday.month, kToday.day) - day_number(year, month, day);
+  if (after_today()) year -= 100;
+  if (month < 1 || month > 12 || day < 1 || day > month_length(year, month)) return std::nullopt;
+  return day_number(kToday.year, kToday.month, kToday.day) - day_number(year, month, day);
+}
+
+// The age of the article that `chunk` opens, or nothing when it opens none.
+// Only a chunk that ends as a bar line does opens one: "POSTED: MM?DD?YY at
+// " and five characters, in the ANSI bulletin perhaps one SGR sequence, one
+// of the seven right caps, the line end or the end of the bulletin (the only
+// place where a chunk shorter than kChunk lacks a line end).
+std::optional<long> article_age(std::string_view chunk, bool ansi) {
+  static const std::string_view kCaps[] = {"\xC3\xC4\xC4", "\xCC\xCD\xCD", "\xC7\xC4\xC4",
+                                           "\xDE\xC4\xC4", "\xDE\xCD\xCD", "\xB2\xB1\xB0",
+                                           "\xC6\xCD\xCD"};
+  if (ends_with(chunk, "\n")) {
+    chunk.remove_suffix(1);
+  } else if (chunk.size() >= kChunk) {
+    return std::nullopt;
+  }
+  bool capped = false;
+  for (std::string_view cap : kCaps) {
+    if (ends_with(chunk, cap)) {
+      chunk.remove_suffix(cap.size());
+      capped = true;
+      break;
+    }
+  }
+  if (!capped) return std::nullopt;
+  std::vector<std::size_t> ends = {chunk.size()};
+  if (ansi && ends_with(chunk, "m")) {
+    std::size_t i = chunk.size() - 1;
+    while (i > 0 && std::string_view("0123456789;").find(chunk[i - 1]) != std::string_view::npos) {
+      --i;
+    }
+    if (i >= 2 && chunk.substr(i - 2, 2) == "\x1b[") ends.insert(ends.begin(), i - 2);
+  }
+  for (const std::size_t end : ends) {
+    if (end < 25) continue;
+    const std::size_t at = end - 25;
+    if (chunk.substr(at, 8) != "POSTED: " || chunk.substr(at + 16, 4) != " at ") continue;
+    return stamp_age(chunk, at);
   }
   return std::nullopt;
 }
@@ -94,6 +125,7 @@ struct Expected {
 };
 
 Expected expire(std::string_view previous, std::string_view kind) {
+  const bool ansi = kind == "ANSI";
   Expected expected;
   bool keeping = false;
   for (const std::string& chunk : chunks_of(text_of(previous), kChunk)) {
@@ -102,7 +134,7 @@ Expected expire(std::string_view previous, std::string_view kind) {
     for (std::size_t at; (at = first_line.find(kMorePrompt)) != std::string::npos;) {
       first_line.replace(at, kMorePrompt.size(), kMorePrompt.size(), ' ');
     }
-    const std::optional<long> age = article_age(first_line);
+    const std::optional<long> age = article_age(first_line, ansi);
     if (age) {
       if (*age > 32767) {
         expected.reports +=

@@ -1,6 +1,7 @@
 // Articles as sysops write them today and as they wrote them then: UTF-8
 // from a modern editor is posted in code page 437, code page 437 art
-// passes byte for byte, through both bulletins and the runs after.
+// passes byte for byte, through both bulletins and the runs after, and a
+// body that quotes a posting stamp stays whole.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +118,68 @@ TEST(Cp437Article, PassesByteForByteThroughBothBulletins) {
     EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {c.article}, false),
                            dir.read("NEWS.ANS")));
     expect_carried_over(dir, setup, c.article);
+  }
+}
+
+// Only a bar line starts an article: body lines that quote a stamp, dated
+// or not, stay in their article run after run, and go when it goes.
+TEST(QuotingArticle, StaysWholeOverRunsAndExpiresWhole) {
+  ScratchDir dir;
+  const BoardSetup setup = all_on();  // keeping days 3
+  write_setup(dir, setup);
+  const Article minutes{"Meeting minutes",
+                        {"As POSTED: 12/01/25 in the minutes, we agreed.",
+                         "Next meeting: see the line POSTED: 01/05/27 at 19:00",
+                         "POSTED: soon, the agenda.", "Thanks to all who came."},
+                        stamp_of("2026-12-21 18:30:00")};
+  const Article hours{"New hours", {"Open all night."}, stamp_of("2026-12-22 08:00:00")};
+  dir.write("MINUTES.TXT", minutes.file());
+  dir.write("HOURS.TXT", hours.file());
+
+  const ProgramResult posted = run_kovran(dir.path(), {"MINUTES.TXT"}, {"2026-12-21 18:30:00"});
+  ASSERT_EQ(posted.exit_status, 0) << posted.output;
+
+  const struct {
+    std::string when;
+    std::vector<std::string> args;
+    std::vector<Article> left;         // what the bulletins hold afterwards
+    std::vector<std::string> reports;  // of the ASCII pass; the ANSI pass says the same
+  } runs[] = {
+      {"2026-12-22 08:00:00", {"HOURS.TXT"}, {hours, minutes}, {kept_report(Flavour::ascii, 1, 2)}},
+      {"2026-12-23 09:00:00",
+       {},
+       {hours, minutes},
+       {kept_report(Flavour::ascii, 1, 2), kept_report(Flavour::ascii, 2, 1)}},
+      {"2026-12-24 23:59:00",
+       {},
+       {hours, minutes},
+       {kept_report(Flavour::ascii, 2, 1), kept_report(Flavour::ascii, 3, 0)}},
+      {"2026-12-25 00:01:00",
+       {},
+       {hours},
+       {kept_report(Flavour::ascii, 3, 0), deleted_report(Flavour::ascii)}},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.when);
+    const ProgramResult result = run_kovran(dir.path(), run.args, {run.when});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    std::string middle = run.args.empty() ? "" : progress_line(kPosting);
+    for (const Flavour kind : {Flavour::ascii, Flavour::ansi}) {
+      for (std::string report : run.reports) {
+        if (kind == Flavour::ansi) report.replace(0, 5, "ANSI");
+        middle += progress_line(report);
+      }
+    }
+    EXPECT_TRUE(same_bytes(transcript(run.when, middle + progress_line(kCopying)), result.output));
+    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, run.left, false),
+                           dir.read("NEWS.ASC")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Flavour::ansi, setup, run.left, false), dir.read("NEWS.ANS")));
+    const ProgramResult list = run_kovran(dir.path(), {"--list"}, {run.when});
+    EXPECT_EQ(list.exit_status, 0);
+    EXPECT_EQ(count_of(list.output, "Meeting minutes"), run.left.size() == 2 ? 1u : 0u)
+        << list.output;
+    EXPECT_EQ(list.output.find("As"), std::string::npos) << list.output;
   }
 }
 

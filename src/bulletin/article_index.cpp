@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "bulletin/age.h"
+#include "bulletin/article_start.h"
 #include "bulletin/layout.h"
 #include "platform/dos_text.h"
 #include "style/bar_style.h"
 
 namespace kovran {
 namespace {
-
-constexpr int kBarStyles = 7;  // 1 to 6, and the double line of any other number
 
 // Every glyph that a bar piece of some style is made of.
 bool is_frame_glyph(char c) {
@@ -35,7 +34,7 @@ std::string without_color_sequences(std::string_view text) {
 // headline, bar_2, one or more fill glyphs and bar_4, in any of the styles,
 // since the style may have changed since the article was posted.
 std::optional<std::string_view> framed_headline(std::string_view before) {
-  for (int style = 1; style <= kBarStyles; ++style) {
+  for (int style = 1; style <= kBarStyleCount; ++style) {
     const BarStyle bar = select_bar_style(style);
     if (before.size() < bar.bar_1.size() + bar.bar_4.size() || !before.starts_with(bar.bar_1) ||
         !before.ends_with(bar.bar_4)) {
@@ -69,9 +68,9 @@ ArticleId article_id(std::string_view line, std::size_t marker) {
     id.headline = std::string(*headline);
     return id;
   }
-  // Not a bar line of any style, such as a body line that quotes a stamp
-  // or a frame drawn by hand: frame glyphs and blanks at both ends are
-  // left out.
+  // Not framed as a bar line of any style, such as a frame drawn by hand
+  // or the end of a line longer than a chunk: frame glyphs and blanks at
+  // both ends are left out.
   const auto framing = [](char c) { return is_frame_glyph(c) || c == ' '; };
   std::string_view headline(before);
   while (!headline.empty() && framing(headline.front())) headline.remove_prefix(1);
@@ -80,7 +79,7 @@ ArticleId article_id(std::string_view line, std::size_t marker) {
   return id;
 }
 
-Status scan_articles(ReadableFile& bulletin, const LocalTime& today,
+Status scan_articles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
                      const std::function<bool(const ArticleEntry&)>& each) {
   ChunkReader reader(bulletin);
   std::string chunk;
@@ -88,8 +87,10 @@ Status scan_articles(ReadableFile& bulletin, const LocalTime& today,
   for (;;) {
     if (Status read = reader.next(kTextChunk, chunk); !read.ok()) return read;
     if (chunk.empty()) return Status();
+    const bool line_end = chunk.back() == '\n';
+    if (line_end) chunk.pop_back();
     blank_more_prompt_code(chunk);
-    const std::optional<DatedMarker> marker = dated_marker(chunk, today);
+    const std::optional<DatedMarker> marker = article_start(chunk, line_end, kind, today);
     if (!marker) continue;
     if (!each(ArticleEntry{++number, article_id(chunk, marker->at), marker->age})) {
       return Status();

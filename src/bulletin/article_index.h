@@ -33,10 +33,10 @@ struct ArticleEntry {
 // blanked, with its dating marker at `marker`.
 ArticleId article_id(std::string_view line, std::size_t marker);
 
-// Reads `bulletin` chunk by chunk, as the expiry pass does, so that both
-// find the same articles, and hands `each` every article in order until it
-// returns false. Gives the read failure, if any.
-Status scan_articles(ReadableFile& bulletin, const LocalTime& today,
+// Reads `bulletin`, of `kind`, chunk by chunk, as the expiry pass does, so
+// that both find the same articles, and hands `each` every article in order
+// until it returns false. Gives the read failure, if any.
+Status scan_articles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
                      const std::function<bool(const ArticleEntry&)>& each);
 
 // Text from a bulletin for a console: each control byte shows as '?',

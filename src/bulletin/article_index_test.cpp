@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bulletin/age.h"
+#include "bulletin/article_start.h"
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
 #include "style/bar_style.h"
@@ -18,10 +19,13 @@ const LocalTime kToday{1993, 12, 21, 10, 7, 0};
 
 const ColorSequences kColors{"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
 
-// The id as a bulletin line gives it, the marker found as the expiry pass finds it.
+// The id as a line of an ANSI bulletin gives it, the stamp found as the
+// expiry pass finds it.
 std::optional<ArticleId> id_of(std::string line) {
+  const bool line_end = line.ends_with('\n');
+  if (line_end) line.pop_back();
   blank_more_prompt_code(line);
-  const std::optional<DatedMarker> marker = dated_marker(line, kToday);
+  const std::optional<DatedMarker> marker = article_start(line, line_end, Kind::ansi, kToday);
   if (!marker) return std::nullopt;
   return article_id(line, marker->at);
 }
@@ -63,17 +67,18 @@ TEST(ArticleId, GivesStampAndHeadlineOfABarLineInEveryStyleAndBothBulletins) {
   }
 }
 
-TEST(ArticleId, LeavesFrameGlyphsAndBlanksOutOfLinesThatAreNoBarLine) {
+// Bar lines framed by hand, which end as a bar line ends.
+TEST(ArticleId, LeavesFrameGlyphsAndBlanksOutOfLinesFramedOtherwise) {
   const struct {
     std::string line;
     ArticleId id;
   } cases[] = {
-      {"As POSTED: 02/26/93 in the minutes\n", {"02/26/93", "", "As"}},
-      {"POSTED: 02/26/93\n", {"02/26/93", "", ""}},
-      {"\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 02/26/93 at 18:05\n",
+      {"POSTED: 02/26/93 at 18:05\xC6\xCD\xCD\n", {"02/26/93", "18:05", ""}},
+      {"\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 02/26/93 at 18:05\xC6\xCD\xCD\n",
        {"02/26/93", "18:05", "Board hours change"}},
-      {"\xCD\xCD Old frame \xCD\xCDPOSTED: 02/26/93 at 7:30\n", {"02/26/93", "", "Old frame"}},
-      {"\x1b[1m\xC4\xC4 Hand-made \xC4\x1b[0mPOSTED: 02/26/93 at 07:30\xC4\n",
+      {"\xCD\xCD Old frame \xCD\xCDPOSTED: 02/26/93 at 7:30 \xC6\xCD\xCD\n",
+       {"02/26/93", "", "Old frame"}},
+      {"\x1b[1m\xC4\xC4 Hand-made \xC4\x1b[0mPOSTED: 02/26/93 at 07:30\x1b[0m\xC3\xC4\xC4\n",
        {"02/26/93", "07:30", "Hand-made"}},
   };
   for (const auto& c : cases) {
@@ -96,7 +101,7 @@ std::vector<ArticleEntry> scan(const std::string& bulletin, Status* status = nul
   files.add_file("NEWS.ASC", bulletin);
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ASC").value());
   std::vector<ArticleEntry> entries;
-  Status scanned = scan_articles(*file, kToday, [&](const ArticleEntry& entry) {
+  Status scanned = scan_articles(*file, Kind::ascii, kToday, [&](const ArticleEntry& entry) {
     entries.push_back(entry);
     return stop_after == 0 || static_cast<int>(entries.size()) < stop_after;
   });
@@ -137,16 +142,20 @@ TEST(ScanArticles, NumbersTheArticlesOfABulletinFromTheTop) {
   EXPECT_EQ(scan(bulletin, nullptr, 2).size(), 2u) << "stops when asked to";
 }
 
-// The expiry pass reads chunks of 159 characters; a marker that a chunk
-// border cuts opens no article for either.
+// The expiry pass reads chunks of 159 characters and judges each on its
+// own: a stamp that a chunk border cuts starts no article for either, and
+// the last chunk of a longer line may start one.
 TEST(ScanArticles, CutsLinesAsTheExpiryPassDoes) {
-  const std::string cut = std::string(155, '-') + "POSTED: 12/20/93 at 09:15\r\n";
-  const std::string whole = std::string(100, '-') + "POSTED: 12/19/93 at 09:15\r\n";
-  const std::vector<ArticleEntry> entries =
-      scan(ascii_article("One", "12/21/93") + cut + whole + ascii_article("Two", "12/21/93"));
-  ASSERT_EQ(entries.size(), 3u);
+  const std::string cap = "\xC6\xCD\xCD";
+  const std::string cut = std::string(155, '-') + "POSTED: 12/20/93 at 09:15" + cap + "\r\n";
+  const std::string whole = std::string(100, '-') + "POSTED: 12/19/93 at 09:15" + cap + "\r\n";
+  const std::string tail = std::string(159, '-') + "POSTED: 12/18/93 at 09:15" + cap + "\r\n";
+  const std::vector<ArticleEntry> entries = scan(ascii_article("One", "12/21/93") + cut + whole +
+                                                 tail + ascii_article("Two", "12/21/93"));
+  ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[1].id.date, "12/19/93");
-  EXPECT_EQ(entries[2].id.headline, "Two");
+  EXPECT_EQ(entries[2].id.date, "12/18/93");
+  EXPECT_EQ(entries[3].id.headline, "Two");
 }
 
 TEST(ScanArticles, ReportsAReadFailure) {
@@ -155,7 +164,7 @@ TEST(ScanArticles, ReportsAReadFailure) {
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ASC").value());
   files.fail_from(files.operation_count() + 1, true);
   int met = 0;
-  const Status status = scan_articles(*file, kToday, [&](const ArticleEntry&) {
+  const Status status = scan_articles(*file, Kind::ascii, kToday, [&](const ArticleEntry&) {
     ++met;
     return true;
   });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bulletin/age.h"
+#include "bulletin/article_start.h"
 #include "bulletin/file_error.h"
 #include "bulletin/layout.h"
 
@@ -55,7 +56,7 @@ void append_number(std::string& text, int value) {
 Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,
                   Console& console, Removal* removal) {
   const std::string_view kind = kind_name(bulletin.kind);
-  // A line without these bytes neither opens an article nor holds the code.
+  // A line without these bytes neither starts an article nor holds the code.
   const char watched[] = {kMarker.front(), kMorePromptCode.front()};
   ChunkReader reader(*bulletin.old, std::string_view(watched, sizeof watched));
   RemovalMatcher removing(removal, bulletin.kind);
@@ -94,7 +95,8 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
       blank_more_prompt_code(first_line);
     }
     const std::string_view line = has_code ? std::string_view(first_line) : chunk.text;
-    const std::optional<DatedMarker> marker = dated_marker(line, today);
+    const std::optional<DatedMarker> marker =
+        article_start(line, chunk.line_end, bulletin.kind, today);
     if (marker) {
       report.assign(kind);
       if (removing.matches(line, marker->at, ++articles)) {

@@ -141,14 +141,21 @@ TEST(DeleteScheme, DropsEverythingAboveTheFirstArticleAndEveryMorePromptLine) {
                 block("ANSI Article posted 2 days with 1 before deletion."));
 }
 
-TEST(DeleteScheme, MarkerWithBrokenDateBelongsToTheArticleAbove) {
+// Only a bar line starts an article: a body line that quotes a stamp, with
+// or without a real date, is part of the article above.
+TEST(DeleteScheme, BodyLineQuotingAStampBelongsToTheArticleAbove) {
   const char* broken_lines[] = {
-      "Quote: POSTED: 13/01/93 at 10:00\r\n",  // no month 13
-      "Quote: POSTED: 02/29/93 at 10:00\r\n",  // 1993 is no leap year
-      "Quote: POSTED: 12/00/93 at 10:00\r\n",  // no day 0
-      "Quote: POSTED: 1x/20/93 at 10:00\r\n",  // not a digit
-      "Quote: POSTED:12/20/93 at 10:00\r\n",   // no blank, so the digits stand one place early
-      "Quote: POSTED: 12/20/9\r\n",            // ends before the year's second digit
+      "As POSTED: 12/01/93 in the minutes, we agreed.\r\n",
+      "Quote: POSTED: 12/20/93 at 10:00\r\n",          // no right cap
+      "Quote: POSTED: 12/20/93 at 10:00\xC6\xCD\r\n",  // a cap cut short
+      "Quote: POSTED: 13/01/93 at 10:00\r\n",          // no month 13
+      "Quote: POSTED: 02/29/93 at 10:00\r\n",          // 1993 is no leap year
+      "Quote: POSTED: 12/00/93 at 10:00\r\n",          // no day 0
+      "Quote: POSTED: 1x/20/93 at 10:00\r\n",          // not a digit
+      "Quote: POSTED:12/20/93 at 10:00\r\n",  // no blank, so the digits stand one place early
+      "Quote: POSTED: 12/20/9\r\n",           // ends before the year's second digit
+      // A bar line's end, but the date is not a real one.
+      "Quote: POSTED: 02/29/93 at 10:00\xC6\xCD\xCD\r\n",
   };
   for (const char* broken : broken_lines) {
     SCOPED_TRACE(broken);
@@ -277,25 +284,27 @@ TEST(DeleteScheme, EndsAKeptLastLineThatHasNoLineEnd) {
   for (const std::string& ending :
        {std::string(), std::string("\x1A trailing junk"), std::string("\r\n\x05\x10\r\n")}) {
     SCOPED_TRACE(ending);
-    const std::string article = "Old header\r\n\r\nPOSTED: 12/20/93 at 10:00\r\nLast line";
+    const std::string article =
+        "Old header\r\n\r\nPOSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nLast line";
     Expiry expiry(article + ending, std::nullopt);
     ASSERT_OK(expiry.expire());
-    EXPECT_EQ(expiry.ascii(), "POSTED: 12/20/93 at 10:00\r\nLast line\r\n");
+    EXPECT_EQ(expiry.ascii(), "POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nLast line\r\n");
   }
 }
 
-// An article's first line holding the code (a body line that also carries a
-// marker, or an old bulletin) keeps the article together; blanks keep the
-// line's length, so the next run cuts it into the same chunks.
+// An article's first line holding the code (a bar line made by hand, or by
+// an old version) keeps the article together; blanks keep the line's
+// length, so the next run cuts it into the same chunks.
 TEST(DeleteScheme, KeepsAnArticleWhoseFirstLineHoldsTheMorePromptCode) {
   const std::string previous =
-      "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
-      "\x05\x10News POSTED: 12/20/93 at 10:00\x05\x05\x10\x10\r\nSecond body\r\n\x05\x10\r\n";
+      "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
+      "\x05\x10News\x05\x05\x10\x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n"
+      "\x05\x10\r\n";
   Expiry expiry(previous, previous);
   ASSERT_OK(expiry.expire());
   const std::string kept =
-      "POSTED: 12/19/93 at 10:00\r\nFirst body\r\n"
-      "  News POSTED: 12/20/93 at 10:00\x05  \x10\r\nSecond body\r\n";
+      "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
+      "  News\x05  \x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n";
   EXPECT_EQ(expiry.ascii(), kept);
   EXPECT_EQ(expiry.ansi(), kept);
   EXPECT_EQ(expiry.console.output,

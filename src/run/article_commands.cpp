@@ -5,7 +5,6 @@
 
 #include "bulletin/file_error.h"
 #include "run/config.h"
-#include "run/run_state.h"
 
 namespace kovran {
 
@@ -20,23 +19,28 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std
 }
 
 int list_articles(FileSystem& files, Clock& clock, Console& console) {
-  RunState run(files, console);
   const auto fail = [&](const Status& status) {
     console.alert(console_text(status));
     console.flush();
     return 1;
   };
-  if (Status loaded = load_configuration(run); !loaded.ok()) return fail(loaded);
+  // Its warnings are the business of a run and of --check.
+  Result<std::string> bytes = read_config_file(files);
+  if (!bytes.ok()) return fail(bytes.status());
+  const Settings settings =
+      read_configuration(bytes.value(), [](const std::string&) { return true; }).settings;
   const LocalTime today = clock.now();
 
-  std::string path = run.newspaper.ascii.pathname;
+  std::string path = settings.ascii_pathname;
+  Kind kind = Kind::ascii;
   Result<std::unique_ptr<ReadableFile>> bulletin = open_bulletin(files, path);
   if (bulletin.status().is_not_found()) {
-    path = run.newspaper.ansi.pathname;
+    path = settings.ansi_pathname;
+    kind = Kind::ansi;
     bulletin = open_bulletin(files, path);
   }
   if (bulletin.status().is_not_found()) {
-    console.write("Neither " + run.newspaper.ascii.pathname + " nor " + path +
+    console.write("Neither " + settings.ascii_pathname + " nor " + path +
                   " exists: there are no articles.\n");
     console.flush();
     return 0;
@@ -45,7 +49,7 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
 
   console.write("Articles in " + path + ", newest first:\n");
   int count = 0;
-  const Status read = scan_articles(*bulletin.value(), today, [&](const ArticleEntry& entry) {
+  const Status read = scan_articles(*bulletin.value(), kind, today, [&](const ArticleEntry& entry) {
     console.write_cp437(listing_line(entry));
     console.write("\n");
     ++count;
@@ -78,12 +82,13 @@ Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int numb
   }
   std::optional<ArticleEntry> found;
   int count = 0;
-  const Status read = scan_articles(*file.value(), today, [&](const ArticleEntry& entry) {
-    count = entry.number;
-    if (entry.number != number) return true;
-    found = entry;
-    return false;
-  });
+  const Status read =
+      scan_articles(*file.value(), listed->kind, today, [&](const ArticleEntry& entry) {
+        count = entry.number;
+        if (entry.number != number) return true;
+        found = entry;
+        return false;
+      });
   if (!read.ok()) return file_error("read", listed->pathname, read);
   if (!found) {
     return Status::error("There is no article " + std::to_string(number) + " in " +

@@ -1,33 +1,46 @@
 // KOVRAN.CFG: fifteen lines in a fixed order, no keys, no comments.
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "platform/file_system.h"
+#include "run/config_table.h"
+#include "style/color.h"
 
 namespace kovran {
 
-// Reads KOVRAN.CFG from the working directory into run.config and derives
-// the settings, colour sequences included. A line that is missing leaves
-// its field empty. Each line is one field whatever its length; only its
-// line end is removed, and a UTF-8 byte order mark at the very start.
-// Keeps the lines as read in run.config_lines.
-Status load_configuration(RunState& run);
+// KOVRAN.CFG as a run takes it.
+struct Configuration {
+  Settings settings;
+  std::vector<std::string> warnings;  // each a whole console line, in line order
+  Status failure;                     // a folder the warnings could not look at
+};
+
+// Tells whether the folder a path would be created in exists ("" = the
+// working directory).
+using FolderExists = std::function<bool(const std::string& folder)>;
+
+// The settings and the warnings that the bytes of KOVRAN.CFG give. A line
+// that is missing leaves its field empty. Each line is one field whatever
+// its length; only its line end is removed, and a UTF-8 byte order mark at
+// the very start.
+Configuration read_configuration(std::string_view bytes, const FolderExists& folder_exists);
+
+// The bytes of KOVRAN.CFG in the working directory.
+Result<std::string> read_config_file(FileSystem& files);
+
+// Reads KOVRAN.CFG from the working directory; its warnings look at the
+// folders the bulletins would be written in.
+Result<Configuration> load_configuration(FileSystem& files);
+
+// The colour sequences of the four elements of the ANSI bulletin.
+ColorSequences color_sequences(const Settings& settings);
 
 // XTRAINFO.TXT could not be opened while line 3 asks for it. The message
 // says what "not found" would; any other cause is shown as its reason.
 Status extra_info_missing(const Status& cause);
-
-struct ConfigurationWarnings {
-  std::vector<std::string> warnings;  // each a whole console line
-  Status failure;                     // a folder that could not be looked at
-};
-
-// The warnings about the loaded KOVRAN.CFG; looks at the folders the
-// bulletins would be written in.
-ConfigurationWarnings configuration_warnings(RunState& run);
 
 }  // namespace kovran

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 
 #include "platform/path.h"
 #include "run/config_table.h"
@@ -13,12 +11,9 @@ namespace kovran {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kFieldCount = kConfigFieldNames.size();
+constexpr std::size_t kFieldCount = kConfigFields.size();
 constexpr std::size_t kShownLength = 60;  // longer values are cut in messages
 
-// White space as the number reader skips it.
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_control(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte < 0x20 || byte == 0x7F;
@@ -33,52 +28,6 @@ std::string warning(std::size_t line_number, std::string_view field, std::string
   message += text;
   message += "\n";
   return message;
-}
-
-// How the number reader takes a line, and what of it it ignores.
-struct NumberReading {
-  enum class Start { number, empty, no_digits, not_first };
-  Start start = Start::number;
-  bool text_after = false;  // something other than blanks after the digits
-  bool beyond = false;      // outside the 16-bit range, so saturated
-  std::int16_t value = 0;
-};
-
-// Blanks, an optional sign, digits: what of the line the loader's
-// read_number takes, and what it ignores.
-NumberReading read_number_line(std::string_view text) {
-  NumberReading reading;
-  std::size_t i = 0;
-  while (i < text.size() && is_space(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  const std::size_t digits_start = i;
-  while (i < text.size() && text[i] == '0') ++i;
-  long magnitude = 0;
-  std::size_t significant = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i) {
-    if (++significant <= 6) magnitude = magnitude * 10 + (text[i] - '0');
-  }
-  if (i == digits_start) {
-    if (text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) {
-      reading.start = NumberReading::Start::empty;
-    } else if (text.find_first_of("0123456789") == std::string_view::npos) {
-      reading.start = NumberReading::Start::no_digits;
-    } else {
-      reading.start = NumberReading::Start::not_first;
-    }
-    return reading;
-  }
-  for (; i < text.size(); ++i) {
-    if (!is_space(text[i])) reading.text_after = true;
-  }
-  constexpr long kMax = std::numeric_limits<std::int16_t>::max();
-  constexpr long kMin = std::numeric_limits<std::int16_t>::min();
-  const long value = negative ? -magnitude : magnitude;
-  reading.beyond = significant > 6 || value > kMax || value < kMin;
-  // The value the loader itself takes, so that a warning names what a run uses.
-  reading.value = read_number(text);
-  return reading;
 }
 
 // The folder a path would be created in: "" for a bare name.
@@ -138,17 +87,9 @@ void check_flag(std::vector<std::string>& warnings, std::size_t line_number, std
                              quoted(text) + " does not begin with Y, y, N or n; off is used."));
 }
 
-enum class NumberKind { keeping_days, foreground, background, bar_style };
-
-NumberKind number_kind(std::size_t line_number) {
-  if (line_number == 6) return NumberKind::keeping_days;
-  if (line_number == 15) return NumberKind::bar_style;
-  return line_number % 2 == 1 ? NumberKind::foreground : NumberKind::background;
-}
-
 void check_number(std::vector<std::string>& warnings, std::size_t line_number,
-                  std::string_view field, const std::string& text) {
-  const NumberReading reading = read_number_line(text);
+                  std::string_view field, FieldKind kind, const std::string& text) {
+  const NumberReading reading = read_number(text);
   const std::string shown = quoted(text);
   switch (reading.start) {
     case NumberReading::Start::empty:
@@ -177,34 +118,37 @@ void check_number(std::vector<std::string>& warnings, std::size_t line_number,
 
   const int value = reading.value;
   const std::string number = std::to_string(value);
-  switch (number_kind(line_number)) {
-    case NumberKind::keeping_days:
+  switch (kind) {
+    case FieldKind::days:
       if (value < 0) {
         warnings.push_back(warning(line_number, field,
                                    number + " is below 0; every article of earlier runs is "
                                             "deleted."));
       }
       break;
-    case NumberKind::foreground:
+    case FieldKind::foreground:
       if (value < 0 || value > 15) {
         std::string text_of = "colour " + number + " is not one of 0-15; ";
         text_of += foreground_name(value);
         warnings.push_back(warning(line_number, field, text_of + " is used."));
       }
       break;
-    case NumberKind::background:
+    case FieldKind::background:
       if (value < 0 || value > 7) {
         std::string text_of = "colour " + number + " is not one of 0-7; ";
         text_of += background_name(value);
         warnings.push_back(warning(line_number, field, text_of + " is used."));
       }
       break;
-    case NumberKind::bar_style:
+    case FieldKind::bar_style:
       if (value < 0 || value > 7) {
         warnings.push_back(
             warning(line_number, field,
                     "style " + number + " is not one of 0-7; the double-line default is used."));
       }
+      break;
+    case FieldKind::path:
+    case FieldKind::flag:
       break;
   }
 }
@@ -262,25 +206,31 @@ std::vector<std::string> check_config_lines(
   std::vector<std::string> warnings;
   if (config.had_byte_order_mark) {
     warnings.push_back(
-        warning(1, kConfigFieldNames[0],
+        warning(1, kConfigFields[0].name,
                 "the file begins with a UTF-8 byte order mark; it was removed from the line."));
   }
   const std::size_t present = std::min(config.lines.size(), kFieldCount);
   for (std::size_t i = 0; i < present; ++i) {
-    const std::size_t line_number = i + 1;
-    const std::string_view field = kConfigFieldNames[i];
+    const ConfigField& field = kConfigFields[i];
     const std::string& text = config.lines[i];
-    if (line_number <= 2) {
-      check_path(warnings, line_number, field, text, folder_exists);
-    } else if (line_number <= 5) {
-      check_flag(warnings, line_number, field, text);
-    } else {
-      check_number(warnings, line_number, field, text);
+    switch (field.kind) {
+      case FieldKind::path:
+        check_path(warnings, field.line, field.name, text, folder_exists);
+        break;
+      case FieldKind::flag:
+        check_flag(warnings, field.line, field.name, text);
+        break;
+      case FieldKind::days:
+      case FieldKind::foreground:
+      case FieldKind::background:
+      case FieldKind::bar_style:
+        check_number(warnings, field.line, field.name, field.kind, text);
+        break;
     }
   }
   if (present < kFieldCount) {
     const std::size_t first_missing = present + 1;
-    warnings.push_back(warning(first_missing, kConfigFieldNames[present],
+    warnings.push_back(warning(first_missing, kConfigFields[present].name,
                                first_missing == kFieldCount
                                    ? "the file ends before this line; this field is empty."
                                    : "the file ends before this line; this field and the ones "

@@ -4,32 +4,12 @@
 // warning says what is wrong and which value the run uses instead.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kovran {
-
-// The fifteen fields of KOVRAN.CFG, line 1 first.
-inline constexpr std::array<std::string_view, 15> kConfigFieldNames = {
-    "ASCII bulletin",
-    "ANSI bulletin",
-    "extra information",
-    "clear screen",
-    "more prompt",
-    "keeping days",
-    "bar foreground",
-    "bar background",
-    "headline foreground",
-    "headline background",
-    "posting date foreground",
-    "posting date background",
-    "article foreground",
-    "article background",
-    "bar style",
-};
 
 struct ConfigLines {
   std::vector<std::string> lines;

@@ -30,7 +30,7 @@ TEST(ReadNumber, ParsesLikeADecimalIntegerAndSaturates) {
       {"-123456789012345678901234567890", -32768},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(read_number(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(read_number(c.text).value, c.value) << '"' << c.text << '"';
   }
 }
 

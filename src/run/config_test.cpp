@@ -37,47 +37,45 @@ class LoadConfiguration : public ::testing::Test {
  protected:
   Status load(const std::string& text) {
     files.add_file("KOVRAN.CFG", text);
-    return load_configuration(run);
+    Result<Configuration> loaded = load_configuration(files);
+    if (!loaded.ok()) return loaded.status();
+    config = loaded.value();
+    return Status();
   }
 
   MemoryFileSystem files;
-  RecordingConsole console;
-  RunState run{files, console};
+  Configuration config;
 };
 
-void expect_sample(const RunState& run, const std::string& ascii_pathname = "NEWS.ASC") {
-  const Configuration& c = run.config;
-  EXPECT_EQ(c.ascii_pathname, ascii_pathname);
-  EXPECT_EQ(c.ansi_pathname, "bulletins/NEWS.ANS");
-  EXPECT_EQ(c.extra_info, "Yes");
-  EXPECT_EQ(c.clear_screen, "y");
-  EXPECT_EQ(c.more_prompt, "Y");
-  EXPECT_EQ(c.keeping_days, "14");
-  EXPECT_EQ(c.article_background, "7");
-  EXPECT_EQ(c.bar_t, "2");
-  EXPECT_EQ(run.newspaper.ascii.pathname, ascii_pathname);
-  EXPECT_EQ(run.newspaper.ansi.pathname, "bulletins/NEWS.ANS");
-  EXPECT_TRUE(run.extra_lines);
-  EXPECT_TRUE(run.clear_scrn);
-  EXPECT_TRUE(run.more_prmpt);
-  EXPECT_EQ(run.keepdays, 14);
-  EXPECT_EQ(run.bar_type, 2);
+void expect_sample(const Configuration& config, const std::string& ascii_pathname = "NEWS.ASC") {
+  const Settings& s = config.settings;
+  EXPECT_EQ(s.ascii_pathname, ascii_pathname);
+  EXPECT_EQ(s.ansi_pathname, "bulletins/NEWS.ANS");
+  EXPECT_TRUE(s.extra_lines);
+  EXPECT_TRUE(s.clear_scrn);
+  EXPECT_TRUE(s.more_prmpt);
+  EXPECT_EQ(s.keepdays, 14);
+  EXPECT_EQ(s.article_background, 7);
+  EXPECT_EQ(s.bar_type, 2);
   // Each element takes its own pair, foreground first.
-  EXPECT_EQ(run.newspaper.colors.bar_colors, "\x1b[0;31;42m");
-  EXPECT_EQ(run.newspaper.colors.headline_colors, "\x1b[0;33;44m");
-  EXPECT_EQ(run.newspaper.colors.datetime_colors, "\x1b[0;35;46m");
-  EXPECT_EQ(run.newspaper.colors.article_colors, "\x1b[1;31;47m");
+  const ColorSequences colors = color_sequences(s);
+  EXPECT_EQ(colors.bar_colors, "\x1b[0;31;42m");
+  EXPECT_EQ(colors.headline_colors, "\x1b[0;33;44m");
+  EXPECT_EQ(colors.datetime_colors, "\x1b[0;35;46m");
+  EXPECT_EQ(colors.article_colors, "\x1b[1;31;47m");
 }
 
 TEST_F(LoadConfiguration, ReadsAFullDosFile) {
+  files.add_directory("bulletins");
   ASSERT_OK(load(config_text(sample_lines(), "\r\n", true)));
-  expect_sample(run);
-  EXPECT_EQ(console.output, "");
+  expect_sample(config);
+  EXPECT_EQ(config.warnings, std::vector<std::string>{});
+  EXPECT_OK(config.failure);
 }
 
 TEST_F(LoadConfiguration, ReadsLfOnlyLineEnds) {
   ASSERT_OK(load(config_text(sample_lines(), "\n", true)));
-  expect_sample(run);
+  expect_sample(config);
 }
 
 TEST_F(LoadConfiguration, IgnoresLinesAfterTheFifteenth) {
@@ -85,7 +83,7 @@ TEST_F(LoadConfiguration, IgnoresLinesAfterTheFifteenth) {
   lines.push_back("5");
   lines.push_back("extra");
   ASSERT_OK(load(config_text(lines, "\r\n", true)));
-  expect_sample(run);
+  expect_sample(config);
 }
 
 TEST_F(LoadConfiguration, KeepsTheLastCharacterOfALastLineWithoutLineEnd) {
@@ -94,27 +92,24 @@ TEST_F(LoadConfiguration, KeepsTheLastCharacterOfALastLineWithoutLineEnd) {
     std::vector<std::string> lines = sample_lines();
     lines.back() = last;
     ASSERT_OK(load(config_text(lines, "\r\n", false)));
-    EXPECT_EQ(run.config.bar_t, last);
-    EXPECT_EQ(run.bar_type, std::stoi(last));
+    EXPECT_EQ(config.settings.bar_type, std::stoi(last));
   }
 }
 
 TEST_F(LoadConfiguration, LeavesMissingLinesEmpty) {
   ASSERT_OK(load("A.ASC\r\nB.ANS\r\nYes\r\n"));
-  EXPECT_EQ(run.config.ascii_pathname, "A.ASC");
-  EXPECT_EQ(run.config.ansi_pathname, "B.ANS");
-  EXPECT_TRUE(run.extra_lines);
-  EXPECT_EQ(run.config.clear_screen, "");
-  EXPECT_EQ(run.config.keeping_days, "");
-  EXPECT_EQ(run.config.bar_t, "");
-  EXPECT_FALSE(run.clear_scrn);
-  EXPECT_FALSE(run.more_prmpt);
-  EXPECT_EQ(run.keepdays, 0);
-  EXPECT_EQ(run.bar_type, 0);
+  const Settings& s = config.settings;
+  EXPECT_EQ(s.ascii_pathname, "A.ASC");
+  EXPECT_EQ(s.ansi_pathname, "B.ANS");
+  EXPECT_TRUE(s.extra_lines);
+  EXPECT_FALSE(s.clear_scrn);
+  EXPECT_FALSE(s.more_prmpt);
+  EXPECT_EQ(s.keepdays, 0);
+  EXPECT_EQ(s.bar_type, 0);
   // A missing pair is colour 0 on 0: bright white on black.
-  for (const std::string* sequence :
-       {&run.newspaper.colors.bar_colors, &run.newspaper.colors.headline_colors,
-        &run.newspaper.colors.datetime_colors, &run.newspaper.colors.article_colors}) {
+  const ColorSequences colors = color_sequences(s);
+  for (const std::string* sequence : {&colors.bar_colors, &colors.headline_colors,
+                                      &colors.datetime_colors, &colors.article_colors}) {
     EXPECT_EQ(*sequence, "\x1b[1;37;40m");
   }
 }
@@ -125,32 +120,38 @@ TEST_F(LoadConfiguration, UsesALongPathWholeWithoutShiftingLaterLines) {
   std::vector<std::string> lines = sample_lines();
   lines[0] = long_path;
   ASSERT_OK(load(config_text(lines, "\r\n", true)));
-  expect_sample(run, long_path);
+  expect_sample(config, long_path);
 }
 
-TEST_F(LoadConfiguration, DropsAByteOrderMarkAndKeepsTheLinesAsRead) {
+TEST_F(LoadConfiguration, DropsAByteOrderMarkAndWarnsAboutWhatItRead) {
   std::vector<std::string> lines = sample_lines();
   lines.push_back("sixteenth");
   ASSERT_OK(load("\xEF\xBB\xBF" + config_text(lines, "\r\n", true)));
-  expect_sample(run);
-  EXPECT_TRUE(run.config_lines.had_byte_order_mark);
-  EXPECT_EQ(run.config_lines.lines, lines);
+  expect_sample(config);
+  // The folder of line 2 is missing too.
+  EXPECT_EQ(config.warnings,
+            (std::vector<std::string>{
+                "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the file begins with a UTF-8 byte "
+                "order mark; it was removed from the line.\n",
+                "Warning: KOVRAN.CFG line 2 (ANSI bulletin): the folder \"bulletins\" does not "
+                "exist; the path is used as it is.\n",
+                "Warning: KOVRAN.CFG line 16 (after the last field): \"sixteenth\" is ignored, as "
+                "are all lines after the fifteenth.\n"}));
 }
 
 TEST_F(LoadConfiguration, ReportsAMissingFileWithItsConsoleText) {
-  const Status status = load_configuration(run);
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.message(), "File Error: Error occured trying to open KOVRAN.CFG!\n");
-  EXPECT_EQ(console.output, "");
+  const Result<Configuration> loaded = load_configuration(files);
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.status().message(), "File Error: Error occured trying to open KOVRAN.CFG!\n");
 }
 
 TEST_F(LoadConfiguration, ReportsAReadFailure) {
   files.add_file("KOVRAN.CFG", config_text(sample_lines(), "\r\n", true));
   files.fail_from(2, false);  // the first read after opening
-  const Status status = load_configuration(run);
+  const Result<Configuration> loaded = load_configuration(files);
   EXPECT_TRUE(files.failed());
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.message(), "File Error: Error occured trying to read KOVRAN.CFG!\n");
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.status().message(), "File Error: Error occured trying to read KOVRAN.CFG!\n");
 }
 
 }  // namespace

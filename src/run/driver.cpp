@@ -164,7 +164,8 @@ void report_missing_bulletin(RunState& run) {
 // under the locks that keep such a run out. Those are taken here only as
 // far as they create nothing: the lock file only when it exists already.
 Status guard_bulletin_paths(RunState& run) {
-  Status guard = check_bulletin_paths(run);
+  const std::string* article = run.adding ? &run.filename : nullptr;
+  Status guard = check_bulletin_paths(run.files, run.config.settings, article);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
   if (guard.ok() || !guard.reason().empty()) return guard;
@@ -172,7 +173,7 @@ Status guard_bulletin_paths(RunState& run) {
     if (Status status = lock_directory(run); !status.ok()) return guard;
   }
   if (Status status = lock_bulletins(run); !status.ok()) return guard;
-  return check_bulletin_paths(run);
+  return check_bulletin_paths(run.files, run.config.settings, article);
 }
 
 // Steps from the command line to publishing. Prints what fails and gives
@@ -199,12 +200,18 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   run.console.write("\nPOSTING DATE & TIME: " + run.stamp.current_date + " at " +
                     run.stamp.current_time + "\n\n");
 
-  if (Status status = load_configuration(run); !status.ok()) return stop(status);
+  Result<Configuration> loaded = load_configuration(run.files);
+  if (!loaded.ok()) return stop(loaded.status());
+  run.config = std::move(loaded.value());
+  const Settings& settings = run.config.settings;
+  Newspaper& paper = run.newspaper;
+  paper.ascii.pathname = settings.ascii_pathname;
+  paper.ansi.pathname = settings.ansi_pathname;
+  paper.colors = color_sequences(settings);
   // A probable mistake is told, and the run goes on with what it read.
-  const ConfigurationWarnings checked = configuration_warnings(run);
-  for (const std::string& warning : checked.warnings) run.console.alert(warning);
-  note(checked.failure);
-  if (Status status = check_bulletins_named(run); !status.ok()) return stop(status);
+  for (const std::string& warning : run.config.warnings) run.console.alert(warning);
+  note(run.config.failure);
+  if (Status status = check_bulletins_named(settings); !status.ok()) return stop(status);
   if (Status status = guard_bulletin_paths(run); !status.ok()) return stop(status);
   if (!run.lock) {
     run.bulletin_locks.clear();  // the working directory's lock is always taken first
@@ -212,7 +219,6 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
   }
 
-  Newspaper& paper = run.newspaper;
   note(open_previous(run, paper.ascii));
   note(open_previous(run, paper.ansi));
   // The article to take out is known before anything is written: a number
@@ -228,7 +234,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     if (!article.ok()) return stop(file_error("open", run.filename, article.status()));
     run.newarticle = std::move(article.value());
   }
-  if (run.extra_lines) {
+  if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) return stop(status);
   }
   paper.ascii.temp_name = kAsciiTempName;
@@ -236,8 +242,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (Status status = create_temp(run, paper.ascii, "ASCII"); !status.ok()) return stop(status);
   if (Status status = create_temp(run, paper.ansi, "ANSI"); !status.ok()) return stop(status);
 
-  write_header_block(paper, run.clear_scrn, run.extra_lines ? &run.extra_info : nullptr);
-  paper.bar = select_bar_style(run.bar_type);
+  write_header_block(paper, settings.clear_scrn, settings.extra_lines ? &run.extra_info : nullptr);
+  paper.bar = select_bar_style(settings.bar_type);
   if (run.adding) {
     note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
   }
@@ -246,9 +252,9 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     const Bulletin& listed = removal->listed == Kind::ascii ? paper.ascii : paper.ansi;
     report_removal(*removal, listed.pathname, run.console);
   }
-  note(delete_scheme(paper, run.keepdays, run.stamp.today, run.adding, run.console,
+  note(delete_scheme(paper, settings.keepdays, run.stamp.today, run.adding, run.console,
                      removal ? &*removal : nullptr));
-  place_more_prompt(paper, run.more_prmpt);
+  place_more_prompt(paper, settings.more_prmpt);
   note(copy_and_delete(paper, run.files, run.console));
   return exit_status;
 }

@@ -66,12 +66,13 @@ Result<Writes> writes_of(FileSystem& files, const std::string& path) {
 
 }  // namespace
 
-Status check_bulletin_paths(RunState& run) {
+Status check_bulletin_paths(FileSystem& files, const Settings& settings,
+                            const std::string* article) {
   // NEWSTEMP.* is removed and made anew, never written through, so only its
   // name matters: a leftover that is also a published bulletin is no clash.
   std::vector<std::string> temp_names;
   for (std::string_view temp : {kAsciiTempName, kAnsiTempName}) {
-    Result<std::string> id = name_identity(run.files, std::string(temp));
+    Result<std::string> id = name_identity(files, std::string(temp));
     if (!id.ok()) return id.status();
     temp_names.push_back(id.value());
   }
@@ -79,32 +80,32 @@ Status check_bulletin_paths(RunState& run) {
   // and a bulletin written there would then be shown inside the next ones.
   std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName),
                                      std::string(kExtraInfoName)};
-  if (run.adding) others.push_back(run.filename);
+  if (article != nullptr) others.push_back(*article);
   std::vector<std::string> other_ids;
   for (const std::string& other : others) {
-    Result<std::string> id = identity(run.files, other);
+    Result<std::string> id = identity(files, other);
     if (!id.ok()) return id.status();
     other_ids.push_back(id.value());
   }
   const auto is_temp_name = [&](const std::string& id) {
     return std::find(temp_names.begin(), temp_names.end(), id) != temp_names.end();
   };
-  if (run.adding) {
-    Result<std::string> article = name_identity(run.files, run.filename);
-    if (!article.ok()) return article.status();
-    if (is_temp_name(article.value())) {
-      return Status::error("File Error: article path " + run.filename +
+  if (article != nullptr) {
+    Result<std::string> id = name_identity(files, *article);
+    if (!id.ok()) return id.status();
+    if (is_temp_name(id.value())) {
+      return Status::error("File Error: article path " + *article +
                            " names another file of this run!\n");
     }
   }
 
   // An empty path names no file; publishing reports it.
   std::vector<std::pair<const std::string*, Writes>> bulletins;
-  for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    if (bulletin->pathname.empty()) continue;
-    Result<Writes> writes = writes_of(run.files, bulletin->pathname);
+  for (const std::string* pathname : {&settings.ascii_pathname, &settings.ansi_pathname}) {
+    if (pathname->empty()) continue;
+    Result<Writes> writes = writes_of(files, *pathname);
     if (!writes.ok()) return writes.status();
-    bulletins.emplace_back(&bulletin->pathname, writes.value());
+    bulletins.emplace_back(pathname, writes.value());
   }
 
   const auto refuse = [](const std::string& path) {
@@ -136,12 +137,12 @@ bool names_nothing(const std::string& path) {
 
 }  // namespace
 
-Status check_bulletins_named(const RunState& run) {
+Status check_bulletins_named(const Settings& settings) {
   Status status;
-  if (names_nothing(run.newspaper.ascii.pathname)) {
+  if (names_nothing(settings.ascii_pathname)) {
     status = Status::error("File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n");
   }
-  if (names_nothing(run.newspaper.ansi.pathname)) {
+  if (names_nothing(settings.ansi_pathname)) {
     status = combine(std::move(status),
                      Status::error("File Error: KOVRAN.CFG names no ANSI bulletin (line 2)!\n"));
   }

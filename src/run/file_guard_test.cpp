@@ -75,16 +75,15 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
         files.add_file(name, "");
       }
     }
-    RecordingConsole console;
-    RunState run(files, console);
-    run.newspaper.ascii.pathname = c.ascii;
-    run.newspaper.ansi.pathname = c.ansi;
-    run.adding = c.adding;
+    Settings settings;
+    settings.ascii_pathname = c.ascii;
+    settings.ansi_pathname = c.ansi;
+    settings.extra_lines = c.extra_lines;
     // Named in every run, but only a posting run reads it.
-    run.filename = std::string(c.ascii) == "ARTICLE" ? "ARTICLE.kovran-new" : "ARTICLE.TXT";
-    run.extra_lines = c.extra_lines;
+    const std::string article =
+        std::string(c.ascii) == "ARTICLE" ? "ARTICLE.kovran-new" : "ARTICLE.TXT";
 
-    const Status status = check_bulletin_paths(run);
+    const Status status = check_bulletin_paths(files, settings, c.adding ? &article : nullptr);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status) << status.message();
@@ -92,7 +91,6 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       EXPECT_FALSE(status.ok());
       EXPECT_EQ(status.message(), refusal(c.refused));
     }
-    EXPECT_EQ(console.output, "") << "the caller prints the message";
   }
 }
 
@@ -102,12 +100,11 @@ TEST(CheckBulletinPaths, RefusesTheExtraInformationNameWhenThatFileIsMissing) {
     SCOPED_TRACE(extra_lines ? "shown" : "not shown");
     MemoryFileSystem files;
     files.add_file("KOVRAN.CFG", "");
-    RecordingConsole console;
-    RunState run(files, console);
-    run.newspaper.ascii.pathname = "NEWS.ASC";
-    run.newspaper.ansi.pathname = "./XTRAINFO.TXT";
-    run.extra_lines = extra_lines;
-    const Status status = check_bulletin_paths(run);
+    Settings settings;
+    settings.ascii_pathname = "NEWS.ASC";
+    settings.ansi_pathname = "./XTRAINFO.TXT";
+    settings.extra_lines = extra_lines;
+    const Status status = check_bulletin_paths(files, settings, nullptr);
     EXPECT_EQ(status.message(), refusal("./XTRAINFO.TXT"));
   }
 }

@@ -3,7 +3,6 @@
 // bulletins.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,28 +10,9 @@
 #include "bulletin/newspaper.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "run/config_check.h"
+#include "run/config.h"
 
 namespace kovran {
-
-// The fifteen lines of KOVRAN.CFG, as written there.
-struct Configuration {
-  std::string ascii_pathname;
-  std::string ansi_pathname;
-  std::string extra_info;
-  std::string clear_screen;
-  std::string more_prompt;
-  std::string keeping_days;
-  std::string bar_foreground;
-  std::string bar_background;
-  std::string headline_foreground;
-  std::string headline_background;
-  std::string datetime_foreground;
-  std::string datetime_background;
-  std::string article_foreground;
-  std::string article_background;
-  std::string bar_t;
-};
 
 struct RunState {
   RunState(FileSystem& fs, Console& out) : files(fs), console(out) {}
@@ -46,15 +26,9 @@ struct RunState {
 
   PostingStamp stamp;
 
-  // Configuration and what is derived from it; the colour sequences and
-  // the bar style live with the newspaper they shape.
+  // KOVRAN.CFG as read; the bulletin paths, the colour sequences and the
+  // bar style are handed to the newspaper they shape.
   Configuration config;
-  ConfigLines config_lines;  // KOVRAN.CFG as read, for its warnings
-  std::int16_t keepdays = 0;
-  std::int16_t bar_type = 0;
-  bool extra_lines = false;
-  bool clear_scrn = false;
-  bool more_prmpt = false;
 
   // Files.
   std::unique_ptr<FileLock> lock;                         // KOVRAN.LCK

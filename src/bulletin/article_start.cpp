@@ -1,0 +1,76 @@
+#include "bulletin/article_start.h"
+
+#include "bulletin/age.h"
+#include "bulletin/layout.h"
+#include "style/bar_style.h"
+
+namespace kovran {
+namespace {
+
+// "POSTED: MM/DD/YY at HH:MM"
+constexpr std::size_t kStampSize = 25;
+constexpr std::string_view kMarkerAndBlank = "POSTED: ";
+constexpr std::string_view kBeforeTime = " at ";
+constexpr std::size_t kBeforeTimeAt = 16;  // after "POSTED: MM/DD/YY"
+
+// The length of the right cap of some bar style that `text` ends with, or 0.
+std::size_t right_cap_at_end(std::string_view text) {
+  for (int style = 1; style <= kBarStyleCount; ++style) {
+    const std::string_view cap = select_bar_style(style).bar_5;
+    if (text.ends_with(cap)) return cap.size();
+  }
+  return 0;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the colour sequence (ESC, "[", digits and semicolons, "m")
+// that `text` ends with, or 0.
+std::size_t color_sequence_at_end(std::string_view text) {
+  if (!text.ends_with('m')) return 0;
+  std::size_t parameters = text.size() - 1;
+  while (parameters > 0 && (is_digit(text[parameters - 1]) || text[parameters - 1] == ';')) {
+    --parameters;
+  }
+  if (parameters < 2 || text.substr(parameters - 2, 2) != "\x1b[") return 0;
+  return text.size() - (parameters - 2);
+}
+
+// Where the marker stands of a stamp that ends at `end` in `text`.
+std::optional<std::size_t> stamp_ending_at(std::string_view text, std::size_t end) {
+  if (end < kStampSize) return std::nullopt;
+  const std::size_t at = end - kStampSize;
+  if (text.substr(at, kMarkerAndBlank.size()) != kMarkerAndBlank ||
+      text.substr(at + kBeforeTimeAt, kBeforeTime.size()) != kBeforeTime) {
+    return std::nullopt;
+  }
+  return at;
+}
+
+static_assert(kMarkerAndBlank.starts_with(kMarker));
+
+}  // namespace
+
+std::optional<DatedMarker> article_start(std::string_view text, bool line_end, Kind kind,
+                                         const LocalTime& today) {
+  // A chunk without its line end that is shorter than a chunk ends the
+  // file, which ends its line as well: a last line that lacks its line end
+  // gets one when it is carried over, and must be read the same way then.
+  if (!line_end && text.size() >= kTextChunk) return std::nullopt;
+  const std::size_t cap = right_cap_at_end(text);
+  if (cap == 0) return std::nullopt;
+  const std::string_view before_cap = text.substr(0, text.size() - cap);
+  std::optional<std::size_t> at;
+  if (kind == Kind::ansi) {
+    if (const std::size_t colors = color_sequence_at_end(before_cap); colors > 0) {
+      at = stamp_ending_at(before_cap, before_cap.size() - colors);
+    }
+  }
+  if (!at) at = stamp_ending_at(before_cap, before_cap.size());
+  if (!at) return std::nullopt;
+  const std::optional<int> age = stamp_age(text, *at, today);
+  if (!age) return std::nullopt;
+  return DatedMarker{*at, *age};
+}
+
+}  // namespace kovran
