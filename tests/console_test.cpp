@@ -148,5 +148,24 @@ TEST(Console, ShowsNoTerminalControlFromAFileOrAPath) {
   }
 }
 
+// A text longer than what the console gathers goes out in pieces; no piece
+// may end inside a character, or both halves would be shown as '?'.
+TEST(Console, ShowsALongPathWholeOnAUtf8Console) {
+  if (program_on_windows())
+    GTEST_SKIP() << "Windows takes the console's code page, not LANG or LC_*";
+  ScratchDir dir;
+  write_setup(dir, all_on());
+  std::string article;
+  // Dashes, U+2014: halves of one would hold the bytes 80 and 94.
+  for (int i = 0; i < 35000; ++i) article += "\xE2\x80\x94";
+
+  const ProgramResult result = run_kovran(dir.path(), {article}, {kWhen, {{"LC_ALL", "C.UTF-8"}}});
+
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen, open_error(article) + reason_line("File name too long"), kBlockUtf8),
+      result.output));
+  EXPECT_EQ(result.exit_status, 1);
+}
+
 }  // namespace
 }  // namespace kovran::testing

@@ -58,7 +58,7 @@ void StdoutConsole::write(std::string_view text) {
   // bytes.
   // A long text, such as a path of megabytes, goes out in pieces rather
   // than through a copy of its own size; no piece ends inside a character.
-  while (text.size() >= kPendingLimit) {
+  while (text.size() > kPendingLimit) {
     std::size_t cut = kPendingLimit;
     while (cut > kPendingLimit - 4 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) {
       --cut;
