@@ -4,7 +4,7 @@
 # below it (and itself); when the files include each other in a loop, within
 # a folder or across folders (foo.h and foo.cpp counting as one, tests left
 # out); or when a file that is not a test includes the test support
-# src/test.h.
+# (src/test.h, and the test_*.h beside the code they serve).
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -14,7 +14,7 @@ rank() {
   esac
 }
 
-is_test() { [[ "$1" == *_test.cpp || "$1" == test.h ]]; }
+is_test() { [[ "$1" == *_test.cpp || "$1" == test.h || "${1##*/}" == test_*.h ]]; }
 
 status=0
 edges=$(mktemp)
@@ -26,7 +26,7 @@ while IFS= read -r file; do
   module=${file%.*}
   is_test "$file" || echo "$module $module" >>"$edges"
   while IFS= read -r header; do
-    if [[ "$header" == test.h ]]; then
+    if is_test "$header"; then
       if ! is_test "$file"; then
         echo "$file includes $header: only tests may include the test support" >&2
         status=1

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RunResult repeated = run(files, kToday);
   check_after_run(files, repeated, config, false);
   const auto again = snapshot(files);
-  // Whether a bulletin starts anew depends on whether the run before could
+  // Whether a bulletin is rebuilt depends on whether the run before could
   // write it, so that note is left out of the comparison.
   const std::string settled_console = without_fresh_starts(without_deletions(settling.console));
   const std::string repeated_console = without_fresh_starts(repeated.console);

@@ -1,6 +1,7 @@
 // A maintenance run over arbitrary previous bulletins. The input holds the
 // previous ASCII bulletin, a byte FF, then the previous ANSI bulletin; an
-// input without FF is an ASCII bulletin whose ANSI partner is missing.
+// input without FF is an ASCII bulletin whose ANSI partner is missing, and
+// is rebuilt from it: with the same articles, found again by the next run.
 //
 // An oracle of its own splits each bulletin into articles and decides their
 // fate; the new bulletins must hold exactly the kept articles, in order, and
@@ -165,6 +166,39 @@ Expected expire(std::string_view previous, std::string_view kind) {
   return expected;
 }
 
+// What the pass that rebuilds the ANSI bulletin from the ASCII one says:
+// what the ASCII pass says, of the ANSI bulletin.
+Expected rebuilt_from(const Expected& ascii) {
+  const auto renamed = [](std::string reports) {
+    const std::string from = " ASCII Article";
+    for (std::size_t at; (at = reports.find(from)) != std::string::npos;) {
+      reports.replace(at, from.size(), " ANSI Article");
+    }
+    return reports;
+  };
+  Expected ansi;
+  ansi.articles = ascii.articles;
+  ansi.reports = renamed(ascii.reports);
+  ansi.kept_reports = renamed(ascii.kept_reports);
+  return ansi;
+}
+
+// A rebuilt ANSI bulletin: its articles are written anew, so only its frame
+// is known here; the next run checks that it finds them all again.
+void check_rebuilt_bulletin(const MemoryFileSystem& files, const Expected& expected) {
+  const std::optional<std::string> bytes = files.content("NEWS.ANS");
+  check(bytes.has_value(), "the rebuilt bulletin is published", "NEWS.ANS");
+  check(is_dos_text(*bytes), "the rebuilt bulletin is DOS text", visible(*bytes));
+  const std::string head = on_disk("\x1b[2J\n" + std::string(kHeader));
+  std::string tail = expected.articles == 0 ? notice_block(true) : std::string();
+  tail += std::string(kArticleColors) + std::string(kMorePrompt) + "\n";
+  tail = on_disk(tail);
+  check(bytes->size() >= head.size() + tail.size() && bytes->starts_with(head) &&
+            bytes->ends_with(tail),
+        "the rebuilt bulletin has the header, the notice when it carries nothing, the more prompt",
+        visible(*bytes));
+}
+
 void check_bulletin(const MemoryFileSystem& files, const std::string& path, bool ansi,
                     const Expected& expected) {
   const std::optional<std::string> bytes = files.content(path);
@@ -201,13 +235,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_no_leftovers(files, {"NEWS.ASC", "NEWS.ANS"});
 
   const Expected ascii = expire(ascii_old, "ASCII");
-  const Expected ansi = expire(ansi_old, "ANSI");
+  const Expected ansi = ansi_exists ? expire(ansi_old, "ANSI") : rebuilt_from(ascii);
   check_bulletin(files, "NEWS.ASC", false, ascii);
-  check_bulletin(files, "NEWS.ANS", true, ansi);
+  if (ansi_exists) {
+    check_bulletin(files, "NEWS.ANS", true, ansi);
+  } else {
+    check_rebuilt_bulletin(files, ansi);
+  }
 
-  const auto pass_reports = [&](const std::string& articles) {
+  const auto pass_reports = [&](const std::string& articles, int ansi_articles) {
     std::string reports = "POSTING DATE & TIME: 03/15/26 at 10:00\n\n" + articles;
-    if (ascii.articles == 0 || ansi.articles == 0) {
+    if (ascii.articles == 0 || ansi_articles == 0) {
       reports += progress_line("Nothing copied: Placing NO NEWS notice.\n");
     }
     reports += progress_line("Copying complete newspaper and Deleting temporary files\n");
@@ -215,21 +253,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   // A missing ANSI bulletin is announced before the carry-over.
   const std::string fresh_start =
-      ansi_exists ? "" : progress_line("No previous ANSI bulletin: it starts anew.\n");
-  const std::string reports = pass_reports(fresh_start + ascii.reports + ansi.reports);
+      ansi_exists ? ""
+                  : progress_line("No previous ANSI bulletin: rebuilt from the ASCII bulletin.\n");
+  const std::string reports =
+      pass_reports(fresh_start + ascii.reports + ansi.reports, ansi.articles);
   check(ends_with(first.console, reports), "each article is reported once, in order",
         expected_and_got(reports, first.console));
 
   // Nothing has aged since: a second run must write the same bulletins.
+  // A rebuilt ANSI bulletin holds its articles as posting would write them,
+  // and posting may write a body line that ends as an ANSI bar line does
+  // but not as an ASCII one does: the next run is judged from what the
+  // rebuilt bulletin holds, and must find at least the articles rebuilt.
   const auto published = snapshot(files);
+  const Expected again_ansi = ansi_exists ? Expected{} : expire(published.at("NEWS.ANS"), "ANSI");
+  if (!ansi_exists) {
+    check(again_ansi.articles >= ascii.articles,
+          "the next run finds every article of a rebuilt bulletin again",
+          visible(published.at("NEWS.ANS")));
+  }
   const RunResult second = run(files, kToday);
   check(second.exit_status == 0, "a second run succeeds", visible(second.console));
-  const std::string kept = pass_reports(ascii.kept_reports + ansi.kept_reports);
+  const std::string kept =
+      ansi_exists ? pass_reports(ascii.kept_reports + ansi.kept_reports, ansi.articles)
+                  : pass_reports(ascii.kept_reports + again_ansi.reports, again_ansi.articles);
   check(ends_with(second.console, kept),
         "a second run on the same day finds the kept articles again, and no other",
         "expected the console to end with:\n" + visible(kept) + "\ngot:\n" +
             visible(second.console.substr(second.console.find("POSTING DATE"))));
   for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+    if (!ansi_exists && std::string_view(path) == "NEWS.ANS") {
+      check_bulletin(files, path, true, again_ansi);
+      continue;
+    }
     const std::string again = files.content(path).value_or("");
     check(again == published.at(path), "a second run on the same day changes nothing",
           std::string(path) + ": " + expected_and_got(published.at(path), again));

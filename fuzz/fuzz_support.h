@@ -139,14 +139,17 @@ inline std::string without_deletions(std::string_view console) {
   return kept;
 }
 
-// The console without the notes of a bulletin that starts anew: a run that
-// found only one previous bulletin says so, and the next run finds both.
+// The console without the notes of a lost bulletin: a run that found only
+// one previous bulletin says so, and the next run finds both.
 inline std::string without_fresh_starts(std::string_view console) {
   std::string kept;
   for (std::size_t start = 0; start < console.size();) {
     const std::size_t end = std::min(console.find('\n', start), console.size() - 1) + 1;
     const std::string_view line = console.substr(start, end - start);
-    if (!ends_with(line, " bulletin: it starts anew.\n")) kept += line;
+    const bool lost = line.find("No previous ") != std::string_view::npos &&
+                      (line.find(" bulletin: rebuilt from the ") != std::string_view::npos ||
+                       line.find(" bulletin: not written while the ") != std::string_view::npos);
+    if (!lost) kept += line;
     start = end;
   }
   return kept;

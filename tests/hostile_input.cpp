@@ -31,7 +31,7 @@ const BoardSetup& board() {
     s.keepdays = 7;
     s.color_numbers = {14, 4, 15, 4, 11, 4, 7, 0};
     s.bar_type = 2;
-    s.colors = {"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
+    s.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
     s.bar = double_line_bar();
     return s;
   }();

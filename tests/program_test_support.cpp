@@ -22,38 +22,6 @@ namespace kovran::testing {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
-// DOS text
-
-std::string to_dos(std::string_view text) {
-  std::string dos;
-  dos.reserve(text.size() + text.size() / 16);
-  for (const char c : text) {
-    if (c == '\n') dos += '\r';
-    dos += c;
-  }
-  return dos;
-}
-
-std::string from_dos(std::string_view raw) {
-  std::string text;
-  text.reserve(raw.size());
-  for (const char c : raw) {
-    if (c == '\x1a') break;
-    if (c != '\r') text.push_back(c);
-  }
-  return text;
-}
-
-std::string dos_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return to_dos(text);
-}
-
-// ---------------------------------------------------------------------------
 // Files
 
 std::optional<std::string> read_file(const std::string& path) {
@@ -388,7 +356,7 @@ BoardSetup all_on() {
   setup.more_prompt = true;
   setup.color_numbers = {14, 4, 15, 4, 11, 4, 7, 0};
   setup.bar_type = 1;
-  setup.colors = {"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
+  setup.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
   setup.bar = single_line_bar();
   setup.extra_lines = {"Welcome to the board.", "Be kind to the sysop."};
   return setup;

@@ -1,9 +1,8 @@
-// What every whole-program test shares: DOS text, files and scratch
-// directories, running the built kovran executable as a sysop would (in a
-// working directory of its own, at a fixed date and time, with a fixed
-// locale), the configuration it is given, the console transcript and the
-// bulletins a run should leave, and one comparison of bytes that shows
-// where they differ.
+// What every whole-program test shares besides src/test.h (DOS text, the
+// standard colours): files and scratch directories, running the built kovran executable as a sysop
+// would (in a working directory of its own, at a fixed date and time, with a fixed locale), the
+// configuration it is given, the console transcript and the bulletins a run should leave, and one
+// comparison of bytes that shows where they differ.
 #pragma once
 
 #include <sys/types.h>
@@ -18,19 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "test.h"
+
 namespace kovran::testing {
-
-// ---------------------------------------------------------------------------
-// DOS text
-
-// Every "\n" becomes the CR LF of a DOS text file; other bytes pass.
-std::string to_dos(std::string_view text);
-
-// What a reader of DOS text sees: every CR gone, nothing after a Ctrl-Z.
-std::string from_dos(std::string_view raw);
-
-// Each of `lines` followed by CR LF.
-std::string dos_lines(const std::vector<std::string>& lines);
 
 // ---------------------------------------------------------------------------
 // Files

@@ -17,7 +17,7 @@ namespace {
 
 const LocalTime kToday{1993, 12, 21, 10, 7, 0};
 
-const ColorSequences kColors{"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
+const ColorSequences kColors = testing::sample_colors();
 
 // The id as a line of an ANSI bulletin gives it, the stamp found as the
 // expiry pass finds it.

@@ -7,13 +7,14 @@
 #include "bulletin/age.h"
 #include "bulletin/layout.h"
 #include "style/bar_style.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
 
 const LocalTime kToday{1993, 12, 21, 10, 7, 0};
 
-const ColorSequences kColors{"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
+const ColorSequences kColors = testing::sample_colors();
 
 // Right caps of styles 0 (the default), 1 and 6.
 const std::string kDefaultCap = "\xC6\xCD\xCD";

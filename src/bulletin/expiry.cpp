@@ -8,6 +8,8 @@
 #include "bulletin/article_start.h"
 #include "bulletin/file_error.h"
 #include "bulletin/layout.h"
+#include "bulletin/posting.h"
+#include "bulletin/rebuild.h"
 
 namespace kovran {
 namespace {
@@ -15,14 +17,17 @@ namespace {
 // Finds the article to take out among those a pass meets, in order.
 class RemovalMatcher {
  public:
-  RemovalMatcher(Removal* removal, Kind kind) : removal_(removal), kind_(kind) {}
+  // A pass that reads a `read` bulletin into a `written` one: the same kind
+  // but where a lost bulletin is rebuilt from its twin.
+  RemovalMatcher(Removal* removal, Kind read, Kind written)
+      : removal_(removal), read_(read), written_(written) {}
 
   // Whether the article that `line` opens, the `number`th of its bulletin,
   // is the one to take out.
   bool matches(std::string_view line, std::size_t marker, int number) {
     if (removal_ == nullptr || done_ || article_id(line, marker) != removal_->id) return false;
     const int above = same_id_++;
-    if (kind_ == removal_->listed) {
+    if (read_ == removal_->listed) {
       if (number != removal_->number) return false;
       removal_->same_id_above = above;
     } else if (removal_->same_id_above < 0 || above != removal_->same_id_above) {
@@ -30,13 +35,14 @@ class RemovalMatcher {
       return false;
     }
     done_ = true;
-    (kind_ == Kind::ascii ? removal_->from_ascii : removal_->from_ansi) = true;
+    (written_ == Kind::ascii ? removal_->from_ascii : removal_->from_ansi) = true;
     return true;
   }
 
  private:
   Removal* removal_;
-  Kind kind_;
+  Kind read_;
+  Kind written_;
   int same_id_ = 0;  // articles met so far with the id of the one to take out
   bool done_ = false;
 };
@@ -53,13 +59,44 @@ void append_number(std::string& text, int value) {
   text.append(first, std::end(digits));
 }
 
+// Decides on the article that `line` opens, the `number`th of its
+// bulletin, and reports the decision under the name `kind`. Gives whether
+// the article is kept.
+// `report` is scratch space, kept from article to article.
+bool judge_article(std::string_view kind, std::string_view line, const DatedMarker& marker,
+                   int number, std::int16_t keepdays, RemovalMatcher& removing, std::string& report,
+                   Console& console) {
+  report.assign(kind);
+  bool keep = false;
+  if (removing.matches(line, marker.at, number)) {
+    report += " Article removed.\n";
+  } else if (marker.age > kMaxAge) {
+    report += " Article dated after today: kept.\n";
+    keep = true;
+  } else {
+    const int keeping = keepdays - marker.age;
+    keep = keeping >= 0;
+    if (keep) {
+      report += " Article posted ";
+      append_number(report, marker.age);
+      report += " days with ";
+      append_number(report, keeping);
+      report += " before deletion.\n";
+    } else {
+      report += " Article deleted.\n";
+    }
+  }
+  progress(console, report);
+  return keep;
+}
+
 Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,
                   Console& console, Removal* removal) {
   const std::string_view kind = kind_name(bulletin.kind);
   // A line without these bytes neither starts an article nor holds the code.
   const char watched[] = {kMarker.front(), kMorePromptCode.front()};
   ChunkReader reader(*bulletin.old, std::string_view(watched, sizeof watched));
-  RemovalMatcher removing(removal, bulletin.kind);
+  RemovalMatcher removing(removal, bulletin.kind, bulletin.kind);
   TextChunk chunk;
   std::string first_line;  // a first line with the more-prompt code blanked
   std::string report;
@@ -98,27 +135,7 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
     const std::optional<DatedMarker> marker =
         article_start(line, chunk.line_end, bulletin.kind, today);
     if (marker) {
-      report.assign(kind);
-      if (removing.matches(line, marker->at, ++articles)) {
-        report += " Article removed.\n";
-        copying = false;
-      } else if (marker->age > kMaxAge) {
-        report += " Article dated after today: kept.\n";
-        copying = true;
-      } else {
-        const int keeping = keepdays - marker->age;
-        copying = keeping >= 0;
-        if (copying) {
-          report += " Article posted ";
-          append_number(report, marker->age);
-          report += " days with ";
-          append_number(report, keeping);
-          report += " before deletion.\n";
-        } else {
-          report += " Article deleted.\n";
-        }
-      }
-      progress(console, report);
+      copying = judge_article(kind, line, *marker, ++articles, keepdays, removing, report, console);
       if (copying) ++bulletin.number_copied;
     }
     if (!copying || (has_code && !marker)) continue;
@@ -135,6 +152,66 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
   }
 }
 
+// The pass for a bulletin that is lost while its twin is there: reads the
+// twin's previous bulletin as carry_over() does, deciding and reporting
+// exactly as the twin's own pass will, and writes each article it keeps
+// into `bulletin` as posting would have written it there: its bar line
+// composed anew in the glyphs the twin's shows, its body as the article
+// file gave it.
+Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspaper& paper,
+                         std::int16_t keepdays, const LocalTime& today, Console& console,
+                         Removal* removal) {
+  const std::string_view kind = kind_name(bulletin.kind);
+  const char watched[] = {kMarker.front(), kMorePromptCode.front()};
+  ChunkReader reader(*bulletin.rebuild_from, std::string_view(watched, sizeof watched));
+  RemovalMatcher removing(removal, twin.kind, bulletin.kind);
+  BodyRestorer body(twin.kind, [&](std::string_view chunk) {
+    write_article_chunk(bulletin, paper.colors, chunk);
+  });
+  TextChunk chunk;
+  std::string first_line;
+  std::string report;
+  bool copying = false;
+  int articles = 0;
+  const auto end_kept_article = [&] {
+    if (!copying) return;
+    body.finish();
+    end_article(bulletin);
+  };
+  for (;;) {
+    if (!copying) reader.skip_unwatched_lines();
+    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) {
+      bulletin.publishable = false;
+      return file_error("read", twin.pathname, read);
+    }
+    if (chunk.at_end()) {
+      end_kept_article();
+      return Status();
+    }
+    const bool has_code = chunk.text.find(kMorePromptCode) != std::string_view::npos;
+    if (has_code) {
+      first_line.assign(chunk.text);
+      blank_more_prompt_code(first_line);
+    }
+    const std::string_view line = has_code ? std::string_view(first_line) : chunk.text;
+    if (const std::optional<DatedMarker> marker =
+            article_start(line, chunk.line_end, twin.kind, today)) {
+      end_kept_article();
+      copying = judge_article(kind, line, *marker, ++articles, keepdays, removing, report, console);
+      if (!copying) continue;
+      ++bulletin.number_copied;
+      const BarLineParts bar = read_bar_line(twin.kind, line, marker->at, paper.bar);
+      write_article_bar(bulletin, bar.bar, paper.colors, bar.headline, bar.date, bar.time);
+      body.start();
+      continue;
+    }
+    // As the twin's pass drops them.
+    if (!copying || has_code) continue;
+    body.take(chunk.text);
+    if (chunk.line_end) body.take("\n");
+  }
+}
+
 }  // namespace
 
 Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& today, bool adding,
@@ -143,6 +220,10 @@ Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& t
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (bulletin->old) {
       status = combine(std::move(status), carry_over(*bulletin, keepdays, today, console, removal));
+    } else if (bulletin->rebuild_from) {
+      const Bulletin& twin = bulletin == &paper.ascii ? paper.ansi : paper.ascii;
+      status = combine(std::move(status), rebuild_from_twin(*bulletin, twin, paper, keepdays, today,
+                                                            console, removal));
     }
   }
   if (removal != nullptr) {
@@ -169,8 +250,10 @@ Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& t
       }
     }
   }
-  paper.ascii.old.reset();
-  paper.ansi.old.reset();
+  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    bulletin->old.reset();
+    bulletin->rebuild_from.reset();
+  }
   return status;
 }
 

@@ -20,6 +20,12 @@ namespace kovran {
 // Closes the previous bulletins. A read failure spoils that bulletin's new
 // version.
 //
+// A bulletin that has no previous version but is given its twin's to
+// rebuild from gets the twin's articles, judged and reported as in the
+// twin's own pass, each written as posting would have written it into this
+// bulletin (see BodyRestorer): a lost bulletin comes back with the news
+// the other one still holds.
+//
 // With a `removal`, the article it names is dropped from each bulletin
 // that holds it, whatever its age, and reported as removed; a bulletin to
 // be published that does not hold it says so. The removal records where

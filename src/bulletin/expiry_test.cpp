@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_env.h"
-#include "style/bar_style.h"
+#include "bulletin/posting.h"
+#include "bulletin/test_paper.h"
 #include "test.h"
 
 namespace kovran {
 namespace {
 
-constexpr const char* kBarColors = "\x1b[1;36;44m";
-constexpr const char* kArticleColors = "\x1b[0;37;40m";
+using testing::kArticleColors;
+using testing::kBarColors;
 
 // An article as an earlier run wrote it into an ASCII bulletin, bytes on disk.
 std::string ascii_article(const std::string& headline, const std::string& date) {
@@ -42,26 +42,20 @@ const std::string kAnsiNotice = std::string(kBarColors) + std::string(15, '\xB0'
 
 std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
-// The expiry pass over previous bulletins in memory, into empty NEWSTEMP files.
-struct Expiry {
+// The expiry pass over previous bulletins in memory, into empty NEWSTEMP
+// files; bar style 6.
+struct Expiry : testing::PaperWithTemps {
   Expiry(std::optional<std::string> ascii_old, std::optional<std::string> ansi_old,
-         int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0}) {
+         int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0})
+      : PaperWithTemps(6) {
     this->adding = adding;
     this->keepdays = static_cast<std::int16_t>(keepdays);
     this->today = today;
-    paper.bar = select_bar_style(6);
-    paper.colors = {kBarColors, "\x1b[1;37;44m", "\x1b[1;33;44m", kArticleColors};
-    paper.ascii.pathname = "NEWS.ASC";
-    paper.ansi.pathname = "NEWS.ANS";
-    paper.ascii.temp_name = "NEWSTEMP.ASC";
-    paper.ansi.temp_name = "NEWSTEMP.ANS";
     if (ascii_old) files.add_file("NEWS.ASC", *ascii_old);
     if (ansi_old) files.add_file("NEWS.ANS", *ansi_old);
     for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       Result<std::unique_ptr<ReadableFile>> old = files.open_for_reading(bulletin->pathname);
       if (old.ok()) bulletin->old = std::move(old.value());
-      bulletin->temp = std::make_unique<DosTextWriter>(
-          std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
     }
   }
 
@@ -69,18 +63,10 @@ struct Expiry {
     Status status = delete_scheme(paper, keepdays, today, adding, console, removal);
     EXPECT_FALSE(paper.ascii.old) << "the previous ASCII bulletin is still open";
     EXPECT_FALSE(paper.ansi.old) << "the previous ANSI bulletin is still open";
-    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-      EXPECT_OK(bulletin->temp->close());
-    }
+    close_temps();
     return status;
   }
 
-  std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
-  std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
-
-  MemoryFileSystem files;
-  RecordingConsole console;
-  Newspaper paper;
   std::int16_t keepdays = 0;
   LocalTime today;
   bool adding = false;
@@ -430,6 +416,187 @@ TEST(DeleteScheme, RemovingTheLastArticlePlacesTheNotice) {
                 "Warning: the ANSI bulletin holds no article posted 12/21/93 at 08:15 under that "
                 "headline; nothing was removed from it.\n" +
                 block("Nothing copied: Placing NO NEWS notice."));
+}
+
+}  // namespace
+}  // namespace kovran
+
+namespace kovran {
+namespace {
+
+// An article file, the bar style and colours it was posted with, and when.
+struct PostedCase {
+  const char* name;
+  std::string file;
+  int bar_type;
+  const char* date;
+};
+
+const ColorSequences kPostedColors = {"\x1b[0;31;40m", "\x1b[1;33;41m", "\x1b[1;32;40m",
+                                      "\x1b[0;36;40m"};
+const ColorSequences kTodaysColors = {"\x1b[1;35;44m", "\x1b[0;37;42m", "\x1b[1;34;47m",
+                                      "\x1b[1;36;40m"};
+
+// The bytes posting writes for one article into each bulletin.
+struct PostedArticle {
+  std::string ascii, ansi;
+};
+
+PostedArticle post(const PostedCase& c, const ColorSequences& colors) {
+  MemoryFileSystem files;
+  files.add_file("ARTICLE.TXT", c.file);
+  Newspaper paper;
+  paper.bar = select_bar_style(c.bar_type);
+  paper.colors = colors;
+  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    bulletin->temp_name = bulletin->kind == Kind::ascii ? "A" : "B";
+    bulletin->temp = std::make_unique<DosTextWriter>(
+        std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
+  }
+  RecordingConsole console;
+  std::unique_ptr<ReadableFile> article = std::move(files.open_for_reading("ARTICLE.TXT").value());
+  EXPECT_OK(post_article(paper, *article, "ARTICLE.TXT", {{}, c.date, "08:15"}, console));
+  EXPECT_OK(paper.ascii.temp->close());
+  EXPECT_OK(paper.ansi.temp->close());
+  return {*files.content("A"), *files.content("B")};
+}
+
+// Articles of every bar style, posted on 12/20/93 but one long expired,
+// with colour sequences typed into headlines and bodies, lines longer than
+// a chunk, and bodies that do not end in a line end.
+std::vector<PostedCase> mixed_articles() {
+  const std::string e = "\x1b";
+  return {
+      {"plain", "Board news\r\nThe board moves.\r\n\r\nSee you there.\r\n", 1, "12/20/93"},
+      {"typed colours",
+       e + "[1;31mRed" + e + "[0m alert\r\n" + e + "[1;32mGreen from the start\r\n" + "Body " + e +
+           "[5mblinks" + e + "[0m here.\r\n",
+       2, "12/20/93"},
+      {"long lines",
+       "Long lines\r\n" + std::string(200, 'a') + "\r\n" + std::string(159, 'b') + "\r\n" +
+           std::string(158, 'c') + "\r\n" + std::string(318, 'd') + "\r\n" + std::string(160, 'f'),
+       3, "12/20/93"},
+      {"empty article file", "", 4, "12/20/93"},
+      {"long headline only", "A headline of fifty characters that a bar cuts!!\r\n", 5, "12/20/93"},
+      {"a typed colour at and across a chunk's end",
+       "Chunk ends\r\n" + std::string(159, 'x') + e + "[1;33mafter\r\n" + std::string(155, 'y') +
+           e + "[1;31mz\r\n" + std::string(159, 'w'),
+       6, "12/20/93"},
+      {"frame glyphs in the headline", "Ends in \xCD\xC6\r\nLast words", 0, "12/20/93"},
+      {"a cut inside a typed colour", std::string(42, 'h') + e + "[1;31mXYZ\r\nBody\r\n", 7,
+       "12/20/93"},
+      {"expired", "Old news\r\nGone.\r\n", 1, "12/01/93"},
+      {"a headline quoting a stamp", "As POSTED: 12/01/93 at 09:00\r\nQuote.\r\n", 2, "12/19/93"},
+  };
+}
+
+struct PostedBulletins {
+  std::string ascii, ansi;
+};
+
+// Header, the articles as posted, the more-prompt line.
+PostedBulletins bulletins_of(const std::vector<PostedCase>& cases, const ColorSequences& colors) {
+  PostedBulletins b{"\x0C\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n",
+                    "\x1b[2J\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n"};
+  for (const PostedCase& c : cases) {
+    const PostedArticle posted = post(c, colors);
+    b.ascii += posted.ascii;
+    b.ansi += posted.ansi;
+  }
+  b.ascii += "\x05\x10\r\n";
+  b.ansi += colors.article_colors + "\x05\x10\r\n";
+  return b;
+}
+
+// An expiry pass in which the lost bulletin is rebuilt from its twin.
+Expiry rebuilding(const PostedBulletins& previous, Kind lost) {
+  Expiry expiry(lost == Kind::ascii ? std::nullopt : std::optional(previous.ascii),
+                lost == Kind::ansi ? std::nullopt : std::optional(previous.ansi));
+  Bulletin& missing = lost == Kind::ascii ? expiry.paper.ascii : expiry.paper.ansi;
+  const Bulletin& twin = lost == Kind::ascii ? expiry.paper.ansi : expiry.paper.ascii;
+  missing.rebuild_from = std::move(expiry.files.open_for_reading(twin.pathname).value());
+  return expiry;
+}
+
+TEST(DeleteScheme, RebuildsALostBulletinAsTheUntouchedPairWouldBeCarriedOver) {
+  const std::vector<PostedCase> cases = mixed_articles();
+  const PostedBulletins previous = bulletins_of(cases, kPostedColors);
+  Expiry untouched(previous.ascii, previous.ansi);
+  untouched.paper.colors = kPostedColors;
+  ASSERT_OK(untouched.expire());
+  // Every case is carried over but the expired one.
+  ASSERT_EQ(untouched.paper.ascii.number_copied, static_cast<int>(cases.size()) - 1);
+  ASSERT_EQ(untouched.paper.ansi.number_copied, static_cast<int>(cases.size()) - 1);
+
+  for (const Kind lost : {Kind::ascii, Kind::ansi}) {
+    SCOPED_TRACE(kind_name(lost));
+    Expiry expiry = rebuilding(previous, lost);
+    expiry.paper.colors = kPostedColors;
+    ASSERT_OK(expiry.expire());
+    EXPECT_EQ(expiry.ascii(), untouched.ascii());
+    EXPECT_EQ(expiry.ansi(), untouched.ansi());
+    EXPECT_EQ(expiry.console.output, untouched.console.output);
+    EXPECT_EQ(expiry.paper.ascii.number_copied, untouched.paper.ascii.number_copied);
+    EXPECT_EQ(expiry.paper.ansi.number_copied, untouched.paper.ansi.number_copied);
+  }
+  // Each article alone, so that a failure names it.
+  for (const PostedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PostedBulletins one = bulletins_of({c}, kPostedColors);
+    Expiry pair(one.ascii, one.ansi);
+    pair.paper.colors = kPostedColors;
+    ASSERT_OK(pair.expire());
+    for (const Kind lost : {Kind::ascii, Kind::ansi}) {
+      SCOPED_TRACE(kind_name(lost));
+      Expiry expiry = rebuilding(one, lost);
+      expiry.paper.colors = kPostedColors;
+      ASSERT_OK(expiry.expire());
+      EXPECT_EQ(expiry.ascii(), pair.ascii());
+      EXPECT_EQ(expiry.ansi(), pair.ansi());
+    }
+  }
+}
+
+// A rebuilt ANSI bulletin takes today's colours, but the glyphs of the
+// bar style each article was posted in; the ASCII one has no colours.
+TEST(DeleteScheme, RebuildsTheAnsiBulletinInTodaysColours) {
+  const std::vector<PostedCase> cases = mixed_articles();
+  const PostedBulletins previous = bulletins_of(cases, kPostedColors);
+  const PostedBulletins today = bulletins_of(cases, kTodaysColors);
+  Expiry expected(today.ascii, today.ansi);
+  ASSERT_OK(expected.expire());
+
+  Expiry expiry = rebuilding(previous, Kind::ansi);
+  expiry.paper.colors = kTodaysColors;
+  ASSERT_OK(expiry.expire());
+  EXPECT_EQ(expiry.ansi(), expected.ansi());
+  EXPECT_EQ(expiry.ascii(), expected.ascii());
+  EXPECT_NE(expiry.ansi().find(kTodaysColors.article_colors), std::string::npos);
+  EXPECT_EQ(expiry.ansi().find(kPostedColors.article_colors), std::string::npos);
+}
+
+TEST(DeleteScheme, RebuildingPlacesTheNoticeAndFailsOnlyTheRebuiltBulletin) {
+  // Only an expired article: both get the notice, the rebuilt one too.
+  const PostedBulletins expired = bulletins_of({mixed_articles()[8]}, kPostedColors);
+  for (const Kind lost : {Kind::ascii, Kind::ansi}) {
+    Expiry expiry = rebuilding(expired, lost);
+    ASSERT_OK(expiry.expire());
+    EXPECT_EQ(expiry.ascii(), kAsciiNotice);
+    EXPECT_EQ(expiry.ansi(), kAnsiNotice);
+    EXPECT_EQ(expiry.console.output, block("ASCII Article deleted.") +
+                                         block("ANSI Article deleted.") +
+                                         block("Nothing copied: Placing NO NEWS notice."));
+  }
+  // The ANSI bulletin's own pass reads first here; its twin's read fails.
+  const PostedBulletins kept = bulletins_of({mixed_articles()[0]}, kPostedColors);
+  Expiry expiry = rebuilding(kept, Kind::ansi);
+  expiry.files.fail_from(expiry.files.operation_count() + 3, false);
+  const Status status = expiry.expire();
+  EXPECT_TRUE(expiry.files.failed());
+  EXPECT_EQ(status.message(), "File Error: Error occured trying to read NEWS.ASC!\n");
+  EXPECT_TRUE(expiry.paper.ascii.publishable);
+  EXPECT_FALSE(expiry.paper.ansi.publishable);
+  EXPECT_EQ(expiry.console.output, block("ASCII Article posted 1 days with 2 before deletion."));
 }
 
 }  // namespace

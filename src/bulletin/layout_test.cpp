@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/memory_env.h"
+#include "bulletin/test_paper.h"
 #include "style/bar_style.h"
 #include "test.h"
 
@@ -15,14 +16,7 @@ namespace {
 const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
 
 // Distinct sequences, so that each one's place in a line shows.
-ColorSequences sample_colors() {
-  ColorSequences colors;
-  colors.bar_colors = "\x1b[1;36;44m";
-  colors.headline_colors = "\x1b[1;37;44m";
-  colors.datetime_colors = "\x1b[1;33;44m";
-  colors.article_colors = "\x1b[0;37;40m";
-  return colors;
-}
+using testing::sample_colors;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string result;
@@ -39,22 +33,14 @@ TEST(KovranHeader, IsTheThirtyFourCharacterBanner) {
 class HeaderBlock : public ::testing::Test {
  protected:
   void write(bool clear_scrn, bool extra_lines, std::vector<std::string> extra_info) {
-    RecordingConsole console;
-    Newspaper paper;
-    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-      Result<std::unique_ptr<WritableFile>> file = files.create_for_writing(
-          bulletin->kind == Kind::ascii ? "NEWSTEMP.ASC" : "NEWSTEMP.ANS", CreateMode::truncate);
-      ASSERT_OK(file);
-      bulletin->temp = std::make_unique<DosTextWriter>(std::move(file.value()));
-    }
-    write_header_block(paper, clear_scrn, extra_lines ? &extra_info : nullptr);
-    ASSERT_OK(paper.ascii.temp->close());
-    ASSERT_OK(paper.ansi.temp->close());
+    run.emplace();
+    write_header_block(run->paper, clear_scrn, extra_lines ? &extra_info : nullptr);
+    run->close_temps();
   }
-  std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
-  std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
+  std::string ascii() const { return run->ascii(); }
+  std::string ansi() const { return run->ansi(); }
 
-  MemoryFileSystem files;
+  std::optional<testing::PaperWithTemps> run;
 };
 
 TEST_F(HeaderBlock, HoldsEachCombinationOfClearScreenAndExtraInformation) {

@@ -7,6 +7,19 @@
 
 namespace kovran {
 
+void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSequences& colors,
+                       std::string_view headline, std::string_view date, std::string_view time) {
+  bulletin.temp->write(compose_bar_line(bulletin.kind, bar, colors, headline, date, time));
+  bulletin.temp->write("\n\n");
+}
+
+void write_article_chunk(Bulletin& bulletin, const ColorSequences& colors, std::string_view chunk) {
+  if (bulletin.kind == Kind::ansi) bulletin.temp->write(colors.article_colors);
+  bulletin.temp->write(chunk);
+}
+
+void end_article(Bulletin& bulletin) { bulletin.temp->write("\n"); }
+
 Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
                     const PostingStamp& stamp, Console& console) {
   progress(console, "Posting NEW article to ASCII and ANSI files.\n");
@@ -26,20 +39,17 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
     for (const std::string& warning : headline_warnings(headline)) console.alert(warning);
   }
 
-  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    bulletin->temp->write(compose_bar_line(bulletin->kind, paper.bar, paper.colors, headline,
-                                           stamp.current_date, stamp.current_time));
-    bulletin->temp->write("\n\n");
+  Bulletin* const both[] = {&paper.ascii, &paper.ansi};
+  for (Bulletin* bulletin : both) {
+    write_article_bar(*bulletin, paper.bar, paper.colors, headline, stamp.current_date,
+                      stamp.current_time);
   }
   while (status.ok()) {
     status = article.next(kTextChunk, textline);
     if (!status.ok() || textline.empty()) break;
-    paper.ascii.temp->write(textline);
-    paper.ansi.temp->write(paper.colors.article_colors);
-    paper.ansi.temp->write(textline);
+    for (Bulletin* bulletin : both) write_article_chunk(*bulletin, paper.colors, textline);
   }
-  paper.ascii.temp->write("\n");
-  paper.ansi.temp->write("\n");
+  for (Bulletin* bulletin : both) end_article(*bulletin);
   if (status.ok()) return Status();
   // Half an article is worse than none: keep both old bulletins.
   paper.ascii.publishable = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "bulletin/newspaper.h"
 #include "platform/console.h"
@@ -17,5 +18,15 @@ namespace kovran {
 // bare line end). A read failure spoils both new bulletins.
 Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
                     const PostingStamp& stamp, Console& console);
+
+// How posting writes an article into one bulletin, in the form that
+// bulletin has: its bar line with the blank line under it, each chunk of
+// its body (of at most kTextChunk characters, as read from the article),
+// and the line end that closes it. A lost bulletin is rebuilt from its twin
+// through these same calls, so its articles read as if posted into it.
+void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSequences& colors,
+                       std::string_view headline, std::string_view date, std::string_view time);
+void write_article_chunk(Bulletin& bulletin, const ColorSequences& colors, std::string_view chunk);
+void end_article(Bulletin& bulletin);
 
 }  // namespace kovran

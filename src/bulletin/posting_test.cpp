@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "platform/memory_env.h"
-#include "style/bar_style.h"
+#include "bulletin/test_paper.h"
 #include "test.h"
 
 namespace kovran {
@@ -13,10 +12,10 @@ namespace {
 
 using std::string_literals::operator""s;
 
-constexpr const char* kBarColors = "\x1b[1;36;44m";
-constexpr const char* kHeadlineColors = "\x1b[1;37;44m";
-constexpr const char* kDatetimeColors = "\x1b[1;33;44m";
-constexpr const char* kArticleColors = "\x1b[0;37;40m";
+using testing::kArticleColors;
+using testing::kBarColors;
+using testing::kDatetimeColors;
+using testing::kHeadlineColors;
 
 // Bar style 1 around `shown` with `fill` fill characters, stamped 12/21/93 at 10:07.
 std::string ascii_bar(const std::string& shown, std::size_t fill) {
@@ -32,37 +31,21 @@ std::string ansi_bar(const std::string& shown, std::size_t fill) {
          kBarColors + "\xC3\xC4\xC4";
 }
 
-// One posting into fresh NEWSTEMP files.
-struct Posting {
+// One posting into fresh NEWSTEMP files; bar style 1.
+struct Posting : testing::PaperWithTemps {
   explicit Posting(const std::string& article) {
     files.add_file("ARTICLE.TXT", article);
     stamp.current_date = "12/21/93";
     stamp.current_time = "10:07";
-    paper.bar = select_bar_style(1);
-    paper.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
     this->article = std::move(files.open_for_reading("ARTICLE.TXT").value());
-    paper.ascii.temp_name = "NEWSTEMP.ASC";
-    paper.ansi.temp_name = "NEWSTEMP.ANS";
-    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-      bulletin->temp = std::make_unique<DosTextWriter>(
-          std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
-    }
   }
 
   Status post() {
     Status status = post_article(paper, *article, "ARTICLE.TXT", stamp, console);
-    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-      EXPECT_OK(bulletin->temp->close());
-    }
+    close_temps();
     return status;
   }
 
-  std::string ascii() const { return files.content("NEWSTEMP.ASC").value_or("<missing>"); }
-  std::string ansi() const { return files.content("NEWSTEMP.ANS").value_or("<missing>"); }
-
-  MemoryFileSystem files;
-  RecordingConsole console;
-  Newspaper paper;
   PostingStamp stamp;
   std::unique_ptr<ReadableFile> article;
 };

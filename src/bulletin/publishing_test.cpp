@@ -6,36 +6,22 @@
 #include <vector>
 
 #include "bulletin/file_error.h"
-#include "platform/memory_env.h"
+#include "bulletin/test_paper.h"
 #include "test.h"
 
 namespace kovran {
 namespace {
 
-constexpr const char* kArticleColors = "\x1b[0;37;40m";
+using testing::kArticleColors;
 
 using Names = std::vector<std::string>;
 
 // A run whose NEWSTEMP files hold `ascii` and `ansi` so far.
-struct Publishing {
+struct Publishing : testing::PaperWithTemps {
   Publishing(const std::string& ascii, const std::string& ansi) {
-    paper.colors.article_colors = kArticleColors;
-    paper.ascii.pathname = "NEWS.ASC";
-    paper.ansi.pathname = "NEWS.ANS";
-    paper.ascii.temp_name = "NEWSTEMP.ASC";
-    paper.ansi.temp_name = "NEWSTEMP.ANS";
-    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-      bulletin->temp = std::make_unique<DosTextWriter>(
-          std::move(files.create_for_writing(bulletin->temp_name, CreateMode::truncate).value()));
-      bulletin->temp_on_disk = true;
-    }
     paper.ascii.temp->write(ascii);
     paper.ansi.temp->write(ansi);
   }
-
-  MemoryFileSystem files;
-  RecordingConsole console;
-  Newspaper paper;
 };
 
 TEST(PlaceMorePrompt, AppendsThePromptLineOnlyWhenConfigured) {
@@ -43,8 +29,7 @@ TEST(PlaceMorePrompt, AppendsThePromptLineOnlyWhenConfigured) {
     SCOPED_TRACE(more_prompt);
     Publishing publishing("body\n", std::string(kArticleColors) + "body\n");
     place_more_prompt(publishing.paper, more_prompt);
-    ASSERT_OK(publishing.paper.ascii.temp->close());
-    ASSERT_OK(publishing.paper.ansi.temp->close());
+    publishing.close_temps();
     const std::string ascii_tail = more_prompt ? "\x05\x10\r\n" : "";
     const std::string ansi_tail = more_prompt ? std::string(kArticleColors) + "\x05\x10\r\n" : "";
     EXPECT_EQ(publishing.files.content("NEWSTEMP.ASC"), "body\r\n" + ascii_tail);

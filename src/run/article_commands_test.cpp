@@ -17,7 +17,7 @@ namespace {
 const LocalTime kToday{1993, 12, 21, 10, 7, 0};
 const std::string kConfig =
     "NEWS.ASC\r\nNEWS.ANS\r\nN\r\nN\r\nY\r\n3\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n1\r\n";
-const ColorSequences kColors{"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
+const ColorSequences kColors = testing::sample_colors();
 
 std::string article(Kind kind, const std::string& headline, const std::string& date,
                     const std::string& time = "08:15") {

@@ -143,18 +143,51 @@ Status lock_directory(RunState& run) {
   return Status();
 }
 
-// A bulletin that is not there while the other one is read starts with no
-// articles of its own; the sysop should hear of it before the carry-over.
-void report_missing_bulletin(RunState& run) {
-  const Bulletin* bulletins[] = {&run.newspaper.ascii, &run.newspaper.ansi};
+// A bulletin that is not there while the other one is read is rebuilt from
+// it, which reads that one a second time; the sysop should hear of it
+// before the carry-over. Gives false when a twin could not be read again.
+bool open_twins(RunState& run) {
+  bool opened = true;
+  Bulletin* bulletins[] = {&run.newspaper.ascii, &run.newspaper.ansi};
   for (int i = 0; i < 2; ++i) {
-    const Bulletin& bulletin = *bulletins[i];
+    Bulletin& bulletin = *bulletins[i];
+    const Bulletin& twin = *bulletins[1 - i];
     // Not there, rather than there but unreadable.
     const bool missing = !bulletin.old && bulletin.publishable;
-    if (!missing || !bulletins[1 - i]->old) continue;
+    if (!missing) continue;
+    if (!twin.old) {
+      // A twin file that is there but cannot be read may hold news:
+      // published without it, this one would never get it back. Something
+      // else in its place, such as a folder, holds none.
+      const auto holds_no_news = [&] {
+        Result<FileInfo> info = run.files.stat(twin.pathname);
+        return info.ok() && !info.value().is_regular;
+      };
+      if (!twin.publishable && !holds_no_news()) {
+        bulletin.publishable = false;
+        progress(run.console, "No previous " + std::string(kind_name(bulletin.kind)) +
+                                  " bulletin: not written while the " +
+                                  std::string(kind_name(twin.kind)) +
+                                  " bulletin cannot be read.\n");
+      }
+      continue;
+    }
+    Result<std::unique_ptr<ReadableFile>> again = open_bulletin(run.files, twin.pathname);
+    if (!again.ok()) {
+      // Published without the twin's articles, it would never get them back.
+      bulletin.publishable = false;
+      opened = false;
+      run.console.alert(console_text(again.status().is_not_found()
+                                         ? file_error("read", twin.pathname, again.status())
+                                         : again.status()));
+      continue;
+    }
+    bulletin.rebuild_from = std::move(again.value());
     progress(run.console, "No previous " + std::string(kind_name(bulletin.kind)) +
-                              " bulletin: it starts anew.\n");
+                              " bulletin: rebuilt from the " + std::string(kind_name(twin.kind)) +
+                              " bulletin.\n");
   }
+  return opened;
 }
 
 // The guard looks before the locks, so that a wrong configuration is
@@ -247,7 +280,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (run.adding) {
     note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
   }
-  report_missing_bulletin(run);
+  if (!open_twins(run)) exit_status = kExitFailure;
   if (removal) {
     const Bulletin& listed = removal->listed == Kind::ascii ? paper.ascii : paper.ansi;
     report_removal(*removal, listed.pathname, run.console);

@@ -26,18 +26,13 @@ const std::string kUsageHint = "Type kovran --help for the usage and every optio
 const std::string kNoSuchFile = "   (No such file or directory)\n";
 const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
 
-const std::string kBarColors = "\x1b[1;36;44m";
-const std::string kHeadlineColors = "\x1b[1;37;44m";
-const std::string kDatetimeColors = "\x1b[1;33;44m";
-const std::string kArticleColors = "\x1b[0;37;40m";
+using testing::dos_lines;
+using testing::kArticleColors;
+using testing::kBarColors;
+using testing::kDatetimeColors;
+using testing::kHeadlineColors;
 
 std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
-
-std::string dos(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
 
 // KOVRAN.CFG; the colours are fixed to those above, bar style 1.
 struct Config {
@@ -49,7 +44,7 @@ struct Config {
   std::string keep = "3";
 
   std::string text() const {
-    return dos(
+    return dos_lines(
         {ascii, ansi, extra, clear, more, keep, "14", "4", "15", "4", "11", "4", "7", "0", "1"});
   }
 };
@@ -446,14 +441,16 @@ TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
     const char* name;
     bool ascii;  // NEWS.ASC there
     bool ansi;
-    bool ascii_unreadable;  // a folder where NEWS.ASC should be
+    bool ascii_folder;  // a folder where NEWS.ASC should be
     std::string said;
   } cases[] = {
-      {"ANSI missing", true, false, false, block("No previous ANSI bulletin: it starts anew.")},
-      {"ASCII missing", false, true, false, block("No previous ASCII bulletin: it starts anew.")},
+      {"ANSI missing", true, false, false,
+       block("No previous ANSI bulletin: rebuilt from the ASCII bulletin.")},
+      {"ASCII missing", false, true, false,
+       block("No previous ASCII bulletin: rebuilt from the ANSI bulletin.")},
       {"both missing", false, false, false, ""},
       {"both there", true, true, false, ""},
-      {"ASCII unreadable, ANSI missing: nothing is carried over anyway", false, false, true, ""},
+      {"a folder for NEWS.ASC, ANSI missing: nothing to rebuild from", false, false, true, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,9 +464,11 @@ TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
     if (!c.ansi) {
       EXPECT_OK(d.files.remove("NEWS.ANS"));
     }
-    if (c.ascii_unreadable) d.files.add_directory("NEWS.ASC");
+    if (c.ascii_folder) d.files.add_directory("NEWS.ASC");
 
-    d.run({"ARTICLE.TXT"});
+    const int exit_status = d.run({"ARTICLE.TXT"});
+    EXPECT_EQ(exit_status, c.ascii_folder ? kExitFailure : kExitSuccess);
+    EXPECT_TRUE(d.files.content("NEWS.ANS").has_value());
 
     const std::string& out = d.console.output;
     const std::size_t posted = out.find(block("Posting NEW article to ASCII and ANSI files."));
@@ -485,6 +484,59 @@ TEST(RunDriver, SaysWhichPreviousBulletinIsMissing) {
       EXPECT_LT(said, out.find("Article posted")) << out;
     }
   }
+}
+
+// The article to take out is the one listed in the bulletin that is
+// there; the rebuilt one loses it as well.
+TEST(RunDriver, RemovesTheArticleFromARebuiltBulletinToo) {
+  for (const char* lost : {"NEWS.ASC", "NEWS.ANS"}) {
+    SCOPED_TRACE(lost);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.add_previous_bulletins();
+    EXPECT_OK(d.files.remove(lost));
+
+    EXPECT_EQ(d.run({"--remove", "1"}), kExitSuccess) << d.console.output;
+
+    const std::string& out = d.console.output;
+    EXPECT_NE(out.find(block("ASCII Article removed.")), std::string::npos) << out;
+    EXPECT_NE(out.find(block("ANSI Article removed.")), std::string::npos) << out;
+    EXPECT_EQ(out.find("Warning:"), std::string::npos) << out;
+    for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+      const std::optional<std::string> bulletin = d.files.content(path);
+      ASSERT_TRUE(bulletin.has_value()) << path;
+      EXPECT_EQ(bulletin->find("Recent"), std::string::npos) << path;
+    }
+  }
+}
+
+// A NEWS.ASC that is there but cannot be opened.
+class UnreadableAscii : public MemoryFileSystem {
+ public:
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
+    if (path == "NEWS.ASC") return Status::error("open failed", "Permission denied");
+    return MemoryFileSystem::open_for_reading(path);
+  }
+};
+
+// Published anew, the lost bulletin would never get the articles that the
+// unreadable one may hold; both are left as they are.
+TEST(RunDriver, DoesNotWriteALostBulletinWhoseTwinCannotBeRead) {
+  UnreadableAscii files;
+  files.add_file("KOVRAN.CFG", Config().text());
+  files.add_file("NEWS.ASC",
+                 kHeader + "\r\n\r\n\r\n" + old_ascii_article("Recent", "12/19/93 at 09:30"));
+  FixedClock clock{LocalTime{1993, 12, 21, 10, 7, 42}};
+  RecordingConsole console;
+  EXPECT_EQ(run_driver({}, files, clock, console), kExitFailure);
+  EXPECT_NE(console.output.find(
+                block("No previous ANSI bulletin: not written while the ASCII bulletin cannot be "
+                      "read.")),
+            std::string::npos)
+      << console.output;
+  EXPECT_FALSE(files.content("NEWS.ANS").has_value());
+  EXPECT_EQ(files.content("NEWS.ASC"),
+            kHeader + "\r\n\r\n\r\n" + old_ascii_article("Recent", "12/19/93 at 09:30"));
 }
 
 // How XTRAINFO.TXT reaches the header: the whole run reads it in chunks of

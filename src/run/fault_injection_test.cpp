@@ -16,19 +16,13 @@
 
 #include "platform/memory_env.h"
 #include "run/driver.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
 
 // Lines written with "\n" as they appear on disk, each end as CR LF.
-std::string dos(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using testing::to_dos;
 
 const LocalTime kToday{2026, 3, 10, 9, 30, 0};
 
@@ -43,41 +37,41 @@ struct BulletinFile {
 // 37 days ago (expired), under an old header and over an old more prompt.
 const BulletinFile kBulletins[] = {
     {"news/NEWS.ASC", 0640,
-     dos("\x0C -=- Kovran Version 1.10 =-=  -=- \n"
-         "\n"
-         "Old information line\n"
-         "\n"
-         "\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
-         "\n"
-         "The board is down on Sundays.\n"
-         "\n"
-         "\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
-         "\n"
-         "Trade routes reopen at midnight.\n"
-         "\n"
-         "\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
-         "\n"
-         "Held at the library.\n"
-         "\n"
-         "\x05\x10\n")},
+     to_dos("\x0C -=- Kovran Version 1.10 =-=  -=- \n"
+            "\n"
+            "Old information line\n"
+            "\n"
+            "\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
+            "\n"
+            "The board is down on Sundays.\n"
+            "\n"
+            "\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
+            "\n"
+            "Trade routes reopen at midnight.\n"
+            "\n"
+            "\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
+            "\n"
+            "Held at the library.\n"
+            "\n"
+            "\x05\x10\n")},
     {"NEWS.ANS", 0600,
-     dos("\x1B[2J\x1B[0;1;33m -=- Kovran Version 1.10 =-=  -=- \n"
-         "\n"
-         "\x1B[0;37mOld information line\n"
-         "\n"
-         "\x1B[0;1;36m\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
-         "\n"
-         "\x1B[0;37mThe board is down on Sundays.\n"
-         "\n"
-         "\x1B[0;1;36m\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
-         "\n"
-         "\x1B[0;37mTrade routes reopen at midnight.\n"
-         "\n"
-         "\x1B[0;1;36m\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
-         "\n"
-         "\x1B[0;37mHeld at the library.\n"
-         "\n"
-         "\x1B[0;37m\x05\x10\n")},
+     to_dos("\x1B[2J\x1B[0;1;33m -=- Kovran Version 1.10 =-=  -=- \n"
+            "\n"
+            "\x1B[0;37mOld information line\n"
+            "\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
+            "\n"
+            "\x1B[0;37mThe board is down on Sundays.\n"
+            "\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
+            "\n"
+            "\x1B[0;37mTrade routes reopen at midnight.\n"
+            "\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
+            "\n"
+            "\x1B[0;37mHeld at the library.\n"
+            "\n"
+            "\x1B[0;37m\x05\x10\n")},
 };
 
 // What each bulletin carries besides its bytes: an access list and an
@@ -87,13 +81,15 @@ const std::map<std::string, std::string> kAttributes = {
     {"user.board", "main"},
 };
 
-void prepare(MemoryFileSystem& fs) {
+// `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
+void prepare(MemoryFileSystem& fs, const char* lost = nullptr) {
   fs.add_directory("news");
-  fs.add_file("KOVRAN.CFG", dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
-                                "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
-  fs.add_file("XTRAINFO.TXT", dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
-  fs.add_file("ARTICLE.TXT", dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
+  fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
+                                   "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
+  fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
+  fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   for (const BulletinFile& b : kBulletins) {
+    if (lost != nullptr && std::string_view(lost) == b.path) continue;
     fs.add_file(b.path, b.previous, b.mode);
     for (const auto& [name, value] : kAttributes) fs.set_attribute(b.path, name, value);
   }
@@ -251,7 +247,8 @@ bool names_a_failure(const std::string& output) {
 struct Scenario {
   const char* name;
   std::vector<std::string> args;
-  bool hard_links = true;  // false: publishing copies, as on FAT
+  bool hard_links = true;      // false: publishing copies, as on FAT
+  const char* lost = nullptr;  // a bulletin that is not there at first
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -262,14 +259,19 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs);
+    prepare(fs, GetParam().lost);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
+    if (GetParam().lost != nullptr) {
+      ASSERT_NE(first.output.find(" bulletin: rebuilt from the "), std::string::npos)
+          << first.output;
+    }
     ASSERT_EQ(fs.operation_count(), static_cast<long>(first.operations.size()));
     operations_ = first.operations;
     for (const BulletinFile& b : kBulletins) {
       ASSERT_TRUE(fs.content(b.path).has_value()) << b.path;
       fresh_.push_back(*fs.content(b.path));
+      fresh_modes_.push_back(fs.info(b.path)->mode);
       // Old and new must differ, or the checks below could not tell them apart.
       ASSERT_NE(fresh_.back(), b.previous) << b.path;
     }
@@ -292,8 +294,13 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
            ", console:\n" + result.output;
   }
 
+  bool was_lost(const BulletinFile& b) const {
+    return GetParam().lost != nullptr && std::string_view(GetParam().lost) == b.path;
+  }
+
   // Each bulletin exists, is the old or the new one byte for byte, and
-  // kept its mode and attributes. Gives which ones hold the new content.
+  // kept its mode and attributes; a lost one may still be missing. Gives
+  // which ones hold the new content.
   std::vector<bool> expect_whole(const MemoryFileSystem& fs) const {
     std::vector<bool> is_fresh;
     for (std::size_t i = 0; i < std::size(kBulletins); ++i) {
@@ -302,6 +309,13 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       const std::optional<std::string> content = fs.content(b.path);
       const std::optional<FileInfo> info = fs.info(b.path);
       is_fresh.push_back(content == fresh_[i]);
+      if (was_lost(b)) {
+        EXPECT_TRUE(!content || *content == fresh_[i]) << "not the rebuilt one:\n" << *content;
+        if (content && info) {
+          EXPECT_EQ(info->mode, fresh_modes_[i]);
+        }
+        continue;
+      }
       if (!content || !info) {
         ADD_FAILURE() << "the bulletin is gone";
         continue;
@@ -323,16 +337,23 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     EXPECT_EQ(next.exit_status, kExitSuccess);
     for (std::size_t i = 0; i < std::size(kBulletins); ++i) {
       const BulletinFile& b = kBulletins[i];
-      EXPECT_EQ(fs.content(b.path), was_fresh[i] ? again_[i] : fresh_[i]) << b.path;
+      // A lost bulletin still missing is rebuilt from its twin as that is
+      // now, so it is one run on when its twin is.
+      const bool one_run_on = was_fresh[i] || (was_lost(b) && was_fresh[1 - i]);
+      EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : fresh_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
-      EXPECT_TRUE(info && info->mode == b.mode) << b.path;
-      EXPECT_EQ(fs.attributes(b.path), kAttributes) << b.path;
+      EXPECT_TRUE(info && info->mode == (was_lost(b) ? fresh_modes_[i] : b.mode)) << b.path;
+      // A rebuilt one had no old file to take them from.
+      if (!was_lost(b)) {
+        EXPECT_EQ(fs.attributes(b.path), kAttributes) << b.path;
+      }
     }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
   }
 
   std::vector<std::string> operations_;
   std::vector<std::string> fresh_;
+  std::vector<std::uint32_t> fresh_modes_;
   std::vector<std::string> again_;
 };
 
@@ -341,7 +362,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs);
+      prepare(fs, GetParam().lost);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -376,7 +397,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs);
+    prepare(fs, GetParam().lost);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -394,13 +415,13 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, FaultInjection,
-                         ::testing::Values(Scenario{"Posting", {"ARTICLE.TXT"}},
-                                           Scenario{"Maintenance", {}},
-                                           Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false}),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FaultInjection,
+    ::testing::Values(Scenario{"Posting", {"ARTICLE.TXT"}}, Scenario{"Maintenance", {}},
+                      Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
+                      Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
+                      Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kovran

@@ -1,0 +1,70 @@
+// Reading an article of one bulletin back as posting wrote it, so that a
+// lost twin can be given the same article in its own form: the pieces its
+// bar line was composed of, and its body as the article file gave it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "bulletin/newspaper.h"
+#include "style/bar_style.h"
+
+namespace kovran {
+
+// The length of the colour sequence (ESC, "[", digits and semicolons, "m")
+// that starts at `at` in `text`, or 0 when none does.
+std::size_t color_sequence_length(std::string_view text, std::size_t at);
+
+// What a bar line was composed of.
+struct BarLineParts {
+  BarStyle bar;          // the style whose glyphs it shows
+  std::string headline;  // as the bar shows it, colour sequences typed into it kept
+  std::string date;      // MM/DD/YY, as the line has it
+  std::string time;      // HH:MM, as the line has it
+};
+
+// Takes apart `line`, an article's first line in a `kind` bulletin whose
+// dating marker stands at `marker`: in the ANSI form, the colour sequences
+// that posting put around its pieces are left out. A line that ends in no
+// bar piece gets the style `fallback`; one whose headline is framed in no
+// way that posting frames it gets the headline that a listing shows.
+BarLineParts read_bar_line(Kind kind, std::string_view line, std::size_t marker,
+                           const BarStyle& fallback);
+
+// Turns the lines under an article's bar line, as a `kind` bulletin holds
+// them, back into the article's body as posting read it from the article
+// file, in posting's chunks of at most kTextChunk characters: without the
+// blank line under the bar line, the line end that closes the article and,
+// in the ANSI form, the article colours in front of each chunk. Holds a
+// chunk or two, whatever the length of the article's lines.
+class BodyRestorer {
+ public:
+  using Sink = std::function<void(std::string_view chunk)>;
+
+  BodyRestorer(Kind kind, Sink sink) : strip_colors_(kind == Kind::ansi), sink_(std::move(sink)) {}
+
+  // An article begins: what follows is what stands under its bar line.
+  void start();
+  // The next bytes of the article's lines, "\n" for each line end.
+  void take(std::string_view bytes);
+  // The article has ended: hands on the rest of its body.
+  void finish();
+
+ private:
+  void add(char c);
+  void complete_chunk();
+  void flush_pending();
+
+  bool strip_colors_;
+  Sink sink_;
+  bool under_bar_ = false;          // nothing taken yet since the bar line
+  bool checked_for_color_ = false;  // the chunk being assembled began without or after one
+  std::string pending_;             // what may be the article colours at a chunk's start
+  std::string chunk_;               // the chunk being assembled
+  std::string held_;                // the last whole chunk, which may end the article
+  bool holding_ = false;
+};
+
+}  // namespace kovran

@@ -1,0 +1,158 @@
+// A bulletin that is lost, deleted by hand or never written because its
+// folder was missing, comes back from its twin: the next run gives the
+// pair that the untouched pair would have given, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "program_test_support.h"
+
+namespace kovran::testing {
+namespace {
+
+// An article as a sysop writes it, and the bar style KOVRAN.CFG names
+// when it is posted.
+struct Posting {
+  std::string when;
+  int bar_type;
+  std::string file;  // the article file, without its DOS line ends
+};
+
+const std::string kEsc = "\x1b";
+
+// One article in each bar style, a day apart; one with colour sequences
+// typed into its headline and body, one with lines longer than a chunk.
+const std::vector<Posting> kPostings = {
+    {"2026-12-01 08:00:00", 1, "Board news\nThe file areas moved.\n\nUploads go to UPLOADS.\n"},
+    {"2026-12-02 09:15:00", 2,
+     kEsc + "[1;31mRed" + kEsc + "[0m alert\n" + kEsc + "[1;32mGreen from the start\nBody " + kEsc +
+         "[5mblinks" + kEsc + "[0m here.\n"},
+    {"2026-12-03 10:30:00", 3,
+     "Long lines\n" + std::string(200, 'a') + "\n" + std::string(159, 'b') + "\n" +
+         std::string(318, 'c') + "\nLast line without a line end"},
+    {"2026-12-04 11:45:00", 4, "Door games are back\nTrade Wars and LORD run again.\n"},
+    {"2026-12-05 12:00:00", 5, "A headline of fifty characters, cut at forty-five\n"},
+    {"2026-12-06 13:10:00", 6, "Shaded bars\n\xB0\xB1\xB2 art in the body \xB2\xB1\xB0\n"},
+    {"2026-12-07 14:20:00", 0, "The default bar\nLast one.\n"},
+};
+
+const std::string kNextRun = "2026-12-10 09:00:00";
+
+BoardSetup setup_with(int bar_type, const std::vector<int>& colors) {
+  BoardSetup setup = all_on();
+  setup.keepdays = 7;  // the first two articles are older by the next run
+  setup.bar_type = bar_type;
+  setup.color_numbers = colors;
+  return setup;
+}
+
+const std::vector<int> kColors = {14, 4, 15, 4, 11, 4, 7, 0};
+const std::vector<int> kOtherColors = {10, 1, 9, 2, 13, 6, 3, 0};
+
+// A board on which every posting was made, with `colors`.
+void post_all(const ScratchDir& dir, const std::vector<int>& colors) {
+  for (const Posting& posting : kPostings) {
+    write_setup(dir, setup_with(posting.bar_type, colors));
+    dir.write("ARTICLE.TXT", to_dos(posting.file));
+    const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"}, {posting.when});
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+  }
+}
+
+void copy_board(const ScratchDir& from, const ScratchDir& to) {
+  for (const auto& [name, bytes] : snapshot(from.path())) to.write(name, bytes);
+}
+
+std::string rebuilt_line(const std::string& lost, const std::string& from) {
+  return progress_line("No previous " + lost + " bulletin: rebuilt from the " + from +
+                       " bulletin.\n");
+}
+
+TEST(LostBulletin, IsRebuiltFromItsTwinAsTheUntouchedPairWouldBeCarriedOver) {
+  ScratchDir board;
+  ASSERT_NO_FATAL_FAILURE(post_all(board, kColors));
+
+  ScratchDir untouched;
+  copy_board(board, untouched);
+  const ProgramResult expected = run_kovran(untouched.path(), {}, {kNextRun});
+  ASSERT_EQ(expected.exit_status, 0) << expected.output;
+  // Two articles expired, five were carried over.
+  ASSERT_EQ(count_of(expected.output, " Article deleted."), 4u) << expected.output;
+  ASSERT_EQ(count_of(expected.output, " Article posted "), 10u) << expected.output;
+
+  const std::string date_end = kBanner + date_line(kNextRun);
+  for (const auto& [lost, twin] : {std::pair{"ASCII", "ANSI"}, std::pair{"ANSI", "ASCII"}}) {
+    SCOPED_TRACE(std::string(lost) + " bulletin lost");
+    ScratchDir dir;
+    copy_board(board, dir);
+    ASSERT_EQ(std::remove(dir.file(std::string(lost) == "ASCII" ? "NEWS.ASC" : "NEWS.ANS").c_str()),
+              0);
+
+    const ProgramResult result = run_kovran(dir.path(), {}, {kNextRun});
+
+    EXPECT_EQ(result.exit_status, 0);
+    // Ages, decisions and reports are those of the twin, once for each bulletin.
+    ASSERT_TRUE(expected.output.starts_with(date_end));
+    EXPECT_TRUE(
+        same_bytes(date_end + rebuilt_line(lost, twin) + expected.output.substr(date_end.size()),
+                   result.output));
+    EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ASC"), dir.read("NEWS.ASC")));
+    EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ANS"), dir.read("NEWS.ANS")));
+    EXPECT_EQ(names_in(dir.path()), names_in(untouched.path()));
+  }
+}
+
+// A rebuilt ANSI bulletin is coloured as a posting today would colour it,
+// in the bar glyphs of each article's own style.
+TEST(LostBulletin, ARebuiltAnsiBulletinTakesTodaysColours) {
+  ScratchDir board;
+  ASSERT_NO_FATAL_FAILURE(post_all(board, kColors));
+  ScratchDir posted_in_other_colors;
+  ASSERT_NO_FATAL_FAILURE(post_all(posted_in_other_colors, kOtherColors));
+  ASSERT_EQ(run_kovran(posted_in_other_colors.path(), {}, {kNextRun}).exit_status, 0);
+
+  ScratchDir dir;
+  copy_board(board, dir);
+  write_setup(dir, setup_with(kPostings.back().bar_type, kOtherColors));
+  ASSERT_EQ(std::remove(dir.file("NEWS.ANS").c_str()), 0);
+  const ProgramResult result = run_kovran(dir.path(), {}, {kNextRun});
+
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(same_bytes(*posted_in_other_colors.read("NEWS.ANS"), dir.read("NEWS.ANS")));
+  EXPECT_TRUE(same_bytes(*posted_in_other_colors.read("NEWS.ASC"), dir.read("NEWS.ASC")));
+}
+
+// The way the news first went apart: the ASCII bulletin's folder was
+// missing on a posting run, so only the ANSI one was published.
+TEST(LostBulletin, ComesBackOnceItsFolderIsThere) {
+  ScratchDir dir;
+  BoardSetup setup = setup_with(1, kColors);
+  setup.ascii_path = "ascii/NEWS.ASC";
+  write_setup(dir, setup);
+  dir.write("ARTICLE.TXT", to_dos(kPostings[0].file));
+  const ProgramResult failed = run_kovran(dir.path(), {"ARTICLE.TXT"}, {kPostings[0].when});
+  ASSERT_EQ(failed.exit_status, 1) << failed.output;
+  ASSERT_TRUE(dir.exists("NEWS.ANS"));
+
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("ascii")));
+  const ProgramResult result = run_kovran(dir.path(), {}, {"2026-12-02 08:00:00"});
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_NE(result.output.find(rebuilt_line("ASCII", "ANSI")), std::string::npos) << result.output;
+
+  // The same board, had the folder been there from the start.
+  ScratchDir whole;
+  write_setup(whole, setup);
+  ASSERT_TRUE(std::filesystem::create_directory(whole.file("ascii")));
+  whole.write("ARTICLE.TXT", to_dos(kPostings[0].file));
+  ASSERT_EQ(run_kovran(whole.path(), {"ARTICLE.TXT"}, {kPostings[0].when}).exit_status, 0);
+  ASSERT_EQ(run_kovran(whole.path(), {}, {"2026-12-02 08:00:00"}).exit_status, 0);
+  EXPECT_TRUE(same_bytes(*whole.read("ascii/NEWS.ASC"), dir.read("ascii/NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(*whole.read("NEWS.ANS"), dir.read("NEWS.ANS")));
+}
+
+}  // namespace
+}  // namespace kovran::testing
