@@ -75,34 +75,40 @@ std::string rebuilt_line(const std::string& lost, const std::string& from) {
 TEST(LostBulletin, IsRebuiltFromItsTwinAsTheUntouchedPairWouldBeCarriedOver) {
   ScratchDir board;
   ASSERT_NO_FATAL_FAILURE(post_all(board, kColors));
+  board.write("NEWS.TXT", to_dos("Posted over a rebuilt pair\nIt goes on top of both.\n"));
 
-  ScratchDir untouched;
-  copy_board(board, untouched);
-  const ProgramResult expected = run_kovran(untouched.path(), {}, {kNextRun});
-  ASSERT_EQ(expected.exit_status, 0) << expected.output;
-  // Two articles expired, five were carried over.
-  ASSERT_EQ(count_of(expected.output, " Article deleted."), 4u) << expected.output;
-  ASSERT_EQ(count_of(expected.output, " Article posted "), 10u) << expected.output;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"NEWS.TXT"}}) {
+    SCOPED_TRACE(args.empty() ? "maintenance run" : "posting run");
+    ScratchDir untouched;
+    copy_board(board, untouched);
+    const ProgramResult expected = run_kovran(untouched.path(), args, {kNextRun});
+    ASSERT_EQ(expected.exit_status, 0) << expected.output;
+    // Two articles expired, five were carried over.
+    ASSERT_EQ(count_of(expected.output, " Article deleted."), 4u) << expected.output;
+    ASSERT_EQ(count_of(expected.output, " Article posted "), 10u) << expected.output;
+    // The lost bulletin is announced where the carry-over begins.
+    const std::size_t carry_over = expected.output.find(progress_line("ASCII Article"));
+    ASSERT_NE(carry_over, std::string::npos);
 
-  const std::string date_end = kBanner + date_line(kNextRun);
-  for (const auto& [lost, twin] : {std::pair{"ASCII", "ANSI"}, std::pair{"ANSI", "ASCII"}}) {
-    SCOPED_TRACE(std::string(lost) + " bulletin lost");
-    ScratchDir dir;
-    copy_board(board, dir);
-    ASSERT_EQ(std::remove(dir.file(std::string(lost) == "ASCII" ? "NEWS.ASC" : "NEWS.ANS").c_str()),
-              0);
+    for (const auto& [lost, twin] : {std::pair{"ASCII", "ANSI"}, std::pair{"ANSI", "ASCII"}}) {
+      SCOPED_TRACE(std::string(lost) + " bulletin lost");
+      ScratchDir dir;
+      copy_board(board, dir);
+      ASSERT_EQ(
+          std::remove(dir.file(std::string(lost) == "ASCII" ? "NEWS.ASC" : "NEWS.ANS").c_str()), 0);
 
-    const ProgramResult result = run_kovran(dir.path(), {}, {kNextRun});
+      const ProgramResult result = run_kovran(dir.path(), args, {kNextRun});
 
-    EXPECT_EQ(result.exit_status, 0);
-    // Ages, decisions and reports are those of the twin, once for each bulletin.
-    ASSERT_TRUE(expected.output.starts_with(date_end));
-    EXPECT_TRUE(
-        same_bytes(date_end + rebuilt_line(lost, twin) + expected.output.substr(date_end.size()),
-                   result.output));
-    EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ASC"), dir.read("NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ANS"), dir.read("NEWS.ANS")));
-    EXPECT_EQ(names_in(dir.path()), names_in(untouched.path()));
+      EXPECT_EQ(result.exit_status, 0);
+      // Ages, decisions and reports are those of the twin, once for each bulletin.
+      std::string said = expected.output;
+      said.insert(carry_over, rebuilt_line(lost, twin));
+      EXPECT_TRUE(same_bytes(said, result.output));
+      EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ASC"), dir.read("NEWS.ASC")));
+      EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ANS"), dir.read("NEWS.ANS")));
+      EXPECT_EQ(names_in(dir.path()), names_in(untouched.path()));
+    }
   }
 }
 

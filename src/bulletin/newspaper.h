@@ -3,12 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/dos_text.h"
 #include "platform/file_system.h"
+#include "platform/place.h"
 #include "style/bar_style.h"
 #include "style/color.h"
 
@@ -27,6 +29,9 @@ struct Bulletin {
 
   Kind kind;
   std::string pathname;               // from the configuration
+  Place place;                        // where pathname led when the run began
+  Status unresolved;                  // why there is no place: a folder on the way is missing
+  std::optional<FileInfo> old_info;   // the previous bulletin as it was opened
   std::string temp_name;              // NEWSTEMP.ASC or NEWSTEMP.ANS
   std::unique_ptr<ReadableFile> old;  // the previous bulletin, when there is one
   // When there is none but its twin is there: the twin's previous bulletin,

@@ -8,6 +8,48 @@
 namespace kovran {
 namespace {
 
+// What the console says under a bulletin that is in place but whose
+// folder could not be flushed: the article is published, and posting it
+// again would show it twice.
+constexpr const char* kInPlaceUnflushed =
+    "the new bulletin is in place; it may not survive a power cut";
+
+// The previous bulletin again, for its extended attributes; nothing when
+// its name has been given to another file since the run read it, since
+// what that one carries is no one's choice the run knows of.
+Result<std::shared_ptr<ReadableFile>> old_for_attributes(Bulletin& bulletin) {
+  Result<std::unique_ptr<ReadableFile>> file =
+      bulletin.place.folder->open_for_reading(bulletin.place.name);
+  if (file.status().is_not_found()) return std::shared_ptr<ReadableFile>();
+  if (!file.ok()) return file.status();
+  Result<FileInfo> info = file.value()->info();
+  if (!info.ok()) return info.status();
+  const FileInfo& read = *bulletin.old_info;
+  if (info.value().device != read.device || info.value().inode != read.inode) {
+    return std::shared_ptr<ReadableFile>();
+  }
+  return std::shared_ptr<ReadableFile>(std::move(file.value()));
+}
+
+// Where the bulletin's new version goes and what it keeps of the old one.
+Result<ReplaceTarget> replace_target(Bulletin& bulletin, FileSystem& files) {
+  if (!bulletin.place.folder) return bulletin.unresolved;
+  ReplaceTarget target;
+  target.place = &bulletin.place;
+  target.old = bulletin.old_info;
+  if (target.old) {
+    Result<FileInfo> folder = bulletin.place.folder->info();
+    if (!folder.ok()) return folder.status();
+    target.keep_owner = owner_safe_to_keep(*target.old, folder.value(), files.user());
+  }
+  if (target.old && target.keep_owner && files.keeps_extended_attributes()) {
+    Result<std::shared_ptr<ReadableFile>> old = old_for_attributes(bulletin);
+    if (!old.ok()) return old.status();
+    target.old_file = std::move(old.value());
+  }
+  return target;
+}
+
 // Writes out and closes a bulletin's new version. One that is to be
 // published is first given the attributes of the bulletin it replaces and
 // flushed to disk, so that it can take the bulletin's place as it is.
@@ -15,7 +57,7 @@ namespace {
 // own file is reported under its name and spoils the bulletin.
 Result<ReplaceTarget> finish_new_version(Bulletin& bulletin, FileSystem& files, Status& report) {
   Result<ReplaceTarget> target = bulletin.publishable
-                                     ? find_replace_target(files, bulletin.pathname)
+                                     ? replace_target(bulletin, files)
                                      : Result<ReplaceTarget>(Status::error("not publishable"));
   Status written = bulletin.temp->flush();
   if (written.ok() && target.ok()) {
@@ -31,15 +73,35 @@ Result<ReplaceTarget> finish_new_version(Bulletin& bulletin, FileSystem& files, 
   return target;
 }
 
-Status publish(FileSystem& files, const Bulletin& bulletin, const Result<ReplaceTarget>& target) {
+// A bulletin that another user may have planted, to own what the run
+// writes, is replaced by one of the user running; the sysop hears of it.
+void report_new_owner(FileSystem& files, const Bulletin& bulletin, const ReplaceTarget& target,
+                      Console& console) {
+  if (target.keep_owner || !target.old) return;
+  const std::optional<std::uint32_t> user = files.user();
+  if (!user) return;
+  console.alert("Warning: " + bulletin.pathname + " belonged to " +
+                files.user_name(target.old->owner) +
+                ", who may write in its folder; the new bulletin belongs to " +
+                files.user_name(*user) + ".\n");
+}
+
+Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
+               const Bulletin& bulletin, const Result<ReplaceTarget>& target, Console& console) {
   if (!bulletin.publishable) return file_error("write", bulletin.pathname);
   if (!target.ok()) return file_error("write", bulletin.pathname, target.status());
-  const std::string temp = replacement_name(target.value().path);
-  const Replacement replaced = replace_file(files, target.value(), bulletin.temp_name, temp);
+  if (!work.ok()) return file_error("write", bulletin.pathname, work.status());
+  const Replacement replaced = replace_file(files, *work.value(), bulletin.temp_name,
+                                            target.value(), replacement_name(bulletin.place.name));
+  if (replaced.in_place) report_new_owner(files, bulletin, target.value(), console);
   if (replaced.status.ok()) return Status();
+  if (replaced.in_place) {
+    return file_error("write", bulletin.pathname, Status::error("", kInPlaceUnflushed));
+  }
   Status status = file_error("write", bulletin.pathname, replaced.status);
   if (replaced.cleanup.ok()) return status;
-  return combine(std::move(status), file_error("delete", temp, replaced.cleanup));
+  return combine(std::move(status),
+                 file_error("delete", replacement_name(bulletin.place.path), replaced.cleanup));
 }
 
 }  // namespace
@@ -57,8 +119,10 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
   Status status;
   Result<ReplaceTarget> ascii_target = finish_new_version(paper.ascii, files, status);
   Result<ReplaceTarget> ansi_target = finish_new_version(paper.ansi, files, status);
-  status = combine(std::move(status), publish(files, paper.ascii, ascii_target));
-  status = combine(std::move(status), publish(files, paper.ansi, ansi_target));
+  // The working directory, where the new versions were written.
+  const Result<std::unique_ptr<Folder>> work = files.open_folder(".");
+  status = combine(std::move(status), publish(files, work, paper.ascii, ascii_target, console));
+  status = combine(std::move(status), publish(files, work, paper.ansi, ansi_target, console));
   return combine(std::move(status), remove_temps(paper, files));
 }
 

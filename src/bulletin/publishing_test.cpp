@@ -22,6 +22,22 @@ struct Publishing : testing::PaperWithTemps {
     paper.ascii.temp->write(ascii);
     paper.ansi.temp->write(ansi);
   }
+
+  // Publishes as a run does: each path resolved, and the old bulletin, if
+  // any, known as it was when the run opened it.
+  Status publish() {
+    for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+      Result<Place> place = resolve_path(files, bulletin->pathname);
+      if (!place.ok()) {
+        bulletin->unresolved = place.status();
+        continue;
+      }
+      bulletin->place = std::move(place.value());
+      Result<FileInfo> old = bulletin->place.folder->look(bulletin->place.name);
+      if (old.ok()) bulletin->old_info = old.value();
+    }
+    return copy_and_delete(paper, files, console);
+  }
 };
 
 TEST(PlaceMorePrompt, AppendsThePromptLineOnlyWhenConfigured) {
@@ -41,7 +57,7 @@ TEST(PlaceMorePrompt, AppendsThePromptLineOnlyWhenConfigured) {
 TEST(CopyAndDelete, PublishesBothAndRemovesTheTemporaryFiles) {
   Publishing publishing(std::string("new ascii\n\x1A\0end\n", 16), "\x1b[0;37;40mnew ansi\n");
   publishing.files.add_file("NEWS.ASC", "old ascii\r\n");  // the ANSI one is a first
-  ASSERT_OK(copy_and_delete(publishing.paper, publishing.files, publishing.console));
+  ASSERT_OK(publishing.publish());
   EXPECT_EQ(publishing.console.output,
             " \xFE Copying complete newspaper and Deleting temporary files\n");
   EXPECT_EQ(publishing.files.content("NEWS.ASC"), std::string("new ascii\r\n\x1A\0end\r\n", 18));
@@ -55,7 +71,7 @@ TEST(CopyAndDelete, KeepsTheOldBulletinThatIsNotPublishable) {
     publishing.files.add_file("NEWS.ASC", "old ascii\r\n");
     publishing.files.add_file("NEWS.ANS", "old ansi\r\n");
     (spoiled == Kind::ascii ? publishing.paper.ascii : publishing.paper.ansi).publishable = false;
-    const Status status = copy_and_delete(publishing.paper, publishing.files, publishing.console);
+    const Status status = publishing.publish();
     const bool ascii_spoiled = spoiled == Kind::ascii;
     EXPECT_EQ(status.message(), std::string("File Error: Error occured trying to write ") +
                                     (ascii_spoiled ? "NEWS.ASC" : "NEWS.ANS") + "!\n");
@@ -70,10 +86,71 @@ TEST(CopyAndDelete, KeepsTheOldBulletinThatIsNotPublishable) {
 TEST(CopyAndDelete, ReportsABulletinInAMissingFolderAndPublishesTheOther) {
   Publishing publishing("new ascii\n", "new ansi\n");
   publishing.paper.ascii.pathname = "gone/NEWS.ASC";
-  const Status status = copy_and_delete(publishing.paper, publishing.files, publishing.console);
+  const Status status = publishing.publish();
   EXPECT_EQ(status.message(), "File Error: Error occured trying to write gone/NEWS.ASC!\n");
   EXPECT_EQ(publishing.files.content("NEWS.ANS"), "new ansi\r\n");
   EXPECT_EQ(publishing.files.file_names(), (Names{"NEWS.ANS"}));
+}
+
+// A bulletin that another user could have planted in a shared folder does
+// not go on belonging to that user: the new one is the run's, and the
+// console says so once.
+TEST(CopyAndDelete, GivesAPlantedBulletinToTheUserRunningAndWarns) {
+  Publishing publishing("new ascii\n", "new ansi\n");
+  publishing.files.name_user(1001, "mallory");
+  publishing.files.add_directory("pub", 01777);
+  publishing.files.add_file("pub/NEWS.ASC", "planted\r\n", 04666);
+  publishing.files.set_owner("pub/NEWS.ASC", 1001, 1001);
+  publishing.files.add_file("NEWS.ANS", "old ansi\r\n", 0640);
+  publishing.files.set_owner("NEWS.ANS", 1001, 1001);  // in a folder only root writes
+  publishing.paper.ascii.pathname = "pub/NEWS.ASC";
+  ASSERT_OK(publishing.publish());
+  EXPECT_EQ(publishing.console.output,
+            " \xFE Copying complete newspaper and Deleting temporary files\n"
+            "Warning: pub/NEWS.ASC belonged to mallory, who may write in its folder; the new "
+            "bulletin belongs to root.\n");
+  const std::optional<FileInfo> ascii = publishing.files.info("pub/NEWS.ASC");
+  ASSERT_TRUE(ascii);
+  EXPECT_EQ(ascii->owner, 0u);
+  EXPECT_EQ(ascii->mode, 0666u);
+  const std::optional<FileInfo> ansi = publishing.files.info("NEWS.ANS");
+  ASSERT_TRUE(ansi);
+  EXPECT_EQ(ansi->owner, 1001u);
+  EXPECT_EQ(ansi->mode, 0640u);
+}
+
+// Once renamed into place the bulletin is published, even if its folder
+// could not be flushed: the console says so rather than that the write
+// failed, so that nobody posts the article again.
+TEST(CopyAndDelete, SaysABulletinIsInPlaceWhenOnlyItsFolderCouldNotBeFlushed) {
+  const auto prepared = [] {
+    auto publishing = std::make_unique<Publishing>("new ascii\n", "new ansi\n");
+    publishing->files.add_directory("news");
+    publishing->paper.ascii.pathname = "news/NEWS.ASC";
+    return publishing;
+  };
+  const long operations = [&] {
+    std::unique_ptr<Publishing> clean = prepared();
+    const long before = clean->files.operation_count();
+    EXPECT_OK(clean->publish());
+    return clean->files.operation_count() - before;
+  }();
+  int in_place = 0;
+  for (long k = 1; k <= operations; ++k) {
+    SCOPED_TRACE(k);
+    std::unique_ptr<Publishing> publishing = prepared();
+    publishing->files.fail_from(publishing->files.operation_count() + k, false);
+    const Status status = publishing->publish();
+    const bool published = publishing->files.content("news/NEWS.ASC") == "new ascii\r\n";
+    const std::string failure = console_text(status);
+    if (!published || failure.find("news/NEWS.ASC") == std::string::npos) continue;
+    ++in_place;
+    EXPECT_EQ(failure,
+              "File Error: Error occured trying to write news/NEWS.ASC!\n"
+              "   (the new bulletin is in place; it may not survive a power cut)\n");
+    publishing->files.power_cut();
+  }
+  EXPECT_EQ(in_place, 1) << "exactly one operation, the folder's flush, fails after the rename";
 }
 
 TEST(CopyAndDelete, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename) {
@@ -84,7 +161,7 @@ TEST(CopyAndDelete, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename) {
     Publishing publishing("new ascii\n", "new ansi\n");
     publishing.files.add_file("NEWS.ASC", "old ascii\r\n");
     publishing.files.fail_from(publishing.files.operation_count() + k, true);
-    const Status status = copy_and_delete(publishing.paper, publishing.files, publishing.console);
+    const Status status = publishing.publish();
     named = console_text(status).find(
                 "File Error: Error occured trying to write NEWS.ASC!\n"
                 "   (Input/output error)\n"

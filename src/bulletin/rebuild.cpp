@@ -120,31 +120,44 @@ void BodyRestorer::start() {
 }
 
 void BodyRestorer::take(std::string_view bytes) {
-  for (const char c : bytes) {
+  while (!bytes.empty()) {
+    const char c = bytes.front();
     if (under_bar_) {
       under_bar_ = false;
       // The blank line that posting puts under every bar line.
-      if (c == '\n') continue;
+      if (c == '\n') {
+        bytes.remove_prefix(1);
+        continue;
+      }
     }
     if (strip_colors_ && !checked_for_color_) {
       // Posting put the article colours in front of every chunk; what looks
       // like them is decided on once the sequence ends or turns out none.
       if (pending_.empty() && c != kEscape) {
         checked_for_color_ = true;
-      } else {
-        pending_ += c;
-        const std::size_t size = pending_.size();
-        const bool may_go_on = size == 1 || (size == 2 ? c == '[' : is_parameter(c));
-        if (size > 2 && color_sequence_length(pending_, 0) == size) {
-          pending_.clear();
-          checked_for_color_ = true;
-        } else if (!may_go_on || size > kLongestColor) {
-          flush_pending();
-        }
         continue;
       }
+      bytes.remove_prefix(1);
+      pending_ += c;
+      const std::size_t size = pending_.size();
+      const bool may_go_on = size == 1 || (size == 2 ? c == '[' : is_parameter(c));
+      if (size > 2 && color_sequence_length(pending_, 0) == size) {
+        pending_.clear();
+        checked_for_color_ = true;
+      } else if (!may_go_on || size > kLongestColor) {
+        flush_pending();
+      }
+      continue;
     }
-    add(c);
+    // The rest of the chunk at once: up to its line end or its last byte.
+    std::size_t count = std::min(bytes.size(), kTextChunk - chunk_.size());
+    if (const std::size_t line_end = bytes.substr(0, count).find('\n');
+        line_end != std::string_view::npos) {
+      count = line_end + 1;
+    }
+    chunk_.append(bytes.substr(0, count));
+    bytes.remove_prefix(count);
+    if (chunk_.back() == '\n' || chunk_.size() == kTextChunk) complete_chunk();
   }
 }
 

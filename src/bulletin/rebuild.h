@@ -37,8 +37,11 @@ BarLineParts read_bar_line(Kind kind, std::string_view line, std::size_t marker,
 // them, back into the article's body as posting read it from the article
 // file, in posting's chunks of at most kTextChunk characters: without the
 // blank line under the bar line, the line end that closes the article and,
-// in the ANSI form, the article colours in front of each chunk. Holds a
-// chunk or two, whatever the length of the article's lines.
+// in the ANSI form, the article colours in front of each chunk. Posting
+// puts exactly one colour sequence at the start of every chunk it writes
+// there, so one sequence is left out at each chunk's start, and a colour
+// typed right after it is kept. Holds a chunk or two, whatever the length
+// of the article's lines.
 class BodyRestorer {
  public:
   using Sink = std::function<void(std::string_view chunk)>;

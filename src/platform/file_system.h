@@ -21,6 +21,7 @@ namespace kovran {
 struct FileInfo {
   bool is_regular = false;
   bool is_directory = false;
+  bool is_link = false;    // a symbolic link itself: only Folder::look() sees one
   std::uint32_t mode = 0;  // permission bits, 07777
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
@@ -34,6 +35,11 @@ class ReadableFile {
   virtual ~ReadableFile() = default;
   // Reads up to `size` bytes into `buffer`; 0 means end of file.
   virtual Result<std::size_t> read(char* buffer, std::size_t size) = 0;
+  // The file that was opened, whatever has its name by now. A file that is
+  // no file on disk (a stream) has nothing to tell, and fails.
+  virtual Result<FileInfo> info() {
+    return Status::error("no file information", "Invalid argument");
+  }
 };
 
 // A file opened for writing. Destroying it without close() closes it and
@@ -70,6 +76,42 @@ enum class CreateMode {
 
 // How a copy may go: the platform may hand it to the kernel.
 Status copy_by_reading(ReadableFile& from, WritableFile& to);
+
+// A folder opened once. Each operation takes a name in it (never a path)
+// and acts in this folder, wherever it has been moved or whatever took its
+// path meanwhile; none follows a symbolic link standing under a name, so
+// that what a run looked at is what it uses.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // The folder itself.
+  virtual Result<FileInfo> info() = 0;
+  // What has the name, a link as the link itself; not_found when nothing.
+  virtual Result<FileInfo> look(const std::string& name) = 0;
+  // The target text of the symbolic link `name`.
+  virtual Result<std::string> read_link(const std::string& name) = 0;
+  // The folder under the name, ".." the one that holds this one; fails on a
+  // link, and with not_found when nothing or a file has the name.
+  virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& name) = 0;
+  // Fails on a link, with not_found when nothing has the name, and with an
+  // error on a folder.
+  virtual Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) = 0;
+  // A new file, mode 0666 less the umask; fails when anything, a link
+  // included, has the name.
+  virtual Result<std::unique_ptr<WritableFile>> create(const std::string& name) = 0;
+  // Gives the file `from` of `source` the second name `to` here (a hard
+  // link); fails as FileSystem::link() does.
+  virtual Status link(Folder& source, const std::string& from, const std::string& to) = 0;
+  // Atomically replaces `to` by `from`, both in this folder.
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Removes the name (a link itself); not_found when nothing had it.
+  virtual Status remove(const std::string& name) = 0;
+  // Makes the names created, renamed and removed here durable; succeeds
+  // where the file system offers no such flush.
+  virtual Status sync() = 0;
+  // FileSystem::lock_directory() on this folder.
+  virtual Result<std::unique_ptr<FileLock>> lock(bool wait) = 0;
+};
 
 class FileSystem {
  public:
@@ -110,6 +152,15 @@ class FileSystem {
   // The same for the folder `path` itself: an advisory lock that creates
   // nothing in the folder and that readers of its files never meet.
   virtual Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) = 0;
+
+  // The folder `path` names, following links: for where a walk through
+  // folders starts ("/", ".", "C:\").
+  virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& path) = 0;
+  // The user whose rights the process has, or nothing where files have no
+  // owners that tell users apart (Windows).
+  virtual std::optional<std::uint32_t> user() = 0;
+  // A user's name, or the number where it has none.
+  virtual std::string user_name(std::uint32_t user) = 0;
 };
 
 }  // namespace kovran

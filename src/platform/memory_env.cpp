@@ -5,12 +5,13 @@
 namespace kovran {
 
 struct MemoryFileSystem::Node {
-  std::string data;
+  std::string data;     // a link's target
   std::string durable;  // what the disk holds
   std::uint32_t mode = 0644;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint64_t inode = 0;
+  bool link = false;
   std::map<std::string, std::string> attributes;
 };
 
@@ -32,12 +33,40 @@ std::string normal(const std::string& path) {
 // The folder's key in the maps: "" for the working directory.
 std::string folder_of(const std::string& path) { return normal(directory_of(path)); }
 
+// The key of `name` in the folder `folder`.
+std::string key_in(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder == "/") return "/" + name;
+  return folder + "/" + name;
+}
+
+constexpr const char* kLoop = "Too many levels of symbolic links";
+constexpr const char* kNotAFolder = "Not a directory";
+constexpr const char* kDenied = "Permission denied";
+
+FileInfo node_info(const MemoryFileSystem::Node& node) {
+  FileInfo result;
+  result.is_regular = !node.link;
+  result.is_link = node.link;
+  result.mode = node.link ? 0777 : node.mode;
+  result.owner = node.owner;
+  result.group = node.group;
+  result.device = 1;
+  result.inode = node.inode;
+  return result;
+}
+
 Status injected(const std::string& what) {
   return Status::error("injected fault: " + what, "Input/output error");
 }
 
 class MemoryReadable : public ReadableFile {
  public:
+  Result<FileInfo> info() override {
+    if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("stat");
+    return node_info(*node_);
+  }
+
   MemoryReadable(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node,
                  const std::string* data)
       : fs_(fs), node_(std::move(node)), data_(data), generation_(fs.generation()) {}
@@ -90,7 +119,9 @@ class MemoryWritable : public WritableFile {
   }
   Status set_owner(std::uint32_t owner, std::uint32_t group) override {
     if (Status s = check("chown"); !s.ok()) return s;
-    node_->owner = owner;
+    // Only root gives files away; anyone else keeps them, as the real one
+    // does when it is not allowed.
+    if (fs_.user() == std::uint32_t{0}) node_->owner = owner;
     node_->group = group;
     return Status();
   }
@@ -130,11 +161,144 @@ class MemoryLock : public FileLock {
   std::string path_;
 };
 
-MemoryFileSystem::MemoryFileSystem() { directories_[""] = next_inode_++; }
+// A folder by its key: folders here are never moved, so the key keeps
+// naming the folder that was opened.
+class MemoryFolder : public Folder {
+ public:
+  MemoryFolder(MemoryFileSystem& fs, std::string key) : fs_(fs), key_(std::move(key)) {}
+
+  Result<FileInfo> info() override {
+    if (fs_.operation_fails()) return injected("stat folder");
+    return fs_.directory_info(key_);
+  }
+
+  Result<FileInfo> look(const std::string& name) override {
+    if (fs_.operation_fails()) return injected("stat");
+    const std::string key = key_of(name);
+    if (fs_.directory_exists(key)) return fs_.directory_info(normal(key));
+    auto it = fs_.names_.find(key);
+    if (it == fs_.names_.end()) return Status::not_found("no such file: " + key, kNoSuchFile);
+    return node_info(*it->second);
+  }
+
+  Result<std::string> read_link(const std::string& name) override {
+    if (fs_.operation_fails()) return injected("readlink");
+    auto it = fs_.names_.find(key_of(name));
+    if (it == fs_.names_.end()) return Status::not_found("no such link: " + name, kNoSuchFile);
+    if (!it->second->link) return Status::error("not a link: " + name, "Invalid argument");
+    return it->second->data;
+  }
+
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
+    if (fs_.operation_fails()) return injected("open folder");
+    const std::string key = key_of(name);
+    if (!fs_.directory_exists(key)) {
+      auto it = fs_.names_.find(key);
+      if (it == fs_.names_.end()) return Status::not_found("no such folder: " + key, kNoSuchFile);
+      if (it->second->link) return Status::error("a link: " + key, kLoop);
+      return Status::not_found("not a folder: " + key, kNotAFolder);
+    }
+    return std::unique_ptr<Folder>(std::make_unique<MemoryFolder>(fs_, normal(key)));
+  }
+
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
+    if (fs_.operation_fails()) return injected("open");
+    const std::string key = key_of(name);
+    if (fs_.directory_exists(key)) return Status::error("is a folder: " + key, kIsAFolder);
+    auto it = fs_.names_.find(key);
+    if (it == fs_.names_.end()) return Status::not_found("no such file: " + key, kNoSuchFile);
+    if (it->second->link) return Status::error("a link: " + key, kLoop);
+    if (fs_.unreadable_.count(key) != 0) return Status::error("denied: " + key, kDenied);
+    return std::unique_ptr<ReadableFile>(
+        std::make_unique<MemoryReadable>(fs_, it->second, &it->second->data));
+  }
+
+  Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
+    if (fs_.operation_fails()) return injected("create");
+    const std::string key = key_of(name);
+    if (fs_.directory_exists(key) || fs_.names_.count(key) != 0) {
+      return Status::error("exists: " + key, kExists);
+    }
+    auto node = std::make_shared<MemoryFileSystem::Node>();
+    node->inode = fs_.next_inode_++;
+    node->owner = fs_.user_;
+    fs_.names_[key] = node;
+    return std::unique_ptr<WritableFile>(std::make_unique<MemoryWritable>(fs_, node));
+  }
+
+  Status link(Folder& source, const std::string& from, const std::string& to) override {
+    if (fs_.operation_fails()) return injected("link");
+    if (!fs_.hard_links_)
+      return Status::error("no hard links here: " + to, "Operation not permitted");
+    auto* origin = dynamic_cast<MemoryFolder*>(&source);
+    if (origin == nullptr || &origin->fs_ != &fs_) {
+      return Status::error("another file system: " + to, "Invalid cross-device link");
+    }
+    auto it = fs_.names_.find(origin->key_of(from));
+    if (it == fs_.names_.end()) return Status::not_found("no such file: " + from, kNoSuchFile);
+    const std::string key = key_of(to);
+    if (fs_.directory_exists(key) || fs_.names_.count(key) != 0) {
+      return Status::error("exists: " + key, kExists);
+    }
+    fs_.names_[key] = it->second;
+    return Status();
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    if (fs_.operation_fails()) return injected("rename");
+    auto it = fs_.names_.find(key_of(from));
+    if (it == fs_.names_.end()) return Status::not_found("no such file: " + from, kNoSuchFile);
+    const std::string key = key_of(to);
+    if (fs_.directory_exists(key)) return Status::error("is a folder: " + key, kIsAFolder);
+    auto node = it->second;
+    fs_.names_.erase(it);
+    fs_.names_[key] = node;
+    return Status();
+  }
+
+  Status remove(const std::string& name) override {
+    if (fs_.operation_fails()) return injected("remove");
+    if (fs_.names_.erase(key_of(name)) == 0) {
+      return Status::not_found("no such file: " + name, kNoSuchFile);
+    }
+    return Status();
+  }
+
+  Status sync() override {
+    if (fs_.operation_fails()) return injected("sync folder");
+    return fs_.sync_folder(key_);
+  }
+
+  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
+    if (fs_.operation_fails()) return injected("lock folder");
+    return fs_.lock_folder(key_, wait);
+  }
+
+ private:
+  // "." is the folder itself and ".." the one above; the working
+  // directory has none here.
+  std::string key_of(const std::string& name) const {
+    if (name == ".") return key_;
+    if (name == "..") return key_.empty() ? std::string("..") : folder_of(key_);
+    return key_in(key_, name);
+  }
+
+  MemoryFileSystem& fs_;
+  std::string key_;
+};
+
+MemoryFileSystem::MemoryFileSystem() {
+  directories_[""].inode = next_inode_++;
+  directories_["/"].inode = next_inode_++;
+}
 MemoryFileSystem::~MemoryFileSystem() = default;
 
-void MemoryFileSystem::add_directory(const std::string& path) {
-  directories_.emplace(normal(path), next_inode_++);
+void MemoryFileSystem::add_directory(const std::string& path, std::uint32_t mode,
+                                     std::uint32_t owner) {
+  Directory& folder = directories_[normal(path)];
+  if (folder.inode == 0) folder.inode = next_inode_++;
+  folder.mode = mode;
+  folder.owner = owner;
 }
 
 void MemoryFileSystem::add_file(const std::string& path, std::string content, std::uint32_t mode) {
@@ -147,32 +311,65 @@ void MemoryFileSystem::add_file(const std::string& path, std::string content, st
   durable_names_[normal(path)] = node;
 }
 
-std::optional<std::string> MemoryFileSystem::content(const std::string& path) const {
+void MemoryFileSystem::add_link(const std::string& path, const std::string& target,
+                                std::uint32_t owner) {
+  add_file(path, target, 0777);
+  Node& node = *names_[normal(path)];
+  node.link = true;
+  node.owner = owner;
+}
+
+void MemoryFileSystem::set_owner(const std::string& path, std::uint32_t owner,
+                                 std::uint32_t group) {
   auto it = names_.find(normal(path));
-  if (it == names_.end()) return std::nullopt;
+  if (it == names_.end()) return;
+  it->second->owner = owner;
+  it->second->group = group;
+}
+
+void MemoryFileSystem::replace_with_file(const std::string& path, std::string content,
+                                         std::uint32_t owner) {
+  const std::string key = normal(path);
+  names_.erase(key);
+  add_file(key, std::move(content));
+  set_owner(key, owner, owner);
+}
+
+std::string MemoryFileSystem::follow(std::string key) const {
+  for (int hops = 0; hops < 40; ++hops) {
+    auto it = names_.find(key);
+    if (it == names_.end() || !it->second->link) return key;
+    const std::string& target = it->second->data;
+    key = normal(is_absolute(target) ? target : key_in(folder_of(key), target));
+  }
+  return key;
+}
+
+std::optional<std::string> MemoryFileSystem::content(const std::string& path) const {
+  auto it = names_.find(follow(normal(path)));
+  if (it == names_.end() || it->second->link) return std::nullopt;
   return it->second->data;
 }
 
 std::optional<FileInfo> MemoryFileSystem::info(const std::string& path) const {
+  auto it = names_.find(follow(normal(path)));
+  if (it == names_.end() || it->second->link) return std::nullopt;
+  return node_info(*it->second);
+}
+
+std::optional<std::string> MemoryFileSystem::link_target(const std::string& path) const {
   auto it = names_.find(normal(path));
-  if (it == names_.end()) return std::nullopt;
-  FileInfo result;
-  result.is_regular = true;
-  result.mode = it->second->mode;
-  result.owner = it->second->owner;
-  result.group = it->second->group;
-  result.device = 1;
-  result.inode = it->second->inode;
-  return result;
+  if (it == names_.end() || !it->second->link) return std::nullopt;
+  return it->second->data;
 }
 
 void MemoryFileSystem::set_attribute(const std::string& path, const std::string& name,
                                      std::string value) {
-  names_.at(normal(path))->attributes[name] = std::move(value);
+  names_.at(follow(normal(path)))->attributes[name] = std::move(value);
 }
 
 std::map<std::string, std::string> MemoryFileSystem::attributes(const std::string& path) const {
-  auto it = names_.find(normal(path));
+  auto it = names_.find(follow(normal(path)));
   if (it == names_.end()) return {};
   return it->second->attributes;
 }
@@ -208,12 +405,26 @@ bool MemoryFileSystem::directory_exists(const std::string& path) const {
   return directories_.count(normal(path)) != 0;
 }
 
+FileInfo MemoryFileSystem::directory_info(const std::string& key) const {
+  const Directory& folder = directories_.at(normal(key));
+  FileInfo result;
+  result.is_directory = true;
+  result.mode = folder.mode;
+  result.owner = folder.owner;
+  result.group = folder.owner;
+  result.device = 1;
+  result.inode = folder.inode;
+  return result;
+}
+
 Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_for_reading(const std::string& path) {
   if (operation_fails()) return injected("open");
-  const std::string p = normal(path);
+  const std::string p = follow(normal(path));
   if (directory_exists(p) && !p.empty()) return Status::error("is a folder: " + path, kIsAFolder);
   auto it = names_.find(p);
   if (it == names_.end()) return Status::not_found("no such file: " + path, kNoSuchFile);
+  if (it->second->link) return Status::error("too many links: " + path, kLoop);
+  if (unreadable_.count(p) != 0) return Status::error("denied: " + path, kDenied);
   return std::unique_ptr<ReadableFile>(
       std::make_unique<MemoryReadable>(*this, it->second, &it->second->data));
 }
@@ -221,18 +432,21 @@ Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_for_reading(const s
 Result<std::unique_ptr<WritableFile>> MemoryFileSystem::create_for_writing(const std::string& path,
                                                                            CreateMode how) {
   if (operation_fails()) return injected("create");
-  const std::string p = normal(path);
+  std::string p = normal(path);
+  if (how == CreateMode::truncate) p = follow(p);
   if (!directory_exists(folder_of(p)))
     return Status::not_found("no such folder: " + path, kNoSuchFile);
   if (directory_exists(p)) return Status::error("is a folder: " + path, kIsAFolder);
   auto it = names_.find(p);
   if (it != names_.end()) {
     if (how == CreateMode::exclusive) return Status::error("exists: " + path, kExists);
+    if (it->second->link) return Status::error("too many links: " + path, kLoop);
     it->second->data.clear();
     return std::unique_ptr<WritableFile>(std::make_unique<MemoryWritable>(*this, it->second));
   }
   auto node = std::make_shared<Node>();
   node->inode = next_inode_++;
+  node->owner = user_;
   names_[p] = node;
   return std::unique_ptr<WritableFile>(std::make_unique<MemoryWritable>(*this, node));
 }
@@ -270,27 +484,24 @@ Status MemoryFileSystem::remove(const std::string& path) {
 
 Result<FileInfo> MemoryFileSystem::stat(const std::string& path) {
   if (operation_fails()) return injected("stat");
-  if (directory_exists(path)) {
-    FileInfo folder;
-    folder.is_directory = true;
-    folder.mode = 0755;
-    folder.device = 1;
-    folder.inode = directories_.at(normal(path));
-    return folder;
-  }
-  std::optional<FileInfo> found = info(path);
+  const std::string p = follow(normal(path));
+  if (directory_exists(p)) return directory_info(p);
+  std::optional<FileInfo> found = info(p);
   if (!found) return Status::not_found("no such file: " + path, kNoSuchFile);
   return *found;
 }
 
-Result<std::optional<std::string>> MemoryFileSystem::read_link(const std::string&) {
+Result<std::optional<std::string>> MemoryFileSystem::read_link(const std::string& path) {
   if (operation_fails()) return injected("readlink");
-  return std::optional<std::string>();  // no links here
+  return link_target(path);
 }
 
 Status MemoryFileSystem::sync_directory(const std::string& path) {
   if (operation_fails()) return injected("sync folder");
-  const std::string folder = normal(path);
+  return sync_folder(normal(path));
+}
+
+Status MemoryFileSystem::sync_folder(const std::string& folder) {
   const auto in_folder = [&](const std::string& name) { return folder_of(name) == folder; };
   for (auto it = durable_names_.begin(); it != durable_names_.end();) {
     it = in_folder(it->first) ? durable_names_.erase(it) : std::next(it);
@@ -304,6 +515,8 @@ Status MemoryFileSystem::sync_directory(const std::string& path) {
 Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& path, bool wait) {
   if (operation_fails()) return injected("lock");
   const std::string p = normal(path);
+  auto it = names_.find(p);
+  if (it != names_.end() && it->second->link) return Status::error("a link: " + path, kLoop);
   if (locks_.count(p) != 0) {
     if (wait) return Status::error("would wait for ever: " + path);
     return std::unique_ptr<FileLock>();
@@ -316,15 +529,34 @@ Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& path
 Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock_directory(const std::string& path,
                                                                    bool wait) {
   if (operation_fails()) return injected("lock folder");
-  const std::string p = normal(path);
+  const std::string p = follow(normal(path));
   if (!directory_exists(p)) return Status::not_found("no such folder: " + path, kNoSuchFile);
-  const std::string key = "folder " + p;
+  return lock_folder(p, wait);
+}
+
+Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock_folder(const std::string& folder,
+                                                                bool wait) {
+  const std::string key = "folder " + folder;
   if (locks_.count(key) != 0) {
-    if (wait) return Status::error("would wait for ever: " + path);
+    if (wait) return Status::error("would wait for ever: " + folder);
     return std::unique_ptr<FileLock>();
   }
   locks_.insert(key);
   return std::unique_ptr<FileLock>(std::make_unique<MemoryLock>(*this, key));
+}
+
+Result<std::unique_ptr<Folder>> MemoryFileSystem::open_folder(const std::string& path) {
+  if (operation_fails()) return injected("open folder");
+  const std::string p = follow(normal(path));
+  if (!directory_exists(p)) return Status::not_found("no such folder: " + path, kNoSuchFile);
+  return std::unique_ptr<Folder>(std::make_unique<MemoryFolder>(*this, normal(p)));
+}
+
+std::optional<std::uint32_t> MemoryFileSystem::user() { return user_; }
+
+std::string MemoryFileSystem::user_name(std::uint32_t user) {
+  auto it = user_names_.find(user);
+  return it != user_names_.end() ? it->second : std::to_string(user);
 }
 
 std::string MemoryFileSystem::normal_path(const std::string& path) { return normal(path); }

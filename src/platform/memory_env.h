@@ -15,9 +15,15 @@
 
 namespace kovran {
 
-// Files live in folders; "" is the working directory and always exists.
-// Every call of the FileSystem interface, and every call on a file it hands
-// out, is one numbered operation, counted from 1.
+// Files live in folders; "" is the working directory and "/" the root, and
+// both always exist. Folders have an owner and a mode, and files a mode, an
+// owner and a group, as the user running (root unless set_user() says
+// otherwise) may read them; symbolic links have an owner and a target. A
+// path given to the FileSystem calls follows a link at its end where the
+// real call does; links standing for folders are met only by a walk
+// through Folder handles.
+// Every call of the FileSystem interface, every call on a file or folder
+// it hands out, is one numbered operation, counted from 1.
 //
 // Durability follows a careful disk: what was written reaches the disk only
 // through WritableFile::sync(), and a name created, renamed or removed only
@@ -31,11 +37,24 @@ class MemoryFileSystem : public FileSystem {
 
   // Setting up and looking; none of these counts as an operation, and what
   // they make is already on the disk.
-  void add_directory(const std::string& path);
+  void add_directory(const std::string& path, std::uint32_t mode = 0755, std::uint32_t owner = 0);
   void add_file(const std::string& path, std::string content, std::uint32_t mode = 0644);
+  // A symbolic link to `target`, owned by `owner`.
+  void add_link(const std::string& path, const std::string& target, std::uint32_t owner = 0);
+  void set_owner(const std::string& path, std::uint32_t owner, std::uint32_t group);
+  // Gives the name another file, as another process would.
+  void replace_with_file(const std::string& path, std::string content, std::uint32_t owner = 0);
+  // Opening the file for reading fails, as for a user without the right.
+  void deny_reading(const std::string& path) { unreadable_.insert(normal_path(path)); }
+  // The user running, and the names users go by.
+  void set_user(std::uint32_t user) { user_ = user; }
+  void name_user(std::uint32_t user, std::string name) { user_names_[user] = std::move(name); }
+  // Through a link at the end of `path`, as a reader of the path sees it.
   std::optional<std::string> content(const std::string& path) const;
   std::optional<FileInfo> info(const std::string& path) const;
-  std::vector<std::string> file_names() const;  // every file, sorted
+  // The target of the link `path`, if it is one.
+  std::optional<std::string> link_target(const std::string& path) const;
+  std::vector<std::string> file_names() const;  // every file and link, sorted
   // Extended attributes, by name; "system.posix_acl_access" stands for an
   // access list, which a new file takes only from the file it replaces.
   void set_attribute(const std::string& path, const std::string& name, std::string value);
@@ -65,6 +84,9 @@ class MemoryFileSystem : public FileSystem {
   bool keeps_extended_attributes() const override { return true; }
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
+  std::optional<std::uint32_t> user() override;
+  std::string user_name(std::uint32_t user) override;
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }
@@ -82,13 +104,26 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   using Names = std::map<std::string, std::shared_ptr<Node>>;
+  struct Directory {
+    std::uint64_t inode = 0;
+    std::uint32_t mode = 0755;
+    std::uint32_t owner = 0;
+  };
 
   bool directory_exists(const std::string& path) const;
+  // The name at the end of the links that the name `key` starts.
+  std::string follow(std::string key) const;
+  FileInfo directory_info(const std::string& key) const;
+  Status sync_folder(const std::string& folder);
+  Result<std::unique_ptr<FileLock>> lock_folder(const std::string& folder, bool wait);
 
   Names names_;
   Names durable_names_;
-  std::map<std::string, std::uint64_t> directories_;  // folder -> inode
+  std::map<std::string, Directory> directories_;
+  std::map<std::uint32_t, std::string> user_names_ = {{0, "root"}};
+  std::uint32_t user_ = 0;
   std::set<std::string> locks_;
+  std::set<std::string> unreadable_;
   std::uint64_t next_inode_ = 1;
   std::uint64_t generation_ = 0;  // raised by power_cut()
   long operations_ = 0;
@@ -98,6 +133,7 @@ class MemoryFileSystem : public FileSystem {
   bool hard_links_ = true;
 
   friend class MemoryLock;
+  friend class MemoryFolder;
 };
 
 class FixedClock : public Clock {

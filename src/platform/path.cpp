@@ -4,11 +4,12 @@
 #include <vector>
 
 namespace kovran {
-namespace {
 
 bool is_separator(char c, PathStyle style) {
   return c == '/' || (style == PathStyle::windows && c == '\\');
 }
+
+namespace {
 
 bool is_drive(const std::string& path) {
   const char letter = path.empty() ? '\0' : path[0];
@@ -115,6 +116,10 @@ std::string normal_form(const std::string& path, PathStyle style) {
   return result.empty() ? std::string(".") : result;
 }
 
+std::string root_of(const std::string& path, PathStyle style) {
+  return path.substr(0, root_length(path, style));
+}
+
 std::string directory_of(const std::string& path) {
   return directory_of(path, native_path_style());
 }
@@ -125,6 +130,8 @@ bool is_absolute(const std::string& path) { return is_absolute(path, native_path
 std::string join_path(const std::string& folder, const std::string& name) {
   return join_path(folder, name, native_path_style());
 }
+std::string root_of(const std::string& path) { return root_of(path, native_path_style()); }
+bool is_separator(char c) { return is_separator(c, native_path_style()); }
 std::string comparable_name(const std::string& name) {
   return comparable_name(name, native_path_style());
 }

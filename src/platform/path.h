@@ -29,6 +29,15 @@ std::string file_name_of(const std::string& path);
 bool is_absolute(const std::string& path, PathStyle style);
 bool is_absolute(const std::string& path);
 
+// Where `path` starts: "" for the working directory, else its root as
+// "/", "C:\", "C:" or "\\server\share\".
+std::string root_of(const std::string& path, PathStyle style);
+std::string root_of(const std::string& path);
+
+// Whether the byte separates names in a path.
+bool is_separator(char c, PathStyle style);
+bool is_separator(char c);
+
 // `name` inside `folder`, as directory_of() gives folders.
 std::string join_path(const std::string& folder, const std::string& name, PathStyle style);
 std::string join_path(const std::string& folder, const std::string& name);

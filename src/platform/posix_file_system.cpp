@@ -1,6 +1,7 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -53,6 +54,19 @@ class Descriptor {
  private:
   int fd_;
 };
+
+FileInfo info_of(const struct stat& info) {
+  FileInfo result;
+  result.is_regular = S_ISREG(info.st_mode);
+  result.is_directory = S_ISDIR(info.st_mode);
+  result.is_link = S_ISLNK(info.st_mode);
+  result.mode = info.st_mode & 07777;
+  result.owner = info.st_uid;
+  result.group = info.st_gid;
+  result.device = info.st_dev;
+  result.inode = info.st_ino;
+  return result;
+}
 
 // The access list of a file, as the kernel keeps it among the extended
 // attributes; libacl reads and writes the same bytes.
@@ -116,6 +130,12 @@ Result<std::optional<std::string>> attribute_value(int fd, const char* name,
 class PosixReadableFile : public ReadableFile {
  public:
   PosixReadableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  Result<FileInfo> info() override {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return errno_status("stat", path_);
+    return info_of(info);
+  }
 
   int descriptor() const { return fd_.get(); }
   const std::string& path() const { return path_; }
@@ -264,6 +284,149 @@ Result<std::unique_ptr<FileLock>> take_lock(Descriptor& fd, const std::string& p
   return std::unique_ptr<FileLock>(std::make_unique<PosixFileLock>(fd.release()));
 }
 
+// A name in a folder: one name, never a path, and never one that the C
+// calls would cut short.
+bool bad_name(const std::string& name) {
+  if (!name.empty() && name.find('/') == std::string::npos &&
+      name.find('\0') == std::string::npos) {
+    return false;
+  }
+  errno = name.find('/') != std::string::npos ? EINVAL : ENOENT;
+  return true;
+}
+
+// Where a descriptor that only names a folder is enough: walking through
+// folders needs no right to read them, only to search them.
+#ifdef O_PATH
+constexpr int kFolderOnly = O_PATH;
+#else
+constexpr int kFolderOnly = O_RDONLY;
+#endif
+
+class PosixFolder : public Folder {
+ public:
+  PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int descriptor() const { return fd_.get(); }
+
+  Result<FileInfo> info() override {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return errno_status("stat", path_);
+    return info_of(info);
+  }
+
+  Result<FileInfo> look(const std::string& name) override {
+    if (bad_name(name)) return errno_status("stat", in(name));
+    struct stat info {};
+    if (::fstatat(fd_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno_status("stat", in(name));
+    }
+    return info_of(info);
+  }
+
+  Result<std::string> read_link(const std::string& name) override {
+    if (bad_name(name)) return errno_status("readlink", in(name));
+    std::vector<char> target(256);
+    for (;;) {
+      const ssize_t got = ::readlinkat(fd_.get(), name.c_str(), target.data(), target.size());
+      if (got < 0) return errno_status("readlink", in(name));
+      if (static_cast<std::size_t>(got) < target.size()) {
+        return std::string(target.data(), static_cast<std::size_t>(got));
+      }
+      target.resize(target.size() * 2);
+    }
+  }
+
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
+    if (bad_name(name)) return errno_status("open", in(name));
+    const int fd =
+        ::openat(fd_.get(), name.c_str(), kFolderOnly | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno_status("open", in(name));
+    return std::unique_ptr<Folder>(std::make_unique<PosixFolder>(fd, in(name)));
+  }
+
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
+    if (bad_name(name)) return errno_status("open", in(name));
+    Descriptor fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return errno_status("open", in(name));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return errno_status("stat", in(name));
+    if (S_ISDIR(info.st_mode)) {
+      errno = EISDIR;
+      return errno_status("open", in(name));
+    }
+    return std::unique_ptr<ReadableFile>(
+        std::make_unique<PosixReadableFile>(fd.release(), in(name)));
+  }
+
+  Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
+    if (bad_name(name)) return errno_status("create", in(name));
+    const int fd = ::openat(fd_.get(), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno_status("create", in(name));
+    return std::unique_ptr<WritableFile>(std::make_unique<PosixWritableFile>(fd, in(name)));
+  }
+
+  Status link(Folder& source, const std::string& from, const std::string& to) override {
+    auto* origin = dynamic_cast<PosixFolder*>(&source);
+    if (origin == nullptr) {
+      errno = EXDEV;
+      return errno_status("link", in(to));
+    }
+    if (bad_name(from) || bad_name(to)) return errno_status("link", in(to));
+    // Without AT_SYMLINK_FOLLOW a link standing as `from` is linked itself.
+    if (::linkat(origin->descriptor(), from.c_str(), fd_.get(), to.c_str(), 0) != 0) {
+      return errno_status("link", in(to));
+    }
+    return Status();
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    if (bad_name(from) || bad_name(to)) return errno_status("rename", in(from));
+    if (::renameat(fd_.get(), from.c_str(), fd_.get(), to.c_str()) != 0) {
+      return errno_status("rename", in(from));
+    }
+    return Status();
+  }
+
+  Status remove(const std::string& name) override {
+    if (bad_name(name)) return errno_status("remove", in(name));
+    if (::unlinkat(fd_.get(), name.c_str(), 0) != 0) return errno_status("remove", in(name));
+    return Status();
+  }
+
+  Status sync() override {
+    Descriptor fd(readable());
+    if (fd.get() < 0) return errno_status("open", path_);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+      return errno_status("fsync", path_);
+    }
+    return Status();
+  }
+
+  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
+    Descriptor fd(readable());
+    if (fd.get() < 0) return errno_status("open", path_);
+    return take_lock(fd, path_, wait);
+  }
+
+ private:
+  // The name in the folder's path, for messages: a name too long to be one
+  // is shown cut short.
+  std::string in(const std::string& name) const {
+    constexpr std::size_t kShown = 255;
+    if (name.size() <= kShown) return join_path(path_, name);
+    return join_path(path_, name.substr(0, kShown) + "...");
+  }
+
+  // A descriptor of this very folder that flushes and locks, which one
+  // that only names it cannot.
+  int readable() const { return ::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+  Descriptor fd_;
+  std::string path_;  // how the folder was reached, for messages
+};
+
 }  // namespace
 
 PathStyle native_path_style() { return PathStyle::posix; }
@@ -341,15 +504,7 @@ Result<FileInfo> PosixFileSystem::stat(const std::string& path) {
   if (unnameable(path)) return errno_status("stat", path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno_status("stat", path);
-  FileInfo result;
-  result.is_regular = S_ISREG(info.st_mode);
-  result.is_directory = S_ISDIR(info.st_mode);
-  result.mode = info.st_mode & 07777;
-  result.owner = info.st_uid;
-  result.group = info.st_gid;
-  result.device = info.st_dev;
-  result.inode = info.st_ino;
-  return result;
+  return info_of(info);
 }
 
 Result<std::optional<std::string>> PosixFileSystem::read_link(const std::string& path) {
@@ -394,6 +549,30 @@ Result<std::unique_ptr<FileLock>> PosixFileSystem::lock_directory(const std::str
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return errno_status("open", path);
   return take_lock(fd, path, wait);
+}
+
+Result<std::unique_ptr<Folder>> PosixFileSystem::open_folder(const std::string& path) {
+  if (unnameable(path)) return errno_status("open", path);
+  const int fd = ::open(path.c_str(), kFolderOnly | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno_status("open", path);
+  return std::unique_ptr<Folder>(std::make_unique<PosixFolder>(fd, path));
+}
+
+std::optional<std::uint32_t> PosixFileSystem::user() { return ::geteuid(); }
+
+std::string PosixFileSystem::user_name(std::uint32_t user) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    const int error = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr || found->pw_name == nullptr) return std::to_string(user);
+    return found->pw_name;
+  }
 }
 
 }  // namespace kovran

@@ -22,6 +22,11 @@ class PosixFileSystem : public FileSystem {
   Status sync_directory(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+  // Folders are held by descriptors (O_PATH where there is one); their
+  // calls are the *at() calls against them, never following a link.
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
+  std::optional<std::uint32_t> user() override;  // the effective user
+  std::string user_name(std::uint32_t user) override;
 };
 
 }  // namespace kovran

@@ -2,47 +2,60 @@
 // the whole new one. The new version is made in full and flushed to disk
 // first; it then gets a name of the caller's choosing beside the file, as a
 // second name of the same file where both lie on one file system and as a
-// copy elsewhere, and that name is renamed over the file.
+// copy elsewhere, and that name is renamed over the file. Everything
+// happens through the folder that the file's path led to when the run
+// resolved it, so that nothing swapped in since can take the write.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/place.h"
 
 namespace kovran {
 
-// Follows `path` through any chain of symbolic links to the name of the
-// file at its end, which may not exist yet.
-Result<std::string> resolve_links(FileSystem& files, std::string path);
-
 // Where a new version goes, and what it keeps of the file it replaces.
 struct ReplaceTarget {
-  std::string path;             // the file at the end of the links
-  std::optional<FileInfo> old;  // the file there now, if there is one
-  // That file, open, where the file system keeps extended attributes.
+  Place* place = nullptr;       // the folder and the name; owned by the caller
+  std::optional<FileInfo> old;  // the file it replaces, as the run read it
+  bool keep_owner = true;       // whether the old owner and group are safe to keep
+  // The old file, open, where the file system keeps extended attributes
+  // and the old owner is kept: what they are taken from.
   std::shared_ptr<ReadableFile> old_file;
 };
 
-// Looks at the file that `path` leads to, which must be a file or nothing.
-Result<ReplaceTarget> find_replace_target(FileSystem& files, const std::string& path);
+// Whether a new version may take the owner and group of `old`, a file in
+// `folder`, when `user` runs: only when the file belongs to that user or
+// to the folder's owner, when only they may make files there, or when the
+// system has no owners to tell apart. A file of another user in a folder
+// that others may write in could have been planted there to receive the
+// bulletin.
+bool owner_safe_to_keep(const FileInfo& old, const FileInfo& folder,
+                        std::optional<std::uint32_t> user);
 
 // Gives a new version the owner, group, extended attributes (the access
-// list among them) and mode of the file it replaces.
+// list among them) and mode of the file it replaces; without
+// target.keep_owner it keeps the run's owner and none of the old file's
+// extended attributes, and the mode loses its set-id bits.
 Status keep_attributes(WritableFile& file, const ReplaceTarget& target);
 
 struct Replacement {
-  Status status;   // why target.path still holds the old file
-  Status cleanup;  // why the replacement name could not be removed after that
+  Status status;          // why the file still holds the old one, or why the folder was not flushed
+  Status cleanup;         // why the replacement name could not be removed after that
+  bool in_place = false;  // the new version has the file's name, though perhaps not for good
 };
 
-// Puts the finished file `source`, already flushed, closed and given its
-// attributes by keep_attributes(), in place of target.path, by way of the
-// name `temp` in target.path's folder. A link is never followed, and a
-// leftover of a killed run under `temp` is removed first. On failure
-// target.path is untouched, and `temp` is removed again.
-Replacement replace_file(FileSystem& files, const ReplaceTarget& target, const std::string& source,
-                         const std::string& temp);
+// Puts the finished file `source` of the folder `sources`, already
+// flushed, closed and given its attributes by keep_attributes(), in place
+// of the target's file, by way of the name `temp` in its folder. A link is
+// never followed, and a leftover of a killed run under `temp` is removed
+// first. On failure the file is untouched, and `temp` is removed again; a
+// failure of the final flush of the folder comes with in_place. A copy
+// goes through files.copy().
+Replacement replace_file(FileSystem& files, Folder& sources, const std::string& source,
+                         const ReplaceTarget& target, const std::string& temp);
 
 }  // namespace kovran

@@ -13,9 +13,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The name a new version takes beside the file before it is renamed over it.
-std::string temp_of(const ReplaceTarget& target) { return target.path + ".new"; }
-
 std::string read_all(ReadableFile& file) {
   std::string bytes;
   char buffer[7];  // small, so the reader is asked more than once
@@ -26,7 +23,7 @@ std::string read_all(ReadableFile& file) {
   }
 }
 
-// A finished new version of `target.path`, as publishing leaves it: written,
+// A finished new version of the target, as publishing leaves it: written,
 // given the old file's attributes, flushed and closed.
 Status write_source(MemoryFileSystem& files, const ReplaceTarget& target,
                     const std::string& bytes) {
@@ -40,6 +37,40 @@ Status write_source(MemoryFileSystem& files, const ReplaceTarget& target,
   return status;
 }
 
+// What publishing knows of a bulletin when it replaces it: the place its
+// path led to, and the old file as it was then.
+struct Prepared {
+  Place place;
+  ReplaceTarget target;
+  std::unique_ptr<Folder> work;  // where NEWSTEMP.ASC is
+};
+
+Result<std::unique_ptr<Prepared>> prepare(MemoryFileSystem& files, const std::string& path) {
+  auto prepared = std::make_unique<Prepared>();
+  Result<Place> place = resolve_path(files, path);
+  if (!place.ok()) return place.status();
+  prepared->place = std::move(place.value());
+  prepared->target.place = &prepared->place;
+  Result<FileInfo> old = prepared->place.folder->look(prepared->place.name);
+  if (old.ok()) {
+    if (!old.value().is_regular) return Status::error("not a regular file");
+    prepared->target.old = old.value();
+    Result<FileInfo> folder = prepared->place.folder->info();
+    if (!folder.ok()) return folder.status();
+    prepared->target.keep_owner = owner_safe_to_keep(old.value(), folder.value(), files.user());
+  }
+  Result<std::unique_ptr<Folder>> work = files.open_folder(".");
+  if (!work.ok()) return work.status();
+  prepared->work = std::move(work.value());
+  return prepared;
+}
+
+// By way of NAME.new beside the file.
+Replacement replace_prepared(MemoryFileSystem& files, Prepared& prepared) {
+  return replace_file(files, *prepared.work, "NEWSTEMP.ASC", prepared.target,
+                      prepared.place.name + ".new");
+}
+
 // Each case runs where the source can become the file itself and where it
 // must be copied.
 class ReplaceFile : public ::testing::TestWithParam<bool> {
@@ -48,12 +79,12 @@ class ReplaceFile : public ::testing::TestWithParam<bool> {
 
   // Replaces `path` with `bytes` the way publishing does.
   Replacement replace(const std::string& path, const std::string& bytes) {
-    Result<ReplaceTarget> target = find_replace_target(files, path);
-    if (!target.ok()) return {target.status(), Status()};
-    if (Status written = write_source(files, target.value(), bytes); !written.ok()) {
+    Result<std::unique_ptr<Prepared>> prepared = prepare(files, path);
+    if (!prepared.ok()) return {prepared.status(), Status()};
+    if (Status written = write_source(files, prepared.value()->target, bytes); !written.ok()) {
       return {written, Status()};
     }
-    return replace_file(files, target.value(), "NEWSTEMP.ASC", temp_of(target.value()));
+    return replace_prepared(files, *prepared.value());
   }
 
   MemoryFileSystem files;
@@ -74,6 +105,7 @@ TEST_P(ReplaceFile, KeepsModeOwnerAndGroupOfTheOldFile) {
   const Replacement replaced = replace("bbs/NEWS.ASC", "new bulletin\r\n");
   ASSERT_OK(replaced.status);
   EXPECT_OK(replaced.cleanup);
+  EXPECT_TRUE(replaced.in_place);
 
   EXPECT_EQ(files.content("bbs/NEWS.ASC"), "new bulletin\r\n");
   const std::optional<FileInfo> info = files.info("bbs/NEWS.ASC");
@@ -91,16 +123,70 @@ TEST_P(ReplaceFile, KeepsModeOwnerAndGroupOfTheOldFile) {
   EXPECT_EQ(files.content("bbs/NEWS.ASC"), "new bulletin\r\n");
 }
 
+// Who owns the new version: the old owner only where that owner cannot
+// have planted the file to receive the bulletin.
+TEST_P(ReplaceFile, KeepsTheOwnerOnlyWhereItIsSafe) {
+  constexpr std::uint32_t kMallory = 1001;
+  constexpr std::uint32_t kBoard = 1002;
+  struct Case {
+    const char* name;
+    std::uint32_t user;
+    std::uint32_t folder_mode;
+    std::uint32_t folder_owner;
+    std::uint32_t file_owner;
+    bool kept;
+  } cases[] = {
+      {"the user's own file", 0, 01777, 0, 0, true},
+      {"the folder owner's file", 0, 01777, kBoard, kBoard, true},
+      {"a file in a folder only its owner writes", 0, 0755, kBoard, kMallory, true},
+      {"another user's file in a shared sticky folder", 0, 01777, 0, kMallory, false},
+      {"another user's file in a group's folder", 0, 0775, kBoard, kMallory, false},
+      {"the same for the board's user", kBoard, 01777, 0, kMallory, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    fs.set_hard_links(GetParam());
+    fs.set_user(c.user);
+    fs.add_directory("pub", c.folder_mode, c.folder_owner);
+    fs.add_file("pub/NEWS.ASC", "old bulletin\r\n", 06666);
+    fs.set_owner("pub/NEWS.ASC", c.file_owner, c.file_owner);
+    Result<std::unique_ptr<Prepared>> prepared = prepare(fs, "pub/NEWS.ASC");
+    ASSERT_OK(prepared);
+    EXPECT_EQ(prepared.value()->target.keep_owner, c.kept);
+    ASSERT_OK(write_source(fs, prepared.value()->target, "new bulletin\r\n"));
+    ASSERT_OK(replace_prepared(fs, *prepared.value()).status);
+    const std::optional<FileInfo> info = fs.info("pub/NEWS.ASC");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->owner, c.kept ? c.file_owner : c.user);
+    EXPECT_EQ(info->mode, c.kept ? 06666u : 0666u);
+  }
+}
+
 TEST_P(ReplaceFile, FailsIntoAMissingFolderAndLeavesNothingBehind) {
   const Replacement replaced = replace("gone/NEWS.ASC", "new bulletin\r\n");
   EXPECT_FALSE(replaced.status.ok());
+  EXPECT_FALSE(replaced.in_place);
   EXPECT_OK(replaced.cleanup);
-  EXPECT_EQ(files.file_names(), (Names{"NEWSTEMP.ASC"}));
+  EXPECT_EQ(files.file_names(), Names{});
 }
 
-TEST_P(ReplaceFile, RefusesToReplaceAFolder) {
-  files.add_directory("NEWS.ASC");
-  EXPECT_FALSE(find_replace_target(files, "NEWS.ASC").ok());
+// A link that appears under the name after the path was resolved is
+// replaced itself; what it points to is never written.
+TEST_P(ReplaceFile, ReplacesALinkSwappedInAfterResolvingInsteadOfFollowingIt) {
+  files.add_directory("pub", 01777);
+  files.add_directory("secret", 0700);
+  files.add_file("secret/evil", "root's own\n");
+  files.add_file("pub/NEWS.ASC", "old bulletin\r\n");
+  Result<std::unique_ptr<Prepared>> prepared = prepare(files, "pub/NEWS.ASC");
+  ASSERT_OK(prepared);
+  ASSERT_OK(write_source(files, prepared.value()->target, "new bulletin\r\n"));
+  ASSERT_OK(files.remove("pub/NEWS.ASC"));
+  files.add_link("pub/NEWS.ASC", "../secret/evil", 1001);
+  ASSERT_OK(replace_prepared(files, *prepared.value()).status);
+  EXPECT_EQ(files.content("secret/evil"), "root's own\n");
+  EXPECT_EQ(files.link_target("pub/NEWS.ASC"), std::nullopt);
+  EXPECT_EQ(files.content("pub/NEWS.ASC"), "new bulletin\r\n");
 }
 
 // The operations replace_file() makes over a fault-free file system.
@@ -108,38 +194,50 @@ long replace_operations(bool hard_links) {
   MemoryFileSystem clean;
   clean.set_hard_links(hard_links);
   clean.add_file("NEWS.ASC", "old bulletin\r\n");
-  ReplaceTarget target = find_replace_target(clean, "NEWS.ASC").value();
-  if (!write_source(clean, target, "new bulletin\r\n").ok()) return 0;
+  Result<std::unique_ptr<Prepared>> prepared = prepare(clean, "NEWS.ASC");
+  if (!prepared.ok()) return 0;
+  if (!write_source(clean, prepared.value()->target, "new bulletin\r\n").ok()) return 0;
   const long before = clean.operation_count();
-  if (!replace_file(clean, target, "NEWSTEMP.ASC", temp_of(target)).status.ok()) return 0;
+  if (!replace_prepared(clean, *prepared.value()).status.ok()) return 0;
   return clean.operation_count() - before;
 }
 
 TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
   const long operations = replace_operations(GetParam());
   ASSERT_GT(operations, 0);
-  for (long k = 1; k <= operations; ++k) {
-    SCOPED_TRACE(k);
-    MemoryFileSystem fs;
-    fs.set_hard_links(GetParam());
-    fs.add_file("NEWS.ASC", "old bulletin\r\n", 0640);
-    ReplaceTarget target = find_replace_target(fs, "NEWS.ASC").value();
-    ASSERT_OK(write_source(fs, target, "new bulletin\r\n"));
-    fs.fail_from(fs.operation_count() + k, false);
-    const Replacement replaced = replace_file(fs, target, "NEWSTEMP.ASC", temp_of(target));
-    EXPECT_TRUE(fs.failed());
-    EXPECT_OK(replaced.cleanup);
-    // A failed link is made up for by a copy; after the rename, only the
-    // folder's flush can fail, and then the new file is already in place.
-    const bool recovered = replaced.status.ok();
-    const bool renamed = k == operations;
-    EXPECT_EQ(fs.content("NEWS.ASC"),
-              recovered || renamed ? "new bulletin\r\n" : "old bulletin\r\n");
-    if (recovered) {
-      EXPECT_EQ(k, 2) << "only the link (the second operation) may fail unseen";
+  for (const bool persistent : {false, true}) {
+    for (long k = 1; k <= operations; ++k) {
+      SCOPED_TRACE(std::to_string(k) + (persistent ? " and on" : " once"));
+      MemoryFileSystem fs;
+      fs.set_hard_links(GetParam());
+      fs.add_file("NEWS.ASC", "old bulletin\r\n", 0640);
+      Result<std::unique_ptr<Prepared>> prepared = prepare(fs, "NEWS.ASC");
+      ASSERT_OK(prepared);
+      ASSERT_OK(write_source(fs, prepared.value()->target, "new bulletin\r\n"));
+      fs.fail_from(fs.operation_count() + k, persistent);
+      const Replacement replaced = replace_prepared(fs, *prepared.value());
+      EXPECT_TRUE(fs.failed());
+      // A failed link is made up for by a copy; after the rename, only the
+      // folder's flush can fail, and then the new file is already in place.
+      const bool recovered = replaced.status.ok();
+      const bool renamed = k == operations;
+      EXPECT_EQ(replaced.in_place, recovered || renamed);
+      EXPECT_EQ(fs.content("NEWS.ASC"),
+                recovered || renamed ? "new bulletin\r\n" : "old bulletin\r\n");
+      if (recovered) {
+        EXPECT_FALSE(persistent);
+        EXPECT_EQ(k, 2) << "only the link (the second operation) may fail unseen";
+      }
+      EXPECT_EQ(fs.info("NEWS.ASC")->mode, 0640u);
+      if (!persistent) {
+        EXPECT_OK(replaced.cleanup);
+        EXPECT_EQ(fs.file_names(), (Names{"NEWS.ASC", "NEWSTEMP.ASC"}));
+      }
+      // Unless the name is the new file's for good, a power cut brings the
+      // old one back.
+      fs.power_cut();
+      EXPECT_EQ(fs.content("NEWS.ASC"), recovered ? "new bulletin\r\n" : "old bulletin\r\n");
     }
-    EXPECT_EQ(fs.info("NEWS.ASC")->mode, 0640u);
-    EXPECT_EQ(fs.file_names(), (Names{"NEWS.ASC", "NEWSTEMP.ASC"}));
   }
 }
 
@@ -157,17 +255,19 @@ TEST_P(ReplaceFile, RemovesALeftoverOfAKilledRunInsteadOfWritingThroughIt) {
 }
 
 TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {
-  files.add_file("NEWS.ASC", "old bulletin\r\n");
-  ReplaceTarget target = find_replace_target(files, "NEWS.ASC").value();
-  ASSERT_OK(write_source(files, target, "new bulletin\r\n"));
+  files.add_directory("bbs");
+  files.add_file("bbs/NEWS.ASC", "old bulletin\r\n");
+  Result<std::unique_ptr<Prepared>> prepared = prepare(files, "bbs/NEWS.ASC");
+  ASSERT_OK(prepared);
+  ASSERT_OK(write_source(files, prepared.value()->target, "new bulletin\r\n"));
   // The rename, last but one, fails, and so does everything after it.
   files.fail_from(files.operation_count() + replace_operations(GetParam()) - 1, true);
-  const Replacement replaced = replace_file(files, target, "NEWSTEMP.ASC", temp_of(target));
+  const Replacement replaced = replace_prepared(files, *prepared.value());
   EXPECT_FALSE(replaced.status.ok());
   EXPECT_FALSE(replaced.cleanup.ok());
   EXPECT_EQ(replaced.cleanup.reason(), "Input/output error");
-  EXPECT_TRUE(files.content("NEWS.ASC.new"));
-  EXPECT_EQ(files.content("NEWS.ASC"), "old bulletin\r\n");
+  EXPECT_TRUE(files.content("bbs/NEWS.ASC.new"));
+  EXPECT_EQ(files.content("bbs/NEWS.ASC"), "old bulletin\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Publishing, ReplaceFile, ::testing::Bool(),

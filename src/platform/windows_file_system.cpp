@@ -193,9 +193,13 @@ HANDLE open_handle(const std::wstring& path, DWORD access, DWORD disposition, DW
   return CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
 }
 
+Result<FileInfo> info_of(HANDLE handle, const std::string& path);
+
 class WindowsReadableFile : public ReadableFile {
  public:
   WindowsReadableFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
+  Result<FileInfo> info() override { return info_of(handle_.get(), path_); }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     DWORD got = 0;
@@ -338,6 +342,22 @@ Result<Identity> identity_of(HANDLE handle, const std::string& path) {
   return identity;
 }
 
+// What stat() tells of the file or folder `handle` has open.
+Result<FileInfo> info_of(HANDLE handle, const std::string& path) {
+  FileInfo result;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return result;  // a device or a pipe
+  Result<Identity> identity = identity_of(handle, path);
+  if (!identity.ok()) return identity.status();
+  const Identity& id = identity.value();
+  result.is_directory = (id.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  result.is_regular = !result.is_directory;
+  const bool read_only = (id.attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  result.mode = result.is_directory ? 0777 : (read_only ? 0444 : 0666);
+  result.device = id.volume;
+  result.inode = id.index;
+  return result;
+}
+
 // Sets the attributes of `path`, giving the error or 0.
 DWORD set_attributes(const std::wstring& path, DWORD attributes) {
   attributes = settable(attributes);
@@ -459,6 +479,117 @@ DWORD posix_delete(const std::wstring& path) {
   return 0;
 }
 
+// The full path of `path`, or nothing where it has none.
+std::optional<std::wstring> full_path(const std::wstring& path) {
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return std::nullopt;
+  std::wstring full(length, L'\0');
+  const DWORD used = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  if (used == 0 || used >= length) return std::nullopt;
+  full.resize(used);
+  return full;
+}
+
+// Opens a folder so that it keeps its path while the handle is open: it is
+// not shared for deletion, so nobody can rename or remove it meanwhile. A
+// mount point, or a link appearing after the resolver looked, is followed.
+Result<std::pair<HANDLE, std::string>> hold_folder(const std::string& path) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("open", path);
+  const std::optional<std::wstring> full = full_path(name->empty() ? L"." : *name);
+  if (!full) return last_error("open", path);
+  Handle handle(CreateFileW(full->c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return last_error("open", path);
+  Result<Identity> identity = identity_of(handle.get(), path);
+  if (!identity.ok()) return identity.status();
+  if ((identity.value().attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return windows_status("open", path, ERROR_DIRECTORY);
+  }
+  std::optional<std::string> bytes = narrow(*full);
+  return std::pair<HANDLE, std::string>(handle.release(), bytes ? *bytes : path);
+}
+
+// A folder by its full path, which the handle held on it keeps naming; each
+// call works on the path of a name in it.
+class WindowsFolder : public Folder {
+ public:
+  WindowsFolder(WindowsFileSystem& files, HANDLE handle, std::string path)
+      : files_(files), handle_(handle), path_(std::move(path)) {}
+
+  Result<FileInfo> info() override { return info_of(handle_.get(), path_); }
+
+  Result<FileInfo> look(const std::string& name) override {
+    const std::string path = in(name);
+    const std::optional<std::wstring> wide_path = wide(path);
+    if (!wide_path) return unnameable("stat", path);
+    Handle handle(open_handle(*wide_path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT));
+    if (!handle.valid()) return last_error("stat", path);
+    Result<FileInfo> info = info_of(handle.get(), path);
+    if (!info.ok()) return info;
+    Result<std::optional<std::string>> link = files_.read_link(path);
+    if (!link.ok()) return link.status();
+    if (link.value()) {
+      info.value().is_link = true;
+      info.value().is_regular = false;
+      info.value().is_directory = false;
+    }
+    return info;
+  }
+
+  Result<std::string> read_link(const std::string& name) override {
+    Result<std::optional<std::string>> link = files_.read_link(in(name));
+    if (!link.ok()) return link.status();
+    if (!link.value()) return windows_status("readlink", in(name), ERROR_NOT_A_REPARSE_POINT);
+    return *link.value();
+  }
+
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
+    Result<std::pair<HANDLE, std::string>> held = hold_folder(in(name));
+    if (!held.ok()) return held.status();
+    return std::unique_ptr<Folder>(
+        std::make_unique<WindowsFolder>(files_, held.value().first, held.value().second));
+  }
+
+  // The resolver has followed the links there were; on Windows, where
+  // files carry no owner to vet a link by, one that appears later counts
+  // as the file, as other reparse points do.
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
+    return files_.open_for_reading(in(name));
+  }
+
+  Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
+    return files_.create_for_writing(in(name), CreateMode::exclusive);
+  }
+
+  Status link(Folder& /*source*/, const std::string& /*from*/, const std::string& to) override {
+    return files_.link(std::string(), in(to));
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    return files_.rename(in(from), in(to));
+  }
+
+  Status remove(const std::string& name) override { return files_.remove(in(name)); }
+
+  Status sync() override { return Status(); }
+
+  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
+    return files_.lock_directory(path_, wait);
+  }
+
+ private:
+  std::string in(const std::string& name) const {
+    return join_path(path_, name, PathStyle::windows);
+  }
+
+  WindowsFileSystem& files_;
+  Handle handle_;
+  std::string path_;  // full
+};
+
 }  // namespace
 
 PathStyle native_path_style() { return PathStyle::windows; }
@@ -572,18 +703,7 @@ Result<FileInfo> WindowsFileSystem::stat(const std::string& path) {
   Handle handle(
       open_handle(*name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
   if (!handle.valid()) return last_error("stat", path);
-  FileInfo result;
-  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return result;  // a device or a pipe
-  Result<Identity> identity = identity_of(handle.get(), path);
-  if (!identity.ok()) return identity.status();
-  const Identity& id = identity.value();
-  result.is_directory = (id.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  result.is_regular = !result.is_directory;
-  const bool read_only = (id.attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  result.mode = result.is_directory ? 0777 : (read_only ? 0444 : 0666);
-  result.device = id.volume;
-  result.inode = id.index;
-  return result;
+  return info_of(handle.get(), path);
 }
 
 Result<std::optional<std::string>> WindowsFileSystem::read_link(const std::string& path) {
@@ -603,6 +723,9 @@ Result<std::optional<std::string>> WindowsFileSystem::read_link(const std::strin
   DWORD got = 0;
   if (!DeviceIoControl(handle.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
                        static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+    // Marked as a reparse point but holding none, as Wine marks a mount
+    // point: it stands for itself.
+    if (GetLastError() == ERROR_NOT_A_REPARSE_POINT) return std::optional<std::string>();
     return last_error("readlink", path);
   }
   // The symbolic link's data: tag, length, reserved, then the offsets and
@@ -721,5 +844,16 @@ Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock_directory(const std::s
   }
   return std::unique_ptr<FileLock>(std::make_unique<WindowsFolderLock>(mutex.release(), key));
 }
+
+Result<std::unique_ptr<Folder>> WindowsFileSystem::open_folder(const std::string& path) {
+  Result<std::pair<HANDLE, std::string>> held = hold_folder(path);
+  if (!held.ok()) return held.status();
+  return std::unique_ptr<Folder>(
+      std::make_unique<WindowsFolder>(*this, held.value().first, held.value().second));
+}
+
+std::optional<std::uint32_t> WindowsFileSystem::user() { return std::nullopt; }
+
+std::string WindowsFileSystem::user_name(std::uint32_t user) { return std::to_string(user); }
 
 }  // namespace kovran

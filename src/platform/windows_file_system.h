@@ -46,6 +46,14 @@ class WindowsFileSystem : public FileSystem {
   // A named mutex for the folder's volume and file index, which a process
   // that dies gives up; the same folder by any path takes the same one.
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
+  // A folder held open by its full path, not shared for deletion so that
+  // nothing renames or removes it while the run uses it; its calls work on
+  // the paths of names in it. Links are followed where they stand: Windows
+  // files carry no owner that would tell a planted link.
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
+  // Windows files carry no owner the run keeps or checks: nothing.
+  std::optional<std::uint32_t> user() override;
+  std::string user_name(std::uint32_t user) override;
 
   static constexpr std::chrono::milliseconds kReplacePatience{10000};
 

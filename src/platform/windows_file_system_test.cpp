@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/place.h"
 #include "platform/replace_file.h"
 #include "test.h"
 
@@ -395,26 +396,68 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
   write_file(path("NEWS.ASC"), CreateMode::exclusive, "old bulletin");
   make_read_only("NEWS.ASC");
   ASSERT_TRUE(SetCurrentDirectoryW(wide(dir_).c_str()));
-  Result<ReplaceTarget> target = find_replace_target(fs, path("NEWS.ASC"));
-  ASSERT_OK(target);
+  Result<Place> place = resolve_path(fs, path("NEWS.ASC"));
+  ASSERT_OK(place);
+  Result<FileInfo> old = place.value().folder->look(place.value().name);
+  ASSERT_OK(old);
+  const ReplaceTarget target{&place.value(), old.value(), true};
+  Result<std::unique_ptr<Folder>> work = fs.open_folder(".");
+  ASSERT_OK(work);
   write_file("NEWSTEMP.ASC", CreateMode::exclusive, "");
   {
     Result<std::unique_ptr<WritableFile>> temp =
         fs.create_for_writing("NEWSTEMP.ASC", CreateMode::truncate);
     ASSERT_OK(temp);
     ASSERT_OK(temp.value()->append("new bulletin"));
-    ASSERT_OK(keep_attributes(*temp.value(), target.value()));
+    ASSERT_OK(keep_attributes(*temp.value(), target));
     ASSERT_OK(temp.value()->sync());
     ASSERT_OK(temp.value()->close());
   }
   const Replacement replaced =
-      replace_file(fs, target.value(), "NEWSTEMP.ASC", target.value().path + ".new");
+      replace_file(fs, *work.value(), "NEWSTEMP.ASC", target, place.value().name + ".new");
   EXPECT_OK(replaced.status);
   EXPECT_OK(replaced.cleanup);
   EXPECT_OK(fs.remove("NEWSTEMP.ASC"));
   EXPECT_EQ(get(path("NEWS.ASC")), "new bulletin");
   EXPECT_TRUE(read_only("NEWS.ASC"));
   EXPECT_EQ(listing(), std::vector<std::wstring>{L"NEWS.ASC"});
+}
+
+// A folder the run resolved keeps its path while the run holds it: nobody
+// can rename it away and put another in its place.
+TEST_F(WindowsFileSystemTest, AHeldFolderCannotBeRenamedAndWorksByNames) {
+  ASSERT_TRUE(CreateDirectoryW(wide(path("board")).c_str(), nullptr));
+  write_file(path("board\\NEWS.ASC"), CreateMode::exclusive, "old bulletin");
+  Result<Place> place = resolve_path(fs, path("board\\NEWS.ASC"));
+  ASSERT_OK(place);
+  Folder& folder = *place.value().folder;
+  // Wine does not keep a held folder from being renamed; Windows does.
+  const bool under_wine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  if (!under_wine) {
+    EXPECT_FALSE(MoveFileExW(wide(path("board")).c_str(), wide(path("moved")).c_str(), 0));
+  }
+  Result<FileInfo> old = folder.look("NEWS.ASC");
+  ASSERT_OK(old);
+  EXPECT_TRUE(old.value().is_regular);
+  EXPECT_FALSE(old.value().is_link);
+  EXPECT_TRUE(folder.look("NONE.ASC").status().is_not_found());
+  {
+    Result<std::unique_ptr<WritableFile>> created = folder.create("NEWS.ASC.kovran-new");
+    ASSERT_OK(created);
+    ASSERT_OK(created.value()->append("new bulletin"));
+    ASSERT_OK(created.value()->close());
+  }
+  EXPECT_FALSE(folder.create("NEWS.ASC.kovran-new").ok());
+  ASSERT_OK(folder.rename("NEWS.ASC.kovran-new", "NEWS.ASC"));
+  ASSERT_OK(folder.sync());
+  EXPECT_EQ(get(path("board\\NEWS.ASC")), "new bulletin");
+  Result<std::unique_ptr<ReadableFile>> reader = folder.open_for_reading("NEWS.ASC");
+  ASSERT_OK(reader);
+  Result<FileInfo> info = reader.value()->info();
+  ASSERT_OK(info);
+  EXPECT_EQ(info.value().inode, folder.look("NEWS.ASC").value().inode);
+  EXPECT_FALSE(folder.open_for_reading(".").ok());
 }
 
 TEST_F(WindowsFileSystemTest, ReadLinkSeesNoLinkInAFileOrNothing) {

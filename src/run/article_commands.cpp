@@ -8,14 +8,22 @@
 
 namespace kovran {
 
-Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path) {
-  Result<FileInfo> info = files.stat(path);
+Result<std::unique_ptr<ReadableFile>> open_bulletin_at(const Place& place,
+                                                       const std::string& path) {
+  Result<FileInfo> info = place.folder->look(place.name);
   if (info.status().is_not_found()) return info.status();
   if (!info.ok()) return file_error("read", path, info.status());
   if (!info.value().is_regular) return file_error("read", path);
-  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading(path);
+  Result<std::unique_ptr<ReadableFile>> file = place.folder->open_for_reading(place.name);
   if (!file.ok()) return file_error("read", path, file.status());
   return file;
+}
+
+Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path) {
+  Result<Place> place = resolve_path(files, path);
+  if (place.status().is_not_found()) return place.status();
+  if (!place.ok()) return file_error("read", path, place.status());
+  return open_bulletin_at(place.value(), path);
 }
 
 int list_articles(FileSystem& files, Clock& clock, Console& console) {
@@ -75,7 +83,9 @@ Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int numb
     return Status::error("There is no article " + std::to_string(number) +
                          " to remove: there is no bulletin to take it from.\n");
   }
-  Result<std::unique_ptr<ReadableFile>> file = open_bulletin(files, listed->pathname);
+  Result<std::unique_ptr<ReadableFile>> file =
+      listed->place.folder ? open_bulletin_at(listed->place, listed->pathname)
+                           : open_bulletin(files, listed->pathname);
   if (!file.ok()) {
     if (file.status().is_not_found()) return file_error("read", listed->pathname);
     return file.status();

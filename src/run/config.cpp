@@ -5,6 +5,7 @@
 
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
+#include "platform/place.h"
 #include "run/config_check.h"
 
 namespace kovran {
@@ -22,7 +23,7 @@ Configuration read_configuration(std::string_view bytes, const FolderExists& fol
 
 Result<std::string> read_config_file(FileSystem& files) {
   const std::string name(kConfigName);
-  Result<std::unique_ptr<ReadableFile>> file = files.open_for_reading(name);
+  Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
   if (!file.ok()) return file_error("open", name, file.status());
   std::string bytes;
   char buffer[4096];

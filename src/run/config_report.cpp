@@ -4,6 +4,7 @@
 
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
+#include "platform/place.h"
 #include "run/config.h"
 #include "run/config_check.h"
 #include "run/config_table.h"
@@ -87,12 +88,21 @@ int report_configuration(FileSystem& files, Console& console) {
   for (const std::string& warning : config.warnings) tell(warning);
   if (!config.failure.ok()) tell_status(config.failure);
   Status refused = check_bulletins_named(config.settings);
-  if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr);
+  // Resolved as a run resolves them.
+  Newspaper paper;
+  paper.ascii.pathname = config.settings.ascii_pathname;
+  paper.ansi.pathname = config.settings.ansi_pathname;
+  if (refused.ok()) refused = resolve_bulletins(files, paper);
+  if (refused.ok()) refused = check_bulletin_paths(files, nullptr, paper);
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
-    Result<std::unique_ptr<ReadableFile>> extra =
-        files.open_for_reading(std::string(kExtraInfoName));
-    if (!extra.ok()) tell_status(extra_info_missing(extra.status()));
+    const std::string name(kExtraInfoName);
+    Result<std::unique_ptr<ReadableFile>> extra = open_resolved(files, name);
+    if (extra.status().reason() == kForeignLink) {
+      tell_status(file_error("open", name, extra.status()));
+    } else if (!extra.ok()) {
+      tell_status(extra_info_missing(extra.status()));
+    }
   }
   if (found == 0) {
     console.write("\nNothing found that a run would stumble on.\n");

@@ -13,8 +13,8 @@
 #include "bulletin/publishing.h"
 #include "bulletin/sysop_text.h"
 #include "platform/path.h"
+#include "platform/place.h"
 #include "platform/quiet_console.h"
-#include "platform/replace_file.h"
 #include "run/article_commands.h"
 #include "run/config.h"
 #include "run/config_report.h"
@@ -40,21 +40,27 @@ PostingStamp take_posting_stamp(Clock& clock) {
   return stamp;
 }
 
-Status open_previous(RunState& run, Bulletin& bulletin) {
-  Result<std::unique_ptr<ReadableFile>> old = open_bulletin(run.files, bulletin.pathname);
+Status open_previous(Bulletin& bulletin) {
+  if (!bulletin.place.folder) return Status();  // a first run
+  Result<std::unique_ptr<ReadableFile>> old = open_bulletin_at(bulletin.place, bulletin.pathname);
   if (old.status().is_not_found()) return Status();  // a first run
+  Result<FileInfo> info = old.ok() ? old.value()->info() : Result<FileInfo>(old.status());
+  if (old.ok() && !info.ok()) old = file_error("read", bulletin.pathname, info.status());
+  if (old.ok() && !info.value().is_regular) old = file_error("read", bulletin.pathname);
   if (!old.ok()) {
     // It is there but cannot be read: replacing it would lose its articles.
     bulletin.publishable = false;
     return old.status();
   }
+  bulletin.old_info = info.value();
   bulletin.old = std::move(old.value());
   return Status();
 }
 
 Status read_extra_info(RunState& run) {
   const std::string name(kExtraInfoName);
-  Result<std::unique_ptr<ReadableFile>> file = run.files.open_for_reading(name);
+  Result<std::unique_ptr<ReadableFile>> file = open_resolved(run.files, name);
+  if (file.status().reason() == kForeignLink) return file_error("open", name, file.status());
   if (!file.ok()) return extra_info_missing(file.status());
   Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
   if (!text.ok()) return file_error("read", name, text.status());
@@ -96,34 +102,33 @@ Status lock_bulletins(RunState& run) {
   struct Folder {
     std::uint64_t device;
     std::uint64_t inode;
-    std::string path;
-    const std::string* bulletin;
+    Bulletin* bulletin;
   };
   std::vector<Folder> folders;
-  for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    Result<std::string> target = resolve_links(run.files, bulletin->pathname);
-    if (!target.ok()) return file_error("open", bulletin->pathname, target.status());
-    const std::string folder = directory_of(target.value());
-    Result<FileInfo> info = run.files.stat(folder);
-    if (info.status().is_not_found() || (info.ok() && !info.value().is_directory)) continue;
-    if (!info.ok()) return file_error("open", folder, info.status());
+  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
+    if (!bulletin->place.folder) continue;
+    Result<FileInfo> info = bulletin->place.folder->info();
+    if (!info.ok()) return file_error("open", directory_of(bulletin->place.path), info.status());
     const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
       return f.device == info.value().device && f.inode == info.value().inode;
     });
-    if (!known)
-      folders.push_back({info.value().device, info.value().inode, folder, &bulletin->pathname});
+    if (!known) folders.push_back({info.value().device, info.value().inode, bulletin});
   }
   std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
     return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
   });
   for (const Folder& folder : folders) {
-    Result<std::unique_ptr<FileLock>> lock = run.files.lock_directory(folder.path, false);
+    kovran::Folder& handle = *folder.bulletin->place.folder;
+    Result<std::unique_ptr<FileLock>> lock = handle.lock(false);
     if (lock.ok() && !lock.value()) {
-      progress(run.console, "Waiting for another run that writes " + *folder.bulletin + ".\n");
+      progress(run.console,
+               "Waiting for another run that writes " + folder.bulletin->pathname + ".\n");
       run.console.flush();
-      lock = run.files.lock_directory(folder.path, true);
+      lock = handle.lock(true);
     }
-    if (!lock.ok()) return file_error("open", folder.path, lock.status());
+    if (!lock.ok()) {
+      return file_error("open", directory_of(folder.bulletin->place.path), lock.status());
+    }
     run.bulletin_locks.push_back(std::move(lock.value()));
   }
   return Status();
@@ -160,7 +165,8 @@ bool open_twins(RunState& run) {
       // published without it, this one would never get it back. Something
       // else in its place, such as a folder, holds none.
       const auto holds_no_news = [&] {
-        Result<FileInfo> info = run.files.stat(twin.pathname);
+        if (!twin.place.folder) return false;
+        Result<FileInfo> info = twin.place.folder->look(twin.place.name);
         return info.ok() && !info.value().is_regular;
       };
       if (!twin.publishable && !holds_no_news()) {
@@ -172,7 +178,7 @@ bool open_twins(RunState& run) {
       }
       continue;
     }
-    Result<std::unique_ptr<ReadableFile>> again = open_bulletin(run.files, twin.pathname);
+    Result<std::unique_ptr<ReadableFile>> again = open_bulletin_at(twin.place, twin.pathname);
     if (!again.ok()) {
       // Published without the twin's articles, it would never get them back.
       bulletin.publishable = false;
@@ -198,7 +204,7 @@ bool open_twins(RunState& run) {
 // far as they create nothing: the lock file only when it exists already.
 Status guard_bulletin_paths(RunState& run) {
   const std::string* article = run.adding ? &run.filename : nullptr;
-  Status guard = check_bulletin_paths(run.files, run.config.settings, article);
+  Status guard = check_bulletin_paths(run.files, article, run.newspaper);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
   if (guard.ok() || !guard.reason().empty()) return guard;
@@ -206,7 +212,7 @@ Status guard_bulletin_paths(RunState& run) {
     if (Status status = lock_directory(run); !status.ok()) return guard;
   }
   if (Status status = lock_bulletins(run); !status.ok()) return guard;
-  return check_bulletin_paths(run.files, run.config.settings, article);
+  return check_bulletin_paths(run.files, article, run.newspaper);
 }
 
 // Steps from the command line to publishing. Prints what fails and gives
@@ -245,6 +251,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   for (const std::string& warning : run.config.warnings) run.console.alert(warning);
   note(run.config.failure);
   if (Status status = check_bulletins_named(settings); !status.ok()) return stop(status);
+  if (Status status = resolve_bulletins(run.files, run.newspaper); !status.ok())
+    return stop(status);
   if (Status status = guard_bulletin_paths(run); !status.ok()) return stop(status);
   if (!run.lock) {
     run.bulletin_locks.clear();  // the working directory's lock is always taken first
@@ -252,8 +260,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
   }
 
-  note(open_previous(run, paper.ascii));
-  note(open_previous(run, paper.ansi));
+  note(open_previous(paper.ascii));
+  note(open_previous(paper.ansi));
   // The article to take out is known before anything is written: a number
   // that names none changes nothing.
   std::optional<Removal> removal;
@@ -263,7 +271,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     removal = std::move(found.value());
   }
   if (run.adding) {
-    Result<std::unique_ptr<ReadableFile>> article = run.files.open_for_reading(run.filename);
+    Result<std::unique_ptr<ReadableFile>> article = open_resolved(run.files, run.filename);
     if (!article.ok()) return stop(file_error("open", run.filename, article.status()));
     run.newarticle = std::move(article.value());
   }

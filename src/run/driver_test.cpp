@@ -511,21 +511,14 @@ TEST(RunDriver, RemovesTheArticleFromARebuiltBulletinToo) {
 }
 
 // A NEWS.ASC that is there but cannot be opened.
-class UnreadableAscii : public MemoryFileSystem {
- public:
-  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
-    if (path == "NEWS.ASC") return Status::error("open failed", "Permission denied");
-    return MemoryFileSystem::open_for_reading(path);
-  }
-};
-
 // Published anew, the lost bulletin would never get the articles that the
 // unreadable one may hold; both are left as they are.
 TEST(RunDriver, DoesNotWriteALostBulletinWhoseTwinCannotBeRead) {
-  UnreadableAscii files;
+  MemoryFileSystem files;
   files.add_file("KOVRAN.CFG", Config().text());
   files.add_file("NEWS.ASC",
                  kHeader + "\r\n\r\n\r\n" + old_ascii_article("Recent", "12/19/93 at 09:30"));
+  files.deny_reading("NEWS.ASC");
   FixedClock clock{LocalTime{1993, 12, 21, 10, 7, 42}};
   RecordingConsole console;
   EXPECT_EQ(run_driver({}, files, clock, console), kExitFailure);
@@ -547,15 +540,54 @@ TEST(RunDriver, DoesNotWriteALostBulletinWhoseTwinCannotBeRead) {
 class PublishingMeanwhile : public MemoryFileSystem {
  public:
   explicit PublishingMeanwhile(int clashes) : clashes_(clashes) {}
-  Result<FileInfo> stat(const std::string& path) override {
-    if (path == "NEWS.ANS.kovran-new" && clashes_ != 0) {
-      --clashes_;
-      return MemoryFileSystem::stat("NEWS.ASC");
-    }
-    return MemoryFileSystem::stat(path);
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
+    Result<std::unique_ptr<Folder>> folder = MemoryFileSystem::open_folder(path);
+    if (!folder.ok()) return folder;
+    return std::unique_ptr<Folder>(std::make_unique<Clashing>(std::move(folder.value()), clashes_));
   }
 
  private:
+  // Looks at the replacement's name as at the other bulletin, while the
+  // clash lasts; does the rest as it is asked.
+  class Clashing : public Folder {
+   public:
+    Clashing(std::unique_ptr<Folder> inner, int& clashes)
+        : inner_(std::move(inner)), clashes_(clashes) {}
+    Result<FileInfo> look(const std::string& name) override {
+      if (name == "NEWS.ANS.kovran-new" && clashes_ != 0) {
+        --clashes_;
+        return inner_->look("NEWS.ASC");
+      }
+      return inner_->look(name);
+    }
+    Result<FileInfo> info() override { return inner_->info(); }
+    Result<std::string> read_link(const std::string& name) override {
+      return inner_->read_link(name);
+    }
+    Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
+      return inner_->open_folder(name);
+    }
+    Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
+      return inner_->open_for_reading(name);
+    }
+    Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
+      return inner_->create(name);
+    }
+    Status link(Folder& source, const std::string& from, const std::string& to) override {
+      return inner_->link(*dynamic_cast<Clashing&>(source).inner_, from, to);
+    }
+    Status rename(const std::string& from, const std::string& to) override {
+      return inner_->rename(from, to);
+    }
+    Status remove(const std::string& name) override { return inner_->remove(name); }
+    Status sync() override { return inner_->sync(); }
+    Result<std::unique_ptr<FileLock>> lock(bool wait) override { return inner_->lock(wait); }
+
+   private:
+    std::unique_ptr<Folder> inner_;
+    int& clashes_;
+  };
+
   int clashes_;
 };
 

@@ -107,6 +107,10 @@ class TracingReadable : public ReadableFile {
     log_.push_back("read " + name_);
     return inner_->read(buffer, size);
   }
+  Result<FileInfo> info() override {
+    log_.push_back("fstat " + name_);
+    return inner_->info();
+  }
   ReadableFile& inner() { return *inner_; }
 
  private:
@@ -149,6 +153,77 @@ class TracingWritable : public WritableFile {
 
  private:
   std::unique_ptr<WritableFile> inner_;
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+// A folder's operations, each named by the folder and the name in it.
+class TracingFolder : public Folder {
+ public:
+  TracingFolder(std::unique_ptr<Folder> inner, std::string name, std::vector<std::string>& log)
+      : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
+
+  Folder& inner() { return *inner_; }
+
+  Result<FileInfo> info() override {
+    log_.push_back("fstat folder " + name_);
+    return inner_->info();
+  }
+  Result<FileInfo> look(const std::string& name) override {
+    log_.push_back("lstat " + in(name));
+    return inner_->look(name);
+  }
+  Result<std::string> read_link(const std::string& name) override {
+    log_.push_back("readlink " + in(name));
+    return inner_->read_link(name);
+  }
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
+    log_.push_back("open folder " + in(name));
+    Result<std::unique_ptr<Folder>> folder = inner_->open_folder(name);
+    if (!folder.ok()) return folder;
+    return std::unique_ptr<Folder>(
+        std::make_unique<TracingFolder>(std::move(folder.value()), in(name), log_));
+  }
+  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
+    log_.push_back("open " + in(name));
+    Result<std::unique_ptr<ReadableFile>> file = inner_->open_for_reading(name);
+    if (!file.ok()) return file;
+    return std::unique_ptr<ReadableFile>(
+        std::make_unique<TracingReadable>(std::move(file.value()), in(name), log_));
+  }
+  Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
+    log_.push_back("create " + in(name));
+    Result<std::unique_ptr<WritableFile>> file = inner_->create(name);
+    if (!file.ok()) return file;
+    return std::unique_ptr<WritableFile>(
+        std::make_unique<TracingWritable>(std::move(file.value()), in(name), log_));
+  }
+  Status link(Folder& source, const std::string& from, const std::string& to) override {
+    auto& traced = dynamic_cast<TracingFolder&>(source);
+    log_.push_back("link " + traced.in(from) + " to " + in(to));
+    return inner_->link(traced.inner(), from, to);
+  }
+  Status rename(const std::string& from, const std::string& to) override {
+    log_.push_back("rename " + in(from) + " to " + in(to));
+    return inner_->rename(from, to);
+  }
+  Status remove(const std::string& name) override {
+    log_.push_back("remove " + in(name));
+    return inner_->remove(name);
+  }
+  Status sync() override {
+    log_.push_back("sync folder " + name_);
+    return inner_->sync();
+  }
+  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
+    log_.push_back("lock folder " + name_);
+    return inner_->lock(wait);
+  }
+
+ private:
+  std::string in(const std::string& name) const { return name_ + "/" + name; }
+
+  std::unique_ptr<Folder> inner_;
   std::string name_;
   std::vector<std::string>& log_;
 };
@@ -205,6 +280,16 @@ class TracingFileSystem : public FileSystem {
     log.push_back("lock folder " + path);
     return inner_.lock_directory(path, wait);
   }
+  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
+    log.push_back("open folder " + path);
+    Result<std::unique_ptr<Folder>> folder = inner_.open_folder(path);
+    if (!folder.ok()) return folder;
+    return std::unique_ptr<Folder>(
+        std::make_unique<TracingFolder>(std::move(folder.value()), path, log));
+  }
+  // Asking who runs is no operation on the disk, and cannot fail.
+  std::optional<std::uint32_t> user() override { return inner_.user(); }
+  std::string user_name(std::uint32_t user) override { return inner_.user_name(user); }
 
   std::vector<std::string> log;
 

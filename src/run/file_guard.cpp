@@ -8,72 +8,111 @@
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
 #include "platform/path.h"
-#include "platform/replace_file.h"
+#include "platform/place.h"
 
 namespace kovran {
 namespace {
+
+// Why a bulletin folder is refused.
+constexpr const char* kEveryoneWrites = "a folder that every user may write";
 
 std::string inode_of(const FileInfo& info) {
   return std::to_string(info.device) + ":" + std::to_string(info.inode);
 }
 
-// The name a path leads to: the folder it is in and its name there,
-// however the path spells them, after any symbolic links.
-Result<std::string> name_identity(FileSystem& files, const std::string& path) {
-  Result<std::string> target = resolve_links(files, path);
-  if (!target.ok()) return file_error("open", path, target.status());
-  const std::string folder = directory_of(target.value());
-  Result<FileInfo> parent = files.stat(folder);
-  if (parent.ok()) {
-    return "name " + inode_of(parent.value()) + "/" + comparable_name(file_name_of(target.value()));
-  }
-  if (!parent.status().is_not_found()) return file_error("open", path, parent.status());
-  // Neither the file nor its folder exists: publishing will fail, and no
-  // two such paths can name one file unless they are spelt alike.
-  return "path " + normal_form(target.value());
+// The name `name` has in `folder`, however it is spelt.
+Result<std::string> name_in(Folder& folder, const std::string& name) {
+  Result<FileInfo> holder = folder.info();
+  if (!holder.ok()) return holder.status();
+  return "name " + inode_of(holder.value()) + "/" + comparable_name(name);
 }
 
-// What makes two paths the same file: its device and inode when it exists;
-// else the name it would be created under. A path that cannot be looked at
-// stops the run, since the guard cannot vouch for it.
-Result<std::string> identity(FileSystem& files, const std::string& path) {
-  Result<FileInfo> info = files.stat(path);
+// What makes two places the same file: its device and inode when something
+// has the name; else the name it would be created under.
+Result<std::string> identity_at(Folder& folder, const std::string& name) {
+  Result<FileInfo> info = folder.look(name);
   if (info.ok()) return "file " + inode_of(info.value());
-  if (!info.status().is_not_found()) return file_error("open", path, info.status());
-  return name_identity(files, path);
+  if (!info.status().is_not_found()) return info.status();
+  return name_in(folder, name);
+}
+
+// A path as the run resolves it: the file it leads to, or the name there
+// when nothing has it. A path whose folder does not exist names no file
+// that another path could, unless the two are spelt alike. One that cannot
+// be looked at stops the run, since the guard cannot vouch for it.
+Result<std::string> identity(FileSystem& files, const std::string& path, bool by_name = false) {
+  Result<Place> place = resolve_path(files, path);
+  if (place.status().is_not_found()) return "path " + normal_form(path);
+  Result<std::string> id = place.ok()
+                               ? (by_name ? name_in(*place.value().folder, place.value().name)
+                                          : identity_at(*place.value().folder, place.value().name))
+                               : Result<std::string>(place.status());
+  if (!id.ok()) return file_error("open", path, id.status());
+  return id;
 }
 
 // The files that publishing a bulletin writes: the bulletin itself, by the
-// file and by its name, and the replacement beside the file its path leads
-// to.
+// file and by its name, and the replacement beside it.
 struct Writes {
   std::string bulletin;
   std::string name;
   std::string replacement;
 };
 
-Result<Writes> writes_of(FileSystem& files, const std::string& path) {
-  Result<std::string> bulletin = identity(files, path);
-  if (!bulletin.ok()) return bulletin.status();
-  Result<std::string> name = name_identity(files, path);
-  if (!name.ok()) return name.status();
-  Result<std::string> target = resolve_links(files, path);
-  if (!target.ok()) return file_error("open", path, target.status());
-  Result<std::string> replacement = identity(files, replacement_name(target.value()));
-  if (!replacement.ok()) return replacement.status();
-  return Writes{bulletin.value(), name.value(), replacement.value()};
+Result<Writes> writes_of(const Bulletin& bulletin) {
+  if (!bulletin.place.folder) {
+    const std::string id = "path " + normal_form(bulletin.pathname);
+    return Writes{id, id, "path " + normal_form(replacement_name(bulletin.pathname))};
+  }
+  Folder& folder = *bulletin.place.folder;
+  const std::string& name = bulletin.place.name;
+  Writes writes;
+  for (auto [id, result] :
+       {std::pair{&writes.bulletin, identity_at(folder, name)},
+        std::pair{&writes.name, name_in(folder, name)},
+        std::pair{&writes.replacement, identity_at(folder, replacement_name(name))}}) {
+    if (!result.ok()) return file_error("open", bulletin.pathname, result.status());
+    *id = result.value();
+  }
+  return writes;
 }
 
 }  // namespace
 
-Status check_bulletin_paths(FileSystem& files, const Settings& settings,
-                            const std::string* article) {
+// Each bulletin path is resolved here, once: from now on the run works
+// through the folder it led to. A folder on the way that is missing is no
+// failure yet: the run has no old bulletin there, and publishing reports it.
+Status resolve_bulletins(FileSystem& files, Newspaper& paper) {
+  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    Result<Place> place = resolve_path(files, bulletin->pathname);
+    if (place.status().is_not_found()) {
+      bulletin->unresolved = place.status();
+      continue;
+    }
+    if (!place.ok()) return file_error("open", bulletin->pathname, place.status());
+    // Anyone may replace a bulletin there at any moment.
+    if (files.user()) {
+      Result<FileInfo> folder = place.value().folder->info();
+      if (!folder.ok()) return file_error("open", bulletin->pathname, folder.status());
+      if ((folder.value().mode & 01002) == 0002) {
+        return file_error("open", bulletin->pathname, Status::error("", kEveryoneWrites));
+      }
+    }
+    bulletin->place = std::move(place.value());
+  }
+  return Status();
+}
+
+Status check_bulletin_paths(FileSystem& files, const std::string* article,
+                            const Newspaper& paper) {
   // NEWSTEMP.* is removed and made anew, never written through, so only its
   // name matters: a leftover that is also a published bulletin is no clash.
   std::vector<std::string> temp_names;
+  Result<std::unique_ptr<Folder>> work = files.open_folder(".");
+  if (!work.ok()) return file_error("open", ".", work.status());
   for (std::string_view temp : {kAsciiTempName, kAnsiTempName}) {
-    Result<std::string> id = name_identity(files, std::string(temp));
-    if (!id.ok()) return id.status();
+    Result<std::string> id = name_in(*work.value(), std::string(temp));
+    if (!id.ok()) return file_error("open", temp, id.status());
     temp_names.push_back(id.value());
   }
   // XTRAINFO.TXT whether it is shown or not: line 3 may be turned on later,
@@ -91,7 +130,7 @@ Status check_bulletin_paths(FileSystem& files, const Settings& settings,
     return std::find(temp_names.begin(), temp_names.end(), id) != temp_names.end();
   };
   if (article != nullptr) {
-    Result<std::string> id = name_identity(files, *article);
+    Result<std::string> id = identity(files, *article, true);
     if (!id.ok()) return id.status();
     if (is_temp_name(id.value())) {
       return Status::error("File Error: article path " + *article +
@@ -101,11 +140,11 @@ Status check_bulletin_paths(FileSystem& files, const Settings& settings,
 
   // An empty path names no file; publishing reports it.
   std::vector<std::pair<const std::string*, Writes>> bulletins;
-  for (const std::string* pathname : {&settings.ascii_pathname, &settings.ansi_pathname}) {
-    if (pathname->empty()) continue;
-    Result<Writes> writes = writes_of(files, *pathname);
+  for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    if (bulletin->pathname.empty()) continue;
+    Result<Writes> writes = writes_of(*bulletin);
     if (!writes.ok()) return writes.status();
-    bulletins.emplace_back(pathname, writes.value());
+    bulletins.emplace_back(&bulletin->pathname, writes.value());
   }
 
   const auto refuse = [](const std::string& path) {

@@ -4,10 +4,17 @@
 
 #include <string>
 
+#include "bulletin/newspaper.h"
 #include "platform/file_system.h"
 #include "run/config_table.h"
 
 namespace kovran {
+
+// Resolves each bulletin path once (resolve_path()), for the rest of the
+// run: a path that leads through a link another user planted, or into a
+// folder that every user may write in without the sticky bit, fails; a
+// path whose folder is missing keeps why in Bulletin::unresolved.
+Status resolve_bulletins(FileSystem& files, Newspaper& paper);
 
 // Fails when a bulletin path names, as the same file on disk, the other
 // bulletin, KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
@@ -17,9 +24,10 @@ namespace kovran {
 // bulletin; and when the article is NEWSTEMP.ASC or NEWSTEMP.ANS. A file
 // that does not exist yet is known by the folder it would be created in and
 // its name; a path that cannot be looked at for another reason fails too.
+// Bulletins are taken where resolve_bulletins() found them (`paper`).
 // Reads only; call it before anything is written.
-Status check_bulletin_paths(FileSystem& files, const Settings& settings,
-                            const std::string* article);
+Status check_bulletin_paths(FileSystem& files, const std::string* article,
+                            const Newspaper& paper);
 
 // Fails, naming the line, when a bulletin path is empty or only blanks.
 Status check_bulletins_named(const Settings& settings);

@@ -1,0 +1,145 @@
+#include "platform/place.h"
+
+#include <string_view>
+
+#include "platform/path.h"
+
+namespace kovran {
+namespace {
+
+// Links followed before the path is taken for a loop, as the kernel does.
+constexpr int kMaxLinks = 40;
+
+// Longer than any name a file system takes, in any code page: 255 bytes on
+// POSIX, 255 UTF-16 units on Windows.
+constexpr std::size_t kLongestName = 1024;
+
+constexpr std::uint32_t kSticky = 01000;
+constexpr std::uint32_t kWorldWritable = 0002;
+
+// Whether the user running may follow the link `link` found in `folder`.
+Status may_follow(Folder& folder, const FileInfo& link, std::uint32_t user) {
+  Result<FileInfo> holder = folder.info();
+  if (!holder.ok()) return holder.status();
+  const std::uint32_t shared = kSticky | kWorldWritable;
+  if ((holder.value().mode & shared) != shared) return Status();
+  if (link.owner == user || link.owner == holder.value().owner) return Status();
+  return Status::error("a link of another user", std::string(kForeignLink));
+}
+
+// The names a path has still to go, taken one at a time, so that a long
+// path is never held more than once. A separator at the end gives the
+// name ".", so that what it follows must be a folder.
+class Names {
+ public:
+  explicit Names(std::string_view rest) : rest_(rest) { skip(); }
+
+  bool empty() const { return at_ == rest_.size() && !dot_; }
+
+  // Valid until put_first().
+  std::string_view next() {
+    if (at_ == rest_.size()) {
+      dot_ = false;
+      return ".";
+    }
+    const std::size_t start = at_;
+    while (at_ < rest_.size() && !is_separator(rest_[at_])) ++at_;
+    const std::string_view name = rest_.substr(start, at_ - start);
+    dot_ = at_ < rest_.size();
+    skip();
+    return name;
+  }
+
+  // Puts the names of `path` (without its root) before those left.
+  void put_first(std::string_view path) {
+    std::string rest(path);
+    if (!empty()) {
+      rest += '/';
+      rest += rest_.substr(at_);
+    }
+    owned_ = std::move(rest);
+    rest_ = owned_;
+    at_ = 0;
+    dot_ = false;
+    skip();
+  }
+
+ private:
+  void skip() {
+    while (at_ < rest_.size() && is_separator(rest_[at_])) ++at_;
+    if (at_ < rest_.size()) dot_ = false;
+  }
+
+  std::string_view rest_;  // the path given, or owned_
+  std::string owned_;      // what links made of it
+  std::size_t at_ = 0;
+  bool dot_ = false;  // a separator ended the path: "." is still to come
+};
+
+}  // namespace
+
+Result<Place> resolve_path(FileSystem& files, const std::string& path) {
+  if (path.empty()) return Status::not_found("no file named", "No such file or directory");
+  const std::optional<std::uint32_t> user = files.user();
+  const std::string root = root_of(path);
+  Result<std::unique_ptr<Folder>> start = files.open_folder(root.empty() ? "." : root);
+  if (!start.ok()) return start.status();
+  std::unique_ptr<Folder> folder = std::move(start.value());
+  std::string at = root;  // the folder's path, as walked
+  const auto in = [&](const std::string& name) { return at.empty() ? name : join_path(at, name); };
+  Names names(std::string_view(path).substr(root.size()));
+  // A root alone is the folder itself.
+  if (names.empty()) return Place{std::move(folder), ".", path};
+  int links = 0;
+  // Messages name the path as given, unless links led elsewhere.
+  const auto reached = [&](const std::string& name) { return links == 0 ? path : in(name); };
+  for (;;) {
+    const std::string_view next = names.next();
+    // No system takes a name this long; a path of megabytes is not copied.
+    if (next.size() > kLongestName) return Status::error("a name too long", "File name too long");
+    const std::string name(next);
+    const bool last = names.empty();
+    if (name == "." && !last) continue;
+    Result<FileInfo> found = folder->look(name);
+    if (!found.ok() && !found.status().is_not_found()) return found.status();
+    if (found.ok() && found.value().is_link) {
+      if (user) {
+        if (Status allowed = may_follow(*folder, found.value(), *user); !allowed.ok()) {
+          return allowed;
+        }
+      }
+      if (++links > kMaxLinks) {
+        return Status::error("too many symbolic links", "Too many levels of symbolic links");
+      }
+      Result<std::string> target = folder->read_link(name);
+      if (!target.ok()) return target.status();
+      if (target.value().empty()) {
+        return Status::not_found("an empty link", "No such file or directory");
+      }
+      const std::string target_root = root_of(target.value());
+      names.put_first(std::string_view(target.value()).substr(target_root.size()));
+      if (!target_root.empty()) {
+        Result<std::unique_ptr<Folder>> top = files.open_folder(target_root);
+        if (!top.ok()) return top.status();
+        folder = std::move(top.value());
+        at = target_root;
+      }
+      if (names.empty()) return Place{std::move(folder), ".", reached(".")};
+      continue;
+    }
+    if (last) return Place{std::move(folder), name, reached(name)};
+    if (!found.ok()) return found.status();
+    Result<std::unique_ptr<Folder>> down = folder->open_folder(name);
+    if (!down.ok()) return down.status();
+    folder = std::move(down.value());
+    at = in(name);
+  }
+}
+
+Result<std::unique_ptr<ReadableFile>> open_resolved(FileSystem& files, const std::string& path) {
+  Result<Place> place = resolve_path(files, path);
+  if (!place.ok()) return place.status();
+  return place.value().folder->open_for_reading(place.value().name);
+}
+
+}  // namespace kovran

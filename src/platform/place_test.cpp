@@ -1,0 +1,139 @@
+#include "platform/place.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_env.h"
+#include "platform/path.h"
+#include "test.h"
+
+namespace kovran {
+namespace {
+
+constexpr std::uint32_t kMallory = 1001;
+constexpr std::uint32_t kBoard = 1002;
+
+std::string read_through(const Place& place) {
+  Result<std::unique_ptr<ReadableFile>> file = place.folder->open_for_reading(place.name);
+  if (!file.ok()) return "<" + std::string(file.status().reason()) + ">";
+  std::string bytes;
+  char buffer[64];
+  for (;;) {
+    Result<std::size_t> got = file.value()->read(buffer, sizeof buffer);
+    if (!got.ok() || got.value() == 0) return bytes;
+    bytes.append(buffer, got.value());
+  }
+}
+
+TEST(ResolvePath, FollowsLinksOnTheWayAndAtTheEnd) {
+  MemoryFileSystem files;
+  files.add_directory("store");
+  files.add_directory("links");
+  files.add_directory("/srv");
+  files.add_directory("/srv/board");
+  files.add_file("store/real.asc", "real");
+  files.add_file("/srv/board/NEWS.ANS", "absolute");
+  files.add_link("NEWS.ASC", "links/first");
+  files.add_link("links/first", "../store/real.asc");
+  files.add_link("board", "/srv/board");
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* reached;
+    const char* content;
+  } cases[] = {
+      {"NEWS.ASC", "real.asc", "links/../store/real.asc", "real"},
+      {"./store//real.asc", "real.asc", "./store//real.asc", "real"},
+      {"board/NEWS.ANS", "NEWS.ANS", "/srv/board/NEWS.ANS", "absolute"},
+      {"store/new.asc", "new.asc", "store/new.asc", "<No such file or directory>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Result<Place> place = resolve_path(files, c.path);
+    ASSERT_OK(place);
+    EXPECT_EQ(place.value().name, c.name);
+    EXPECT_EQ(normal_form(place.value().path), normal_form(c.reached));
+    EXPECT_EQ(read_through(place.value()), c.content);
+  }
+  EXPECT_TRUE(resolve_path(files, "gone/NEWS.ASC").status().is_not_found());
+  EXPECT_TRUE(resolve_path(files, "store/real.asc/x").status().is_not_found());
+  files.add_link("loop", "loop");
+  EXPECT_EQ(resolve_path(files, "loop").status().reason(), "Too many levels of symbolic links");
+}
+
+// The kernel's fs.protected_symlinks rule, whatever it is set to: a link in
+// a sticky folder that everyone may write in is followed only when it
+// belongs to the user running or to the folder's owner.
+TEST(ResolvePath, FollowsALinkOfAnotherUserOnlyWhereTheKernelWould) {
+  struct Case {
+    const char* name;
+    std::uint32_t folder_mode;
+    std::uint32_t folder_owner;
+    std::uint32_t link_owner;
+    std::uint32_t user;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a shared sticky folder", 01777, 0, kMallory, 0, false},
+      {"the same for the board's user", 01777, 0, kMallory, kBoard, false},
+      {"the user's own link", 01777, 0, kBoard, kBoard, true},
+      {"the folder owner's link", 01777, kBoard, kBoard, 0, true},
+      {"a folder without the sticky bit", 0777, 0, kMallory, 0, true},
+      {"a folder others may not write in", 01775, kBoard, kMallory, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* path : {"pub/NEWS.ASC", "pub/down/NEWS.ASC"}) {
+      SCOPED_TRACE(path);
+      MemoryFileSystem files;
+      files.set_user(c.user);
+      files.add_directory("pub", c.folder_mode, c.folder_owner);
+      files.add_directory("secret", 0700);
+      files.add_file("secret/NEWS.ASC", "secret");
+      // As the bulletin itself, and as a folder on the way.
+      if (std::string(path) == "pub/NEWS.ASC") {
+        files.add_link("pub/NEWS.ASC", "../secret/NEWS.ASC", c.link_owner);
+      } else {
+        files.add_link("pub/down", "../secret", c.link_owner);
+      }
+      Result<Place> place = resolve_path(files, path);
+      if (c.followed) {
+        ASSERT_OK(place);
+        EXPECT_EQ(read_through(place.value()), "secret");
+      } else {
+        ASSERT_FALSE(place.ok());
+        EXPECT_FALSE(place.status().is_not_found());
+        EXPECT_EQ(place.status().reason(), kForeignLink);
+      }
+    }
+  }
+}
+
+// What was resolved stays where it was: a link swapped in under the name
+// later is never followed.
+TEST(ResolvePath, TheFolderHeldIsNotRedirectedByALinkSwappedInLater) {
+  MemoryFileSystem files;
+  files.add_directory("pub", 01777);
+  files.add_directory("secret", 0700);
+  files.add_file("secret/evil", "root's");
+  files.add_file("pub/NEWS.ASC", "planted");
+  files.set_owner("pub/NEWS.ASC", kMallory, kMallory);
+  Result<Place> place = resolve_path(files, "pub/NEWS.ASC");
+  ASSERT_OK(place);
+  ASSERT_OK(files.remove("pub/NEWS.ASC"));
+  files.add_link("pub/NEWS.ASC", "../secret/evil", kMallory);
+
+  Folder& folder = *place.value().folder;
+  EXPECT_EQ(read_through(place.value()), "<Too many levels of symbolic links>");
+  Result<std::unique_ptr<WritableFile>> created = folder.create("NEWS.ASC.kovran-new");
+  ASSERT_OK(created);
+  ASSERT_OK(created.value()->append("bulletin"));
+  ASSERT_OK(created.value()->close());
+  ASSERT_OK(folder.rename("NEWS.ASC.kovran-new", "NEWS.ASC"));
+  EXPECT_EQ(files.content("secret/evil"), "root's");
+  EXPECT_EQ(files.link_target("pub/NEWS.ASC"), std::nullopt);
+  EXPECT_EQ(files.content("pub/NEWS.ASC"), "bulletin");
+}
+
+}  // namespace
+}  // namespace kovran
