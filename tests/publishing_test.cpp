@@ -184,6 +184,44 @@ TEST(Publishing, KeepsTheAccessListAndExtendedAttributesOfTheBulletinItReplaces)
   EXPECT_EQ(mode_of(ascii), 0660) << "the list's mask in the group bits, as before";
 }
 
+// Another user's file in a folder that every user may write in, sticky as
+// /tmp is, may have been planted there: the new bulletin takes neither her
+// ownership nor an access list or attribute of her choosing.
+TEST(Publishing, TakesNoAccessListFromABulletinAnotherUserPlanted) {
+  if (program_on_windows()) GTEST_SKIP() << "Windows keeps its access list by the rename";
+  const std::optional<std::string> user = board_user();
+  if (!user || ::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+  const uid_t planter = ::getpwnam(user->c_str())->pw_uid;
+  ScratchDir dir;
+  BoardSetup setup;
+  setup.ascii_path = "pub/NEWS.ASC";
+  write_setup(dir, setup);
+  fs::create_directory(dir.file("pub"));
+  ASSERT_EQ(chmod(dir.file("pub").c_str(), 01777), 0);
+  const std::string planted = dir.file("pub/NEWS.ASC");
+  dir.write("pub/NEWS.ASC", "planted\r\n");
+  ASSERT_EQ(chown(planted.c_str(), planter, planter), 0);
+  const Shell listed = shell("setfacl -m u:" + std::to_string(planter) + ":rw " + planted);
+  if (listed.output.find("not supported") != std::string::npos) {
+    GTEST_SKIP() << "the scratch folder's file system keeps no access lists";
+  }
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  ASSERT_EQ(shell("setfattr -n user.planted -v yes " + planted).status, 0);
+
+  const ProgramResult result = run_kovran(dir.path(), {});
+
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("pub/NEWS.ASC")));
+  struct stat info {};
+  ASSERT_EQ(::stat(planted.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  const std::string access = access_of(planted);
+  EXPECT_EQ(access.find("user:" + std::to_string(planter)), std::string::npos) << access;
+  EXPECT_EQ(access.find("posix_acl_access"), std::string::npos) << access;
+  EXPECT_EQ(access.find("user.planted"), std::string::npos) << access;
+}
+
 TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {
   if (program_on_windows()) GTEST_SKIP() << kLinuxLinksUnderWine;
   ScratchDir dir;
