@@ -39,40 +39,37 @@ TEST(Utf8Article, IsPostedInCodePage437InBothBulletins) {
   // XTRAINFO.TXT from the same editor, with a byte order mark as Notepad
   // writes one.
   dir.write("XTRAINFO.TXT",
-            "\xEF\xBB\xBFWillkommen \xE2\x80\x94 Gr\xC3\xBC\xC3\x9F"
-            "e\r\nCall 555-0199\r\n");
+            "\xEF\xBB\xBFWillkommen \xE2\x99\xA3 Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x80\x94\r\nCall 555-0199\r\n");
   setup.extra_lines = {
       "Willkommen ? Gr\x81\xE1"
-      "e",
+      "e -",
       "Call 555-0199"};
   dir.write("ARTICLE.TXT",
-            "Caf\xC3\xA9 \xE2\x80\x94 new menu\r\n"
+            "Caf\xC3\xA9 \xE2\x80\x94 new menu \xE2\x80\x9C"
+            "br\xC3\xBBl\xC3\xA9\xE2\x80\x9D\r\n"
             "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x90\xE2\x95\x97 Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
-            "e, 5 \xE2\x82\xAC\r\n"
+            "e, 5 \xE2\x82\xAC \xE2\x99\xA5\r\n"
             "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88 \xC3\x91"
             "and\xC3\xBA\r\n");
-  const Article posted{"Caf\x82 ? new menu",
+  const Article posted{"Caf\x82 - new menu \"br\x96l\x82\"",
                        {"\xC9\xCD\xCD\xBB Cr\x8Ame br\x96l\x82"
-                        "e, 5 ?",
+                        "e, 5 EUR ?",
                         "\xB0\xB1\xB2\xDB \xA5"
                         "and\xA3"},
                        stamp_of(kWhen)};
 
-  // The characters are quoted in UTF-8, whose bytes 80-9F a console that
-  // is not UTF-8 shows as '?'.
   const std::string extra_info =
       progress_line("XTRAINFO.TXT is UTF-8: converted to code page 437.\n") +
-      as_shown(
-          "Warning: XTRAINFO.TXT holds characters that code page 437 lacks; each became ?: "
-          "\xE2\x80\x94 (U+2014).\n");
+      "Warning: XTRAINFO.TXT holds characters that code page 437 lacks; each became ?: "
+      "U+2663.\n";
 
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_TRUE(same_bytes(
       transcript(kWhen, extra_info + progress_line(kPosting) + progress_line(kUtf8Notice) +
-                            as_shown("Warning: the article holds characters that code page 437 "
-                                     "lacks; each became ?: \xE2\x80\x94 (U+2014), \xE2\x82\xAC "
-                                     "(U+20AC).\n") +
+                            "Warning: the article holds characters that code page 437 lacks; each "
+                            "became ?: U+2665.\n" +
                             progress_line(kCopying)),
       result.output));
   EXPECT_TRUE(

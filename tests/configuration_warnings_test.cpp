@@ -54,17 +54,18 @@ const std::vector<WarningCase>& warning_cases() {
        {config_warning(
            1, "ASCII bulletin",
            "\"NEWS.ASC \" begins or ends with blanks; they are kept as part of the path.")}},
-      {"ByteOrderMark",
-       "\xEF\xBB\xBF" + dos_lines(kSample),
-       {config_warning(
-           1, "ASCII bulletin",
-           "the file begins with a UTF-8 byte order mark; it was removed from the line.")}},
+      {"ForegroundZero",
+       sample_with({{13, "0"}}),
+       {config_warning(13, "article foreground",
+                       "colour 0 is shown as white, as 15 is: black text cannot be chosen.")}},
       {"MissingLineThree",
        without_line(3),
        // Every later line moves up one: line 5 gets the keeping days.
        {config_warning(5, "more prompt", "\"14\" does not begin with Y, y, N or n; off is used."),
         config_warning(8, "bar background", "colour 15 is not one of 0-7; black is used."),
         config_warning(10, "headline background", "colour 11 is not one of 0-7; black is used."),
+        config_warning(13, "article foreground",
+                       "colour 0 is shown as white, as 15 is: black text cannot be chosen."),
         config_warning(15, "bar style", "the file ends before this line; this field is empty.")}},
       {"WordsForNumbers",
        sample_with({{6, "two weeks"}, {7, "14 (bright cyan)"}}),
@@ -155,16 +156,75 @@ TEST(ConfigurationWarnings, TheSampleGivesNone) {
   EXPECT_TRUE(same_bytes(posting_transcript(), run.output));
 }
 
-// As Windows Notepad saves it: the mark is no part of the first path.
-TEST(ConfigurationWarnings, AByteOrderMarkIsDroppedFromTheFirstPath) {
+// UTF-16 as an array of 16-bit units, with its byte order mark.
+std::string utf16(const std::string& ascii, bool little_endian) {
+  std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : ascii) {
+    bytes += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+  }
+  return bytes;
+}
+
+// As Windows Notepad saves it: the byte order mark is no part of the first
+// path, and a file in UTF-16 ("Unicode") is the text it holds. A quiet run
+// from cron says nothing about either; --check notes it as no finding.
+TEST(ConfigurationWarnings, AByteOrderMarkOrUtf16IsReadWithoutAWord) {
+  const struct {
+    const char* name;
+    std::string config;
+    std::string note;
+  } cases[] = {
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + dos_lines(kSample),
+       "Note: KOVRAN.CFG begins with a UTF-8 byte order mark, which is no part of line 1.\n"},
+      {"UTF-16, little end first", utf16(dos_lines(kSample), true),
+       "Note: KOVRAN.CFG is UTF-16, with a byte order mark; it is read as the text it holds.\n"},
+      {"UTF-16, big end first", utf16(dos_lines(kSample), false),
+       "Note: KOVRAN.CFG is UTF-16, with a byte order mark; it is read as the text it holds.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("KOVRAN.CFG", c.config);
+    dir.write("XTRAINFO.TXT", "Welcome.\r\n");
+
+    const ProgramResult quiet = run_kovran(dir.path(), {"-q"});
+    EXPECT_EQ(quiet.exit_status, 0);
+    EXPECT_EQ(quiet.output, "");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
+                                                           "NEWS.ASC", "XTRAINFO.TXT"}));
+
+    const ProgramResult checked = run_kovran(dir.path(), {"--check"});
+    EXPECT_EQ(checked.exit_status, 0);
+    EXPECT_NE(checked.output.find("  line 15  bar style               2 "), std::string::npos)
+        << checked.output;
+    EXPECT_NE(
+        checked.output.find("\n\n" + c.note + "\nNothing found that a run would stumble on.\n"),
+        std::string::npos)
+        << checked.output;
+  }
+}
+
+// Lines 5 on of XTRAINFO.TXT are not shown: every run says so, and --check
+// counts it as a finding.
+TEST(ConfigurationWarnings, AnXtrainfoOfMoreThanFourLinesWarnsInEveryRunAndInCheck) {
   ScratchDir dir;
-  dir.write("KOVRAN.CFG", "\xEF\xBB\xBF" + dos_lines(kSample));
-  dir.write("XTRAINFO.TXT", "Welcome.\r\n");
+  dir.write("KOVRAN.CFG", dos_lines(kSample));
+  dir.write("XTRAINFO.TXT", "One\r\nTwo\r\nThree\r\nFour\r\nFive\r\nSix\r\n");
+  dir.write("ARTICLE.TXT", "Board news\r\nThe board moves.\r\n");
+  const std::string warning =
+      "Warning: XTRAINFO.TXT has 6 lines; the bulletins show the first four, lines 5 on are not "
+      "shown.\n";
 
-  EXPECT_EQ(run_kovran(dir.path(), {}).exit_status, 0);
+  const ProgramResult checked = run_kovran(dir.path(), {"--check"});
+  EXPECT_EQ(checked.exit_status, 1);
+  EXPECT_NE(checked.output.find("\n" + warning + "\n1 thing found.\n"), std::string::npos)
+      << checked.output;
 
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                                         "NEWS.ASC", "XTRAINFO.TXT"}));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q"}, std::vector<std::string>{"-q", "ARTICLE.TXT"}}) {
+    const ProgramResult quiet = run_kovran(dir.path(), args);
+    EXPECT_EQ(quiet.output, warning);
+  }
 }
 
 TEST(ConfigurationWarnings, CheckSaysWhenXtrainfoIsMissing) {

@@ -167,5 +167,40 @@ TEST(Console, ShowsALongPathWholeOnAUtf8Console) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
+// A warning that names characters writes them in the console's own
+// character set: on a UTF-8 console as themselves with their codes, on any
+// other by their codes only, beside the block byte FE.
+TEST(Console, NamesCharactersInTheConsolesCharacterSet) {
+  if (program_on_windows())
+    GTEST_SKIP() << "Windows takes the console's code page, not LANG or LC_*";
+  const struct {
+    const char* locale;
+    std::string_view block;
+    std::string named;
+  } cases[] = {
+      {"C", kBlockFE, "U+2663, U+1F600"},
+      {"C.UTF-8", kBlockUtf8, "\xE2\x99\xA3 (U+2663), \xF0\x9F\x98\x80 (U+1F600)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ScratchDir dir;
+    write_setup(dir, all_on());
+    dir.write("ARTICLE.TXT", "Caf\xC3\xA9 \xE2\x80\x94 \xE2\x99\xA3\r\n\xF0\x9F\x98\x80\r\n");
+    const ProgramResult result =
+        run_kovran(dir.path(), {"ARTICLE.TXT"}, {kWhen, {{"LC_ALL", c.locale}}});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    const std::string warning =
+        "Warning: the article holds characters that code page 437 lacks; each became ?: " +
+        c.named + ".\n";
+    EXPECT_NE(result.output.find(warning), std::string::npos) << result.output;
+    if (c.block == kBlockFE) {
+      for (const char byte : result.output) {
+        EXPECT_TRUE(static_cast<unsigned char>(byte) < 0x80 || byte == '\xFE')
+            << "a byte beyond ASCII on a code page 437 console: " << result.output;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovran::testing

@@ -41,8 +41,18 @@ std::string stopped(const std::string& message) { return date_line(kWhen) + mess
 
 const std::vector<FailureCase>& failure_cases() {
   static const std::vector<FailureCase> cases = {
-      {"TwoArguments", {"ARTICLE.TXT", "MORE.TXT"}, [](const ScratchDir&) {}, kUsageError, 2, {}},
-      {"ThreeArguments", {"a", "b", "c"}, [](const ScratchDir&) {}, kUsageError, 2, {}},
+      {"TwoArguments",
+       {"ARTICLE.TXT", "MORE.TXT"},
+       [](const ScratchDir&) {},
+       usage_error("a second article 'MORE.TXT'"),
+       2,
+       {}},
+      {"ThreeArguments",
+       {"a", "b", "c"},
+       [](const ScratchDir&) {},
+       usage_error("a second article 'b'"),
+       2,
+       {}},
       {"ConfigurationMissing",
        {"ARTICLE.TXT"},
        [](const ScratchDir& dir) { std::filesystem::remove(dir.file("KOVRAN.CFG")); },

@@ -12,8 +12,14 @@ namespace {
 
 // --- The article ----------------------------------------------------------
 
-const std::string kTooLong79 =
-    "Warning: the headline has 79 characters; the bar shows the first 45.\n";
+// What a first line longer than the headline warns: its length as it is
+// up to its line end or Ctrl-Z, CRs not counted.
+std::string too_long_first_line(const std::string& raw) {
+  const std::string text = from_dos(raw);
+  return "Warning: the headline has " + std::to_string(text.find('\n')) +
+         " characters; the bar shows the first 45, and the rest of the line after the 79th "
+         "begins the body.\n";
+}
 const std::string kControlBytes =
     "Warning: the headline holds a tab or another control character; callers' screens may show "
     "the bar wider or broken.\n";
@@ -47,7 +53,7 @@ std::vector<Row> article_rows() {
       // Everything up to the first Ctrl-Z is posted, NULs and 0xFF as they
       // are, lone CRs dropped.
       // Its headline is a whole first chunk and holds control bytes.
-      posting_row("RandomBytes", random_bytes, kTooLong79 + kControlBytes),
+      posting_row("RandomBytes", random_bytes, too_long_first_line(random_bytes()) + kControlBytes),
       // Streamed in chunks: memory stays flat.
       posting_row(
           "TenMegabyteBodyLine",

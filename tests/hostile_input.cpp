@@ -57,16 +57,19 @@ std::string posted(Flavour flavour, const std::string& raw, const BoardSetup& se
   std::string headline = text.substr(0, cut);
   if (!headline.empty() && headline.back() == '\n') headline.pop_back();
   std::string block = bar_line(flavour, setup, headline, {kToday, kTime}) + "\r\n\r\n";
+  std::string body;
   for (std::size_t at = cut; at < text.size();) {
     const auto begin = text.begin() + static_cast<std::ptrdiff_t>(at);
     const auto limit = text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), at + 159));
     const auto lf = std::find(begin, limit, '\n');
     const auto end = lf == limit ? limit : lf + 1;
-    if (flavour == Flavour::ansi) block += setup.colors.article;
-    block += to_dos(std::string(begin, end));
+    if (flavour == Flavour::ansi) body += setup.colors.article;
+    body += std::string(begin, end);
     at = static_cast<std::size_t>(end - text.begin());
   }
-  return block + "\r\n";
+  // The ASCII bulletin has the body without colour sequences, wherever its
+  // chunks were cut.
+  return block + to_dos(flavour == Flavour::ascii ? without_sequences(body) : body) + "\r\n";
 }
 
 std::string bulletin(Flavour flavour, const std::string& blocks) {

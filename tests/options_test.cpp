@@ -103,24 +103,31 @@ TEST(Options, CheckDrawsTheBarStyleAsTheConsoleShowsIt) {
 }
 
 TEST(Options, WrongCommandLinesPrintTheMessageAndTheHintAndExit2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"ARTICLE.TXT", "MORE.TXT"},
-      {"-x"},
-      {"--remove"},
-      {"--remove", "0"},
-      {"--remove", "two"},
-      {"--help", "--check"},
-      {"--version", "ARTICLE.TXT"},
-      {"--", "a", "b"},
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"ARTICLE.TXT", "b.txt"}, "a second article 'b.txt'"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"--remove"}, "--remove needs an article number from 1"},
+      {{"--remove", "0"}, "--remove needs an article number from 1"},
+      {{"--remove", "two"}, "--remove needs an article number from 1"},
+      {{"--remove=2"}, "--remove takes its number as the next argument: --remove 2"},
+      {{"-q", "--list"}, "--quiet does not go with --list"},
+      {{"--help", "--check"}, "--check does not go with --help"},
+      {{"--version", "ARTICLE.TXT"}, "--version does not go with the article 'ARTICLE.TXT'"},
+      {{"--", "a", "b"}, "a second article 'b'"},
+      {{"--preview"}, "--preview needs an article"},
+      {{"-C"}, "-C needs a folder"},
   };
   ScratchDir dir;
   prepare_sample(dir);
   const std::map<std::string, std::string> before = snapshot(dir.path());
-  for (const auto& args : cases) {
+  for (const auto& [args, problem] : cases) {
     SCOPED_TRACE(joined(args));
     const ProgramResult result = run_kovran(dir.path(), args);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_TRUE(same_bytes(kBanner + kUsageError + completion(), result.output));
+    EXPECT_TRUE(same_bytes(kBanner + usage_error(problem) + completion(), result.output));
     EXPECT_EQ(snapshot(dir.path()), before);
   }
 }
@@ -176,9 +183,13 @@ TEST(Options, QuietRunThatGoesWellPrintsNothing) {
   prepare_sample(dir);
   ScratchDir loud_dir;
   prepare_sample(loud_dir);
+  // Not the sample again, which would be posted before.
+  for (const ScratchDir* d : {&dir, &loud_dir}) {
+    d->write("NEXT.TXT", "Next news\r\nThe chat room is open again.\r\n");
+  }
 
-  const ProgramResult quiet = run_kovran(dir.path(), {"--quiet", "ARTICLE.TXT"});
-  const ProgramResult loud = run_kovran(loud_dir.path(), {"ARTICLE.TXT"});
+  const ProgramResult quiet = run_kovran(dir.path(), {"--quiet", "NEXT.TXT"});
+  const ProgramResult loud = run_kovran(loud_dir.path(), {"NEXT.TXT"});
 
   EXPECT_EQ(quiet.exit_status, 0);
   EXPECT_EQ(quiet.output, "");

@@ -394,13 +394,49 @@ std::string header_block(Flavour flavour, const BoardSetup& setup) {
   return to_dos(text);
 }
 
-std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& headline,
+namespace {
+
+// The length of the colour sequence (ESC [ digits and semicolons, a
+// letter) at `at`, or 0.
+std::size_t sequence_at(const std::string& text, std::size_t at) {
+  if (text.compare(at, 2, "\x1b[") != 0) return 0;
+  for (std::size_t i = at + 2; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return i + 1 - at;
+    if ((c < '0' || c > '9') && c != ';') return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string without_sequences(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = sequence_at(text, i);
+    if (length == 0) plain += text[i];
+    i += length == 0 ? 1 : length;
+  }
+  return plain;
+}
+
+std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& typed,
                      const Stamp& posted) {
   const Colors& c = setup.colors;
   const BarPieces& bar = setup.bar;
-  const std::string shown = headline.substr(0, 45);
+  const std::string headline = flavour == Flavour::ascii ? without_sequences(typed) : typed;
+  // The first 45 characters a screen shows, with the sequences among them.
+  std::size_t cut = 0;
+  std::size_t visible = 0;
+  while (cut < headline.size() && visible < 45) {
+    const std::size_t length = sequence_at(headline, cut);
+    visible += length == 0 ? 1 : 0;
+    cut += length == 0 ? 1 : length;
+  }
+  const std::string shown =
+      without_sequences(headline.substr(cut)).empty() ? headline : headline.substr(0, cut);
   return to_dos(colored(flavour, c.bar) + bar.bar_1 + colored(flavour, c.headline) + shown +
-                colored(flavour, c.bar) + bar.bar_2 + bar.bar_3.substr(0, 46 - shown.size()) +
+                colored(flavour, c.bar) + bar.bar_2 + bar.bar_3.substr(0, 46 - visible) +
                 bar.bar_4 + colored(flavour, c.datetime) + "POSTED: " + posted.date + " at " +
                 posted.time + colored(flavour, c.bar) + bar.bar_5);
 }
@@ -408,7 +444,9 @@ std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string
 std::string article_block(Flavour flavour, const BoardSetup& setup, const Article& article) {
   std::string block = bar_line(flavour, setup, article.headline, article.posted) + "\r\n\r\n";
   for (const std::string& line : article.body) {
-    block += colored(flavour, setup.colors.article) + to_dos(line) + "\r\n";
+    block += flavour == Flavour::ascii ? to_dos(without_sequences(line))
+                                       : colored(flavour, setup.colors.article) + to_dos(line);
+    block += "\r\n";
   }
   return block + "\r\n";
 }

@@ -198,10 +198,12 @@ inline const std::string kNoSuchFile = "   (No such file or directory)\n";
 // 00-1F but the line end, 7F and 80-9F, is '?'.
 std::string as_shown(std::string_view text);
 
-// What a wrong command line prints after the banner.
-inline const std::string kUsageError =
-    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n"
-    "Type kovran --help for the usage and every option.\n";
+// What a wrong command line prints after the banner: the message, the
+// line that names `problem` and the hint.
+inline std::string usage_error(const std::string& problem) {
+  return "\n\n Too Many Parameters or Incorrect Command Line Entry!\nkovran: " + problem +
+         "\nType kovran --help for the usage and every option.\n";
+}
 
 // The posting stamp of a RunOptions::when "YYYY-MM-DD HH:MM:SS".
 struct Stamp {
@@ -256,8 +258,9 @@ struct BoardSetup {
   bool clear_screen = false;
   bool more_prompt = false;
   int keepdays = 3;
-  // Foreground and background numbers of bar, headline, date and article.
-  std::vector<int> color_numbers = {0, 0, 0, 0, 0, 0, 0, 0};
+  // Foreground and background numbers of bar, headline, date and article:
+  // bright white on black, as a foreground 0 would show (which warns).
+  std::vector<int> color_numbers = {15, 0, 15, 0, 15, 0, 15, 0};
   int bar_type = 0;
 
   // What those numbers give.
@@ -294,7 +297,11 @@ struct Article {
 
 // Pieces of a bulletin, each with its CR LF line ends.
 std::string header_block(Flavour flavour, const BoardSetup& setup);
-// The bar line of an article, without line end; the headline is cut at 45.
+// `text` without its colour sequences, as the ASCII bulletin has what the
+// sysop typed.
+std::string without_sequences(const std::string& text);
+// The bar line of an article, without line end; the headline is cut where
+// it shows 45 characters, colour sequences counting for nothing.
 std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& headline,
                      const Stamp& posted);
 std::string article_block(Flavour flavour, const BoardSetup& setup, const Article& article);

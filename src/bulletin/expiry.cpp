@@ -165,9 +165,8 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
   const char watched[] = {kMarker.front(), kMorePromptCode.front()};
   ChunkReader reader(*bulletin.rebuild_from, std::string_view(watched, sizeof watched));
   RemovalMatcher removing(removal, twin.kind, bulletin.kind);
-  BodyRestorer body(twin.kind, [&](std::string_view chunk) {
-    write_article_chunk(bulletin, paper.colors, chunk);
-  });
+  BodyWriter writer(bulletin, paper.colors);
+  BodyRestorer body(twin.kind, [&](std::string_view chunk) { writer.write(chunk); });
   TextChunk chunk;
   std::string first_line;
   std::string report;
@@ -176,7 +175,7 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
   const auto end_kept_article = [&] {
     if (!copying) return;
     body.finish();
-    end_article(bulletin);
+    writer.finish();
   };
   for (;;) {
     if (!copying) reader.skip_unwatched_lines();

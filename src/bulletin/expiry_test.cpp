@@ -508,6 +508,14 @@ PostedBulletins bulletins_of(const std::vector<PostedCase>& cases, const ColorSe
   return b;
 }
 
+// The same articles as their sysop would have typed them without colour
+// sequences: all that an ANSI bulletin rebuilt from the plain ASCII one can
+// hold.
+std::vector<PostedCase> without_typed_colours(std::vector<PostedCase> cases) {
+  for (PostedCase& c : cases) c.file = without_ansi_sequences(c.file);
+  return cases;
+}
+
 // An expiry pass in which the lost bulletin is rebuilt from its twin.
 Expiry rebuilding(const PostedBulletins& previous, Kind lost) {
   Expiry expiry(lost == Kind::ascii ? std::nullopt : std::optional(previous.ascii),
@@ -527,6 +535,11 @@ TEST(DeleteScheme, RebuildsALostBulletinAsTheUntouchedPairWouldBeCarriedOver) {
   // Every case is carried over but the expired one.
   ASSERT_EQ(untouched.paper.ascii.number_copied, static_cast<int>(cases.size()) - 1);
   ASSERT_EQ(untouched.paper.ansi.number_copied, static_cast<int>(cases.size()) - 1);
+  const PostedBulletins plain = bulletins_of(without_typed_colours(cases), kPostedColors);
+  Expiry untouched_plain(plain.ascii, plain.ansi);
+  untouched_plain.paper.colors = kPostedColors;
+  ASSERT_OK(untouched_plain.expire());
+  ASSERT_EQ(untouched_plain.ascii(), untouched.ascii());
 
   for (const Kind lost : {Kind::ascii, Kind::ansi}) {
     SCOPED_TRACE(kind_name(lost));
@@ -534,7 +547,7 @@ TEST(DeleteScheme, RebuildsALostBulletinAsTheUntouchedPairWouldBeCarriedOver) {
     expiry.paper.colors = kPostedColors;
     ASSERT_OK(expiry.expire());
     EXPECT_EQ(expiry.ascii(), untouched.ascii());
-    EXPECT_EQ(expiry.ansi(), untouched.ansi());
+    EXPECT_EQ(expiry.ansi(), lost == Kind::ansi ? untouched_plain.ansi() : untouched.ansi());
     EXPECT_EQ(expiry.console.output, untouched.console.output);
     EXPECT_EQ(expiry.paper.ascii.number_copied, untouched.paper.ascii.number_copied);
     EXPECT_EQ(expiry.paper.ansi.number_copied, untouched.paper.ansi.number_copied);
@@ -546,23 +559,28 @@ TEST(DeleteScheme, RebuildsALostBulletinAsTheUntouchedPairWouldBeCarriedOver) {
     Expiry pair(one.ascii, one.ansi);
     pair.paper.colors = kPostedColors;
     ASSERT_OK(pair.expire());
+    const PostedBulletins one_plain = bulletins_of(without_typed_colours({c}), kPostedColors);
+    Expiry plain_pair(one_plain.ascii, one_plain.ansi);
+    plain_pair.paper.colors = kPostedColors;
+    ASSERT_OK(plain_pair.expire());
     for (const Kind lost : {Kind::ascii, Kind::ansi}) {
       SCOPED_TRACE(kind_name(lost));
       Expiry expiry = rebuilding(one, lost);
       expiry.paper.colors = kPostedColors;
       ASSERT_OK(expiry.expire());
       EXPECT_EQ(expiry.ascii(), pair.ascii());
-      EXPECT_EQ(expiry.ansi(), pair.ansi());
+      EXPECT_EQ(expiry.ansi(), lost == Kind::ansi ? plain_pair.ansi() : pair.ansi());
     }
   }
 }
 
 // A rebuilt ANSI bulletin takes today's colours, but the glyphs of the
-// bar style each article was posted in; the ASCII one has no colours.
+// bar style each article was posted in; the ASCII one has no colours, not
+// even those the sysop typed.
 TEST(DeleteScheme, RebuildsTheAnsiBulletinInTodaysColours) {
   const std::vector<PostedCase> cases = mixed_articles();
   const PostedBulletins previous = bulletins_of(cases, kPostedColors);
-  const PostedBulletins today = bulletins_of(cases, kTodaysColors);
+  const PostedBulletins today = bulletins_of(without_typed_colours(cases), kTodaysColors);
   Expiry expected(today.ascii, today.ansi);
   ASSERT_OK(expected.expire());
 

@@ -20,23 +20,43 @@ bool holds_stray_control(std::string_view text) {
   return false;
 }
 
+bool is_blank(std::string_view text) {
+  return without_ansi_sequences(text).find_first_not_of(" \t") == std::string::npos;
+}
+
 }  // namespace
 
-std::vector<std::string> headline_warnings(std::string_view headline) {
+std::vector<std::string> headline_warnings(const FirstLine& first_line) {
   // Counted as the bar line shows it.
-  std::string shown(headline);
+  std::string shown(first_line.headline);
   erase_more_prompt_code(shown);
   std::vector<std::string> warnings;
-  if (shown.size() > kMaxHeadline) {
-    warnings.push_back("Warning: the headline has " + std::to_string(shown.size()) +
+  if (first_line.file_empty) {
+    warnings.emplace_back("Warning: the article file is empty; its bar shows no headline.\n");
+  } else if (is_blank(shown)) {
+    warnings.emplace_back(
+        "Warning: the article has no headline: its first line is blank, so its bar shows "
+        "none.\n");
+  }
+  if (first_line.length > first_line.headline.size()) {
+    warnings.push_back("Warning: the headline has " + std::to_string(first_line.length) +
+                       " characters; the bar shows the first 45, and the rest of the line after "
+                       "the " +
+                       std::to_string(first_line.headline.size()) + "th begins the body.\n");
+  } else if (const std::size_t length = visible_length(shown); length > kMaxHeadline) {
+    warnings.push_back("Warning: the headline has " + std::to_string(length) +
                        " characters; the bar shows the first 45.\n");
   }
   if (holds_stray_control(shown)) {
-    warnings.push_back(
+    warnings.emplace_back(
         "Warning: the headline holds a tab or another control character; callers' screens may "
         "show the bar wider or broken.\n");
   }
   return warnings;
+}
+
+std::vector<std::string> headline_warnings(std::string_view headline) {
+  return headline_warnings(FirstLine{headline, headline.size(), false});
 }
 
 }  // namespace kovran

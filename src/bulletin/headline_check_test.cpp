@@ -20,6 +20,9 @@ std::string too_long(int characters) {
          " characters; the bar shows the first 45.\n";
 }
 
+const std::string kBlank =
+    "Warning: the article has no headline: its first line is blank, so its bar shows none.\n";
+
 const std::string kControl =
     "Warning: the headline holds a tab or another control character; callers' screens may show "
     "the bar wider or broken.\n";
@@ -32,7 +35,9 @@ TEST(HeadlineWarnings, WarnsAboutLengthAndStrayControlBytes) {
     std::vector<std::string> warnings;
   } cases[] = {
       {"plain", "Board moves to a new number", {}},
-      {"empty", "", {}},
+      {"empty", "", {kBlank}},
+      {"blanks only", "   ", {kBlank}},
+      {"colour sequences only", "\x1b[1;31m\x1b[0m", {kBlank}},
       {"exactly 45", x45, {}},
       {"46", x45 + "y", {too_long(46)}},
       {"79, a whole first line", std::string(79, 'x'), {too_long(79)}},
@@ -43,10 +48,8 @@ TEST(HeadlineWarnings, WarnsAboutLengthAndStrayControlBytes) {
        x45.substr(0, 43) + "\x05\x05\x10\x10",
        {}},
       {"a lone 05 is no code", x45.substr(0, 44) + "\x05", {kControl}},
-      {"colour sequences count as the bar cuts them", "\x1b[1;31m" + x45.substr(0, 38), {}},
-      {"colour sequences push the headline past 45",
-       "\x1b[1;31m" + x45.substr(0, 39),
-       {too_long(46)}},
+      {"colour sequences count for nothing", "\x1b[1;31m" + x45 + "\x1b[0m", {}},
+      {"46 shown among colour sequences", "\x1b[1;31m" + x45 + "\x1b[0my", {too_long(46)}},
       {"colour sequence with no parameters and a cursor move",
        "\x1b[mRed\x1b[2CNews\x1b[0;1;33m",
        {}},
@@ -65,8 +68,17 @@ TEST(HeadlineWarnings, WarnsAboutLengthAndStrayControlBytes) {
   }
 }
 
+TEST(HeadlineWarnings, SaysHowLongAFirstLineIsAndWhereTheRestWent) {
+  const std::string line(122, 'x');
+  EXPECT_THAT(headline_warnings(FirstLine{std::string_view(line).substr(0, 79), 122, false}),
+              ElementsAre("Warning: the headline has 122 characters; the bar shows the first 45, "
+                          "and the rest of the line after the 79th begins the body.\n"));
+  EXPECT_THAT(headline_warnings(FirstLine{"", 0, true}),
+              ElementsAre("Warning: the article file is empty; its bar shows no headline.\n"));
+}
+
 // The warning speaks of what compose_bar_line does: the bar holds the first
-// 45 bytes of the headline as it shows it, and the warning counts those bytes.
+// 45 characters of the headline that a screen shows, and the warning counts those.
 TEST(HeadlineWarnings, AgreesWithTheBarLine) {
   const BarStyle bar = select_bar_style(0);
   const std::string x44(44, 'x');
@@ -78,8 +90,8 @@ TEST(HeadlineWarnings, AgreesWithTheBarLine) {
       {x44 + "yz", x44 + "yz"},
       {"\x05\x10" + x44 + "\x05\x10y", x44 + "y"},
       {"\x05\x10" + x44 + "yz\x05\x10", x44 + "yz"},
-      {"\x1b[0;31m" + x44.substr(0, 37), "\x1b[0;31m" + x44.substr(0, 37)},
-      {"\x1b[0;31m" + x44.substr(0, 38), "\x1b[0;31m" + x44.substr(0, 38)},
+      {"\x1b[0;31m" + x44 + "y", x44 + "y"},
+      {"\x1b[0;31m" + x44 + "\x1b[0myz", x44 + "yz"},
   };
   for (const auto& c : cases) {
     const std::string line =

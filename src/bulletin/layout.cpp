@@ -26,6 +26,66 @@ std::size_t ansi_sequence_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
+std::string without_ansi_sequences(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+      i += sequence;
+    } else {
+      plain.push_back(text[i++]);
+    }
+  }
+  return plain;
+}
+
+std::size_t visible_length(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const std::size_t sequence = ansi_sequence_length(text, i);
+    if (sequence > 0) --count;
+    i += sequence > 0 ? sequence : 1;
+  }
+  return count;
+}
+
+std::string_view visible_prefix(std::string_view text, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t shown = 0; i < text.size() && shown < count;) {
+    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+      i += sequence;
+    } else {
+      ++i;
+      ++shown;
+    }
+  }
+  return text.substr(0, i);
+}
+
+std::string SequenceStripper::strip(std::string_view chunk) {
+  std::string text = std::move(waiting_);
+  waiting_.clear();
+  text += chunk;
+  // An ESC near the end that may begin a sequence the next chunk finishes.
+  std::size_t keep = text.size();
+  if (const std::size_t escape = text.rfind('\x1b'); escape != std::string::npos) {
+    const std::string_view tail = std::string_view(text).substr(escape);
+    bool unfinished = tail.size() == 1 || tail[1] == '[';
+    for (std::size_t i = 2; unfinished && i < tail.size(); ++i) {
+      unfinished = (tail[i] >= '0' && tail[i] <= '9') || tail[i] == ';';
+    }
+    if (unfinished) keep = escape;
+  }
+  waiting_ = text.substr(keep);
+  return without_ansi_sequences(std::string_view(text).substr(0, keep));
+}
+
+std::string SequenceStripper::finish() {
+  std::string rest = std::move(waiting_);
+  waiting_.clear();
+  return rest;
+}
+
 void blank_more_prompt_code(std::string& line) {
   for (std::size_t at; (at = line.find(kMorePromptCode)) != std::string::npos;) {
     line.replace(at, kMorePromptCode.size(), kMorePromptCode.size(), ' ');
@@ -59,16 +119,26 @@ std::string compose_header_block(Kind kind, bool clear_scrn,
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
                              std::string_view full_headline, std::string_view date,
                              std::string_view time) {
+  const bool ansi = kind == Kind::ansi;
   std::string headline(full_headline);
   erase_more_prompt_code(headline);
-  const bool ansi = kind == Kind::ansi;
-  const std::size_t headline_length = std::min(headline.size(), kMaxHeadline);
+  // Taking one out can bring the other together, so until neither is left.
+  while (!ansi) {
+    const std::size_t before = headline.size();
+    headline = without_ansi_sequences(headline);
+    erase_more_prompt_code(headline);
+    if (headline.size() == before) break;
+  }
+  const std::size_t headline_length = std::min(visible_length(headline), kMaxHeadline);
   const std::size_t fill_count = kMaxHeadline - headline_length + 1;
   std::string line;
   if (ansi) line += colors.bar_colors;
   line += bar.bar_1;
   if (ansi) line += colors.headline_colors;
-  line += headline.substr(0, headline_length);
+  // Sequences after the last character shown are no use before the bar's
+  // own colours, but a headline that fits is written whole.
+  line += headline_length < visible_length(headline) ? visible_prefix(headline, headline_length)
+                                                     : std::string_view(headline);
   if (ansi) line += colors.bar_colors;
   line += bar.bar_2;
   line += bar.bar_3.substr(0, fill_count);

@@ -29,6 +29,32 @@ void erase_more_prompt_code(std::string& text);
 // letter) that starts at `at` in `text`, or 0 when none does.
 std::size_t ansi_sequence_length(std::string_view text, std::size_t at);
 
+// `text` without its ANSI sequences: what the ASCII bulletin takes of text
+// that the sysop coloured.
+std::string without_ansi_sequences(std::string_view text);
+
+// How many characters of `text` a caller's screen shows: every byte but
+// those of ANSI sequences.
+std::size_t visible_length(std::string_view text);
+
+// The start of `text` that shows `count` characters, with the sequences
+// among them; the sequences after the last of them are left out.
+std::string_view visible_prefix(std::string_view text, std::size_t count);
+
+// Takes the ANSI sequences out of text that arrives in chunks, so that a
+// sequence cut in two by a chunk's end is still found.
+class SequenceStripper {
+ public:
+  // What of `chunk` to write: the text before an unfinished sequence at
+  // its end, which waits for the next chunk.
+  std::string strip(std::string_view chunk);
+  // What still waits when the text ends, as it is.
+  std::string finish();
+
+ private:
+  std::string waiting_;
+};
+
 // Blanks every more-prompt code in an old bulletin's line that opens an
 // article. Blanks rather than nothing: the line keeps its length, so the
 // next run cuts it into the same chunks and finds the same articles, and no
@@ -43,8 +69,10 @@ std::string kovran_header();
 std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<std::string>* extra);
 
 // The bar line that opens an article, without its line ends. Headlines
-// longer than 45 characters are cut there; the more-prompt code is left out
-// of them.
+// that show more than 45 characters are cut there, so that the bar is 79
+// columns on a caller's screen; a colour sequence in a headline counts for
+// nothing, and the ASCII bulletin gets the headline without it. The
+// more-prompt code is left out of headlines.
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
                              std::string_view headline, std::string_view date,
                              std::string_view time);

@@ -1,11 +1,31 @@
 #include "bulletin/posting.h"
 
+#include <vector>
+
 #include "bulletin/file_error.h"
 #include "bulletin/headline_check.h"
-#include "bulletin/layout.h"
 #include "bulletin/sysop_text.h"
 
 namespace kovran {
+
+void BodyWriter::put(std::string_view text) {
+  bulletin_.temp->write(text);
+  if (copy_ != nullptr) *copy_ += text;
+}
+
+void BodyWriter::write(std::string_view chunk) {
+  if (bulletin_.kind == Kind::ansi) {
+    put(colors_.article_colors);
+    put(chunk);
+  } else {
+    put(stripper_.strip(chunk));
+  }
+}
+
+void BodyWriter::finish() {
+  if (bulletin_.kind == Kind::ascii) put(stripper_.finish());
+  put("\n");
+}
 
 void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSequences& colors,
                        std::string_view headline, std::string_view date, std::string_view time) {
@@ -13,16 +33,8 @@ void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSeque
   bulletin.temp->write("\n\n");
 }
 
-void write_article_chunk(Bulletin& bulletin, const ColorSequences& colors, std::string_view chunk) {
-  if (bulletin.kind == Kind::ansi) bulletin.temp->write(colors.article_colors);
-  bulletin.temp->write(chunk);
-}
-
-void end_article(Bulletin& bulletin) { bulletin.temp->write("\n"); }
-
 Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
-                    const PostingStamp& stamp, Console& console) {
-  progress(console, "Posting NEW article to ASCII and ANSI files.\n");
+                    const PostingStamp& stamp, Console& console, std::string* ascii_block) {
   Result<std::unique_ptr<SysopText>> text = SysopText::read(article_file);
   if (!text.ok()) {
     paper.ascii.publishable = false;
@@ -34,22 +46,59 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   std::string headline;
   std::string textline;
   Status status = article.next(kHeadlineChunk, headline);
-  if (status.ok() && !headline.empty() && headline.back() == '\n') headline.pop_back();
+  FirstLine first_line;
+  first_line.file_empty = status.ok() && headline.empty();
+  // A first line longer than the headline goes on in the body; its chunks
+  // are read ahead, as the body reads them, to tell the line's length.
+  std::vector<std::string> first_line_rest;
+  if (status.ok() && !headline.empty() && headline.back() == '\n') {
+    headline.pop_back();
+    first_line.length = headline.size();
+  } else if (status.ok()) {
+    first_line.length = headline.size();
+    while (status.ok()) {
+      status = article.next(kTextChunk, textline);
+      if (!status.ok() || textline.empty()) break;
+      first_line_rest.push_back(textline);
+      const bool ends = textline.back() == '\n';
+      first_line.length += textline.size() - (ends ? 1 : 0);
+      if (ends) break;
+    }
+  }
   if (status.ok()) {
-    for (const std::string& warning : headline_warnings(headline)) console.alert(warning);
+    first_line.headline = headline;
+    for (const std::string& warning : headline_warnings(first_line)) console.alert(warning);
   }
 
-  Bulletin* const both[] = {&paper.ascii, &paper.ansi};
-  for (Bulletin* bulletin : both) {
-    write_article_bar(*bulletin, paper.bar, paper.colors, headline, stamp.current_date,
-                      stamp.current_time);
+  BodyWriter ascii(paper.ascii, paper.colors);
+  BodyWriter ansi(paper.ansi, paper.colors);
+  const auto write_body = [&](std::string_view chunk) {
+    ascii.write(chunk);
+    ansi.write(chunk);
+    if (ascii_block != nullptr && ascii_block->size() > kComparedBlockBytes) {
+      ascii.copy_into(nullptr);
+      ascii_block->clear();
+      ascii_block = nullptr;
+    }
+  };
+  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    const std::string bar_line = compose_bar_line(bulletin->kind, paper.bar, paper.colors, headline,
+                                                  stamp.current_date, stamp.current_time);
+    bulletin->temp->write(bar_line);
+    bulletin->temp->write("\n\n");
+    if (ascii_block != nullptr && bulletin->kind == Kind::ascii) {
+      *ascii_block = bar_line + "\n\n";
+      ascii.copy_into(ascii_block);
+    }
   }
+  for (const std::string& chunk : first_line_rest) write_body(chunk);
   while (status.ok()) {
     status = article.next(kTextChunk, textline);
     if (!status.ok() || textline.empty()) break;
-    for (Bulletin* bulletin : both) write_article_chunk(*bulletin, paper.colors, textline);
+    write_body(textline);
   }
-  for (Bulletin* bulletin : both) end_article(*bulletin);
+  ascii.finish();
+  ansi.finish();
   if (status.ok()) return Status();
   // Half an article is worse than none: keep both old bulletins.
   paper.ascii.publishable = false;

@@ -4,29 +4,61 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/layout.h"
 #include "bulletin/newspaper.h"
 #include "platform/console.h"
 
 namespace kovran {
 
-// Reads the article file (first line headline, the rest body) and writes
-// its bar line and body into both new bulletins. An article in UTF-8 is
-// converted to code page 437 first, and a headline the bar line will cut
-// or garble is warned about, both on the console. A headline keeps every
-// character but its line end; what a first line holds beyond its 79th
-// character goes on as the first body line (for exactly 79, that is the
-// bare line end). A read failure spoils both new bulletins.
-Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
-                    const PostingStamp& stamp, Console& console);
-
 // How posting writes an article into one bulletin, in the form that
-// bulletin has: its bar line with the blank line under it, each chunk of
-// its body (of at most kTextChunk characters, as read from the article),
-// and the line end that closes it. A lost bulletin is rebuilt from its twin
-// through these same calls, so its articles read as if posted into it.
+// bulletin has: its bar line with the blank line under it (the ASCII
+// bulletin gets the headline without colour sequences), then the body
+// through a BodyWriter. A lost bulletin is rebuilt from its twin through
+// these same calls, so its articles read as if posted into it.
 void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSequences& colors,
                        std::string_view headline, std::string_view date, std::string_view time);
-void write_article_chunk(Bulletin& bulletin, const ColorSequences& colors, std::string_view chunk);
-void end_article(Bulletin& bulletin);
+
+// Writes an article's body into one new bulletin as that bulletin shows
+// it, chunk by chunk (of at most kTextChunk characters, as read from the
+// article): the ANSI bulletin gets `article_colors` before each chunk, the
+// ASCII bulletin the text without its colour sequences, which only an ANSI
+// screen understands, also where a chunk's end cuts one in two. finish()
+// writes the line end that closes the article; the writer may then take the
+// next article's body.
+class BodyWriter {
+ public:
+  BodyWriter(Bulletin& bulletin, const ColorSequences& colors)
+      : bulletin_(bulletin), colors_(colors) {}
+  void write(std::string_view chunk);
+  void finish();
+  // From now on also appends what it writes to `copy`.
+  void copy_into(std::string* copy) { copy_ = copy; }
+
+ private:
+  void put(std::string_view text);
+
+  Bulletin& bulletin_;
+  const ColorSequences& colors_;
+  SequenceStripper stripper_;
+  std::string* copy_ = nullptr;
+};
+
+// The longest article block that is compared with the old bulletin's
+// articles: some screens. A longer one is not looked for there.
+inline constexpr std::size_t kComparedBlockBytes = std::size_t{64} * 1024;
+
+// Reads the article file (first line headline, the rest body) and writes
+// its bar line and body into both new bulletins; the caller says on the
+// console that it does. An article in UTF-8 is converted to code page 437
+// first, and a headline the bar line will cut, garble or lack is warned
+// about, both on the console. A headline keeps every character but its
+// line end; what a first line holds beyond its 79th character goes on as
+// the first body line (for exactly 79, that is the bare line end). A read
+// failure spoils both new bulletins. When `ascii_block` is given, it gets
+// the article block as the ASCII bulletin has it, with "\n" for each line
+// end, or nothing for an article longer than kComparedBlockBytes.
+Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
+                    const PostingStamp& stamp, Console& console,
+                    std::string* ascii_block = nullptr);
 
 }  // namespace kovran

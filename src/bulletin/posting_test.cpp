@@ -50,7 +50,6 @@ struct Posting : testing::PaperWithTemps {
   std::unique_ptr<ReadableFile> article;
 };
 
-const std::string kPostingLine = " \xFE Posting NEW article to ASCII and ANSI files.\n";
 const std::string kControlWarning =
     "Warning: the headline holds a tab or another control character; callers' screens may show "
     "the bar wider or broken.\n";
@@ -59,6 +58,16 @@ std::string too_long(int characters) {
   return "Warning: the headline has " + std::to_string(characters) +
          " characters; the bar shows the first 45.\n";
 }
+
+std::string first_line_too_long(int characters) {
+  return "Warning: the headline has " + std::to_string(characters) +
+         " characters; the bar shows the first 45, and the rest of the line after the 79th "
+         "begins the body.\n";
+}
+
+const std::string kEmptyFile = "Warning: the article file is empty; its bar shows no headline.\n";
+const std::string kBlankFirstLine =
+    "Warning: the article has no headline: its first line is blank, so its bar shows none.\n";
 
 struct ArticleCase {
   const char* name;
@@ -81,12 +90,21 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
   const ArticleCase cases[] = {
       {"headline only, CR LF", "Board news\r\n", "Board news", 36, "", ""},
       {"headline only, LF", "Board news\n", "Board news", 36, "", ""},
-      {"empty article file", "", "", 45, "", ""},
+      {"empty article file", "", "", 45, "", "", kEmptyFile},
+      {"blank first line", " \t\r\nBody\r\n", " \t", 44, "Body\r\n", a + "Body\r\n",
+       kBlankFirstLine + kControlWarning},
+      {"empty first line", "\r\nBody\r\n", "", 45, "Body\r\n", a + "Body\r\n", kBlankFirstLine},
       {"50-character headline", fifty + "\r\n", fifty.substr(0, 45), 1, "", "", too_long(50)},
       {"headline without a line end", "Board news", "Board news", 36, "", ""},
       {"100-character first line", hundred + "\r\nNext\r\n", hundred.substr(0, 45), 1,
        hundred.substr(79) + "\r\nNext\r\n", a + hundred.substr(79) + "\r\n" + a + "Next\r\n",
-       too_long(79)},
+       first_line_too_long(100)},
+      {"400-character first line in three chunks", std::string(400, 'y') + "\r\n",
+       std::string(45, 'y'), 1, std::string(321, 'y') + "\r\n",
+       a + std::string(159, 'y') + a + std::string(159, 'y') + a + std::string(3, 'y') + "\r\n",
+       first_line_too_long(400)},
+      {"79-character first line", std::string(79, 'z') + "\r\n", std::string(45, 'z'), 1, "\r\n",
+       a + "\r\n", too_long(79)},
       {"200-character body line", "Head\r\n" + long_body + "\r\n", "Head", 42, long_body + "\r\n",
        a + std::string(159, 'x') + a + std::string(41, 'x') + "\r\n"},
       {"Ctrl-Z ends the article",
@@ -108,7 +126,7 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
     ASSERT_OK(posting.post());
     EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
     EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
-    EXPECT_EQ(posting.console.output, kPostingLine + c.warnings);
+    EXPECT_EQ(posting.console.output, c.warnings);
     EXPECT_TRUE(posting.paper.ascii.publishable);
     EXPECT_TRUE(posting.paper.ansi.publishable);
   }
@@ -125,11 +143,12 @@ TEST(PostArticle, ConvertsAUtf8ArticleAndPassesCp437ArtUnchanged) {
   const ArticleCase cases[] = {
       {"UTF-8 headline and body",
        "Caf\xC3\xA9 \xE2\x80\x94 new menu\r\n\xE2\x95\x94\xE2\x95\x97 \xC3\xA0 "
-       "bient\xC3\xB4t\r\n",
-       "Caf\x82 ? new menu", 31, "\xC9\xBB \x85 bient\x93t\r\n", a + "\xC9\xBB \x85 bient\x93t\r\n",
+       "bient\xC3\xB4t \xE2\x99\xA3\r\n",
+       "Caf\x82 - new menu", 31, "\xC9\xBB \x85 bient\x93t ?\r\n",
+       a + "\xC9\xBB \x85 bient\x93t ?\r\n",
        utf8_notice +
            "Warning: the article holds characters that code page 437 lacks; each became ?: "
-           "\xE2\x80\x94 (U+2014).\n"},
+           "U+2663.\n"},
       {"45 characters in UTF-8", e45 + "\r\n", "\x82" + std::string(44, 'e'), 1, "", "",
        utf8_notice},
       {"code page 437 headline and art", "\xCD\xB5 Caf\x82 \xC6\xCD\r\n" + art,
@@ -143,8 +162,51 @@ TEST(PostArticle, ConvertsAUtf8ArticleAndPassesCp437ArtUnchanged) {
     ASSERT_OK(posting.post());
     EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
     EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
-    EXPECT_EQ(posting.console.output, kPostingLine + c.warnings);
+    EXPECT_EQ(posting.console.output, c.warnings);
   }
+}
+
+// Colour sequences typed into an article are for ANSI screens: the ASCII
+// bulletin gets the same text without them, in the headline and the body,
+// also where a chunk's end cuts a sequence in two.
+TEST(PostArticle, WritesTypedColourSequencesIntoTheAnsiBulletinOnly) {
+  const std::string a = kArticleColors;
+  const std::string red = "\x1b[1;31m";
+  const std::string off = "\x1b[0m";
+  const std::string cut = std::string(155, 'x') + red + "y";  // the sequence crosses 159
+  const ArticleCase cases[] = {
+      {"headline and body", red + "Red alert!" + off + "\r\nOne " + red + "red" + off + " word\r\n",
+       "Red alert!", 36, "One red word\r\n", a + "One " + red + "red" + off + " word\r\n"},
+      {"a sequence across two chunks", "Head\r\n" + cut + "\r\n", "Head", 42,
+       std::string(155, 'x') + "y\r\n", a + cut.substr(0, 159) + a + cut.substr(159) + "\r\n"},
+      {"an unfinished sequence at the end stays", "Head\r\nEnd\x1b[1;3", "Head", 42, "End\x1b[1;3",
+       a + "End\x1b[1;3"},
+      {"ESC without a sequence stays",
+       "Head\r\nA\x1b"
+       "B\r\n",
+       "Head", 42,
+       "A\x1b"
+       "B\r\n",
+       a + "A\x1b"
+           "B\r\n"},
+  };
+  for (const ArticleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Posting posting(c.article);
+    ASSERT_OK(posting.post());
+    EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
+    const std::string ansi_end = "\r\n\r\n" + c.ansi_body + "\r\n";
+    ASSERT_GE(posting.ansi().size(), ansi_end.size());
+    EXPECT_EQ(posting.ansi().substr(posting.ansi().size() - ansi_end.size()), ansi_end);
+    EXPECT_EQ(posting.console.output, c.warnings);
+  }
+  // The ANSI bar keeps the headline's sequences and fills as if they were not there.
+  Posting posting(red + "Red alert!" + off + "\r\n");
+  ASSERT_OK(posting.post());
+  EXPECT_EQ(posting.ansi(), std::string(kBarColors) + "\xC4\xC4\xB4" + kHeadlineColors + red +
+                                "Red alert!" + off + kBarColors + "\xC3" + std::string(36, '\xC4') +
+                                "\xB4" + kDatetimeColors + "POSTED: 12/21/93 at 10:07" +
+                                kBarColors + "\xC3\xC4\xC4\r\n\r\n\r\n");
 }
 
 TEST(PostArticle, BarLineWidthIs79WithHeadlineAnd78Without) {

@@ -86,16 +86,17 @@ Result<std::size_t> SysopText::read(char* buffer, std::size_t size) {
   return rest_->read(buffer, size);
 }
 
-std::string describe_characters(const std::vector<char32_t>& characters) {
+std::string describe_characters(const std::vector<char32_t>& characters, bool utf8) {
   std::string list;
   const std::size_t listed = std::min(characters.size(), kListedCharacters);
   for (std::size_t i = 0; i < listed; ++i) {
     if (i > 0) list += ", ";
     const char32_t c = characters[i];
-    if (shows_as_glyph(c)) list += utf8_of(c) + " ";
+    const bool glyph = utf8 && shows_as_glyph(c);
+    if (glyph) list += utf8_of(c) + " ";
     char code[16];
-    std::snprintf(code, sizeof code, "%sU+%04X%s", shows_as_glyph(c) ? "(" : "",
-                  static_cast<unsigned>(c), shows_as_glyph(c) ? ")" : "");
+    std::snprintf(code, sizeof code, "%sU+%04X%s", glyph ? "(" : "", static_cast<unsigned>(c),
+                  glyph ? ")" : "");
     list += code;
   }
   if (characters.size() > listed) {
@@ -114,7 +115,7 @@ void report_text_form(const SysopText& text, std::string_view name, std::string_
       if (!text.unmapped().empty()) {
         console.alert("Warning: " + std::string(what) +
                       " holds characters that code page 437 lacks; each became ?: " +
-                      describe_characters(text.unmapped()) + ".\n");
+                      describe_characters(text.unmapped(), console.utf8()) + ".\n");
       }
       return;
     case SysopText::Form::unchecked:

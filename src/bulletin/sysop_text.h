@@ -62,8 +62,10 @@ class SysopText final : public ReadableFile {
 void report_text_form(const SysopText& text, std::string_view name, std::string_view what,
                       Console& console);
 
-// The characters in a warning's list: each as itself where a console can
-// show it, and always with its code, as in "— (U+2014)".
-std::string describe_characters(const std::vector<char32_t>& characters);
+// The characters in a warning's list: each as itself where a UTF-8 console
+// can show it, and always with its code, as in "♣ (U+2663)"; for any other
+// console (`utf8` false) by its code only, so that one output holds one
+// character set.
+std::string describe_characters(const std::vector<char32_t>& characters, bool utf8);
 
 }  // namespace kovran

@@ -63,11 +63,11 @@ TEST(SysopText, ConvertsWellFormedUtf8AndPassesEverythingElse) {
        {}},
       {"empty file", "", Form::cp437, "", {}},
       {"code page 437 art passes byte for byte", kCp437Art, Form::cp437, kCp437Art, {}},
-      {"UTF-8 letters and a dash CP437 lacks",
-       "Caf\xC3\xA9 \xE2\x80\x94 new menu\r\n",
+      {"UTF-8 letters, a dash in its plain form and a sign CP437 lacks",
+       "Caf\xC3\xA9 \xE2\x80\x94 new \xE2\x99\xA3\r\n",
        Form::utf8,
-       "Caf\x82 ? new menu\r\n",
-       {U'\u2014'}},
+       "Caf\x82 - new ?\r\n",
+       {U'\u2663'}},
       {"UTF-8 frames and shading",
        "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\r\n",
        Form::utf8,
@@ -75,12 +75,12 @@ TEST(SysopText, ConvertsWellFormedUtf8AndPassesEverythingElse) {
        {}},
       {"byte order mark is left out", "\xEF\xBB\xBFPlain\r\n", Form::utf8, "Plain\r\n", {}},
       {"byte order mark before UTF-8", "\xEF\xBB\xBF\xC3\xBC\r\n", Form::utf8, "\x81\r\n", {}},
-      {"a later byte order mark is a character",
+      {"a later byte order mark is a zero-width space and goes",
        "a\xEF\xBB\xBF"
-       "b",
+       "b\xC3\xA9",
        Form::utf8,
-       "a?b",
-       {U'\uFEFF'}},
+       "ab\x82",
+       {}},
       {"colour sequences and control bytes pass through the conversion",
        "\x1b[1;31m\xC3\xA9\t\x05\x10\r\n",
        Form::utf8,
@@ -196,10 +196,10 @@ TEST(ReportTextForm, SaysWhatWasConvertedAndWhatWasLost) {
       {"UTF-8, all mapped", "Caf\xC3\xA9\r\n", kHeldTextBytes,
        " \xFE Article is UTF-8: converted to code page 437.\n"},
       {"UTF-8 with characters CP437 lacks",
-       "\xE2\x82\xAC 5 \xE2\x80\x94 \xE2\x82\xAC\xE2\x80\x8B\r\n", kHeldTextBytes,
+       "\xE2\x99\xA3 5 \xE2\x80\x94 \xE2\x99\xA3\xE2\x80\x8E\r\n", kHeldTextBytes,
        " \xFE Article is UTF-8: converted to code page 437.\n"
        "Warning: the article holds characters that code page 437 lacks; each became ?: "
-       "\xE2\x82\xAC (U+20AC), \xE2\x80\x94 (U+2014), U+200B.\n"},
+       "U+2663, U+200E.\n"},
       {"too long to check", "\xC3\xA9\r\n\xC3\xA9\r\n\xC3\xA9\r\n", 5,
        "Warning: the article is longer than 5 bytes; it is taken as it is, not converted from "
        "UTF-8.\n"},
@@ -216,15 +216,17 @@ TEST(ReportTextForm, SaysWhatWasConvertedAndWhatWasLost) {
 }
 
 TEST(DescribeCharacters, ShowsGlyphsWhereTheyAreSafeAndCodesAlways) {
-  EXPECT_EQ(describe_characters({U'\u2014', U'\U0001F600'}),
-            "\xE2\x80\x94 (U+2014), \xF0\x9F\x98\x80 (U+1F600)");
+  EXPECT_EQ(describe_characters({U'\u2663', U'\U0001F600'}, true),
+            "\xE2\x99\xA3 (U+2663), \xF0\x9F\x98\x80 (U+1F600)");
+  // A console in another character set gets no UTF-8.
+  EXPECT_EQ(describe_characters({U'\u2663', U'\U0001F600'}, false), "U+2663, U+1F600");
   // Format characters, combining marks and C1 controls would change or
   // hide what the console shows around them.
-  EXPECT_EQ(describe_characters({U'\u202E', U'\u0301', U'\u0085', U'\uFEFF', U'\uE000'}),
+  EXPECT_EQ(describe_characters({U'\u202E', U'\u0301', U'\u0085', U'\uFEFF', U'\uE000'}, true),
             "U+202E, U+0301, U+0085, U+FEFF, U+E000");
   std::vector<char32_t> many;
   for (char32_t c = 0x4E00; c < 0x4E00 + 25; ++c) many.push_back(c);
-  const std::string list = describe_characters(many);
+  const std::string list = describe_characters(many, true);
   EXPECT_EQ(list.substr(0, 14), "\xE4\xB8\x80 (U+4E00), ");
   EXPECT_NE(list.find("(U+4E13) and 5 more"), std::string::npos) << list;
   EXPECT_EQ(list.find("U+4E14"), std::string::npos) << list;

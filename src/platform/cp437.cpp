@@ -30,6 +30,65 @@ constexpr std::array<char32_t, 128> kHighHalf = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',  // F8
 };
 
+struct Plain {
+  char32_t code_point;
+  std::string_view text;  // code page 437 bytes; may be empty
+};
+
+// The usual plain form of characters that code page 437 lacks and today's
+// editors type by themselves, sorted by character. Kept here rather than
+// taken from iconv so that every platform converts alike; iconv's
+// transliteration guided the choice. A form of several characters is what
+// a reader expects ("..." for the ellipsis, "EUR"); a character that shows
+// as nothing (zero-width spaces, the soft hyphen, which marks where a word
+// may break) becomes nothing.
+constexpr std::array<Plain, 98> kPlain = {{
+    {U'\u00A4', "*"},   {U'\u00A6', "|"},   {U'\u00A9', "(C)"},  {U'\u00AD', ""},
+    {U'\u00AE', "(R)"}, {U'\u00B3', "3"},   {U'\u00B4', "'"},    {U'\u00B8', ","},
+    {U'\u00B9', "1"},   {U'\u00BE', "3/4"}, {U'\u00C0', "A"},    {U'\u00C1', "A"},
+    {U'\u00C2', "A"},   {U'\u00C3', "A"},   {U'\u00C8', "E"},    {U'\u00CA', "E"},
+    {U'\u00CB', "E"},   {U'\u00CC', "I"},   {U'\u00CD', "I"},    {U'\u00CE', "I"},
+    {U'\u00CF', "I"},   {U'\u00D0', "D"},   {U'\u00D2', "O"},    {U'\u00D3', "O"},
+    {U'\u00D4', "O"},   {U'\u00D5', "O"},   {U'\u00D7', "x"},    {U'\u00D8', "O"},
+    {U'\u00D9', "U"},   {U'\u00DA', "U"},   {U'\u00DB', "U"},    {U'\u00DD', "Y"},
+    {U'\u00DE', "TH"},  {U'\u00E3', "a"},   {U'\u00F0', "d"},    {U'\u00F5', "o"},
+    {U'\u00F8', "o"},   {U'\u00FD', "y"},   {U'\u00FE', "th"},   {U'\u0152', "OE"},
+    {U'\u0153', "oe"},  {U'\u0160', "S"},   {U'\u0161', "s"},    {U'\u0178', "Y"},
+    {U'\u017D', "Z"},   {U'\u017E', "z"},   {U'\u02C6', "^"},    {U'\u02DC', "~"},
+    {U'\u2000', " "},   {U'\u2001', " "},   {U'\u2002', " "},    {U'\u2003', " "},
+    {U'\u2004', " "},   {U'\u2005', " "},   {U'\u2006', " "},    {U'\u2007', "\xFF"},
+    {U'\u2008', " "},   {U'\u2009', " "},   {U'\u200A', " "},    {U'\u200B', ""},
+    {U'\u2010', "-"},   {U'\u2011', "-"},   {U'\u2012', "-"},    {U'\u2013', "-"},
+    {U'\u2014', "-"},   {U'\u2015', "-"},   {U'\u2018', "'"},    {U'\u2019', "'"},
+    {U'\u201A', "'"},   {U'\u201B', "'"},   {U'\u201C', "\""},   {U'\u201D', "\""},
+    {U'\u201E', "\""},  {U'\u201F', "\""},  {U'\u2020', "+"},    {U'\u2022', "\xF9"},
+    {U'\u2023', "*"},   {U'\u2026', "..."}, {U'\u202F', "\xFF"}, {U'\u2032', "'"},
+    {U'\u2033', "\""},  {U'\u2039', "'"},   {U'\u203A', "'"},    {U'\u2043', "*"},
+    {U'\u2044', "/"},   {U'\u205F', " "},   {U'\u2060', ""},     {U'\u20AC', "EUR"},
+    {U'\u2122', "TM"},  {U'\u2190', "<-"},  {U'\u2192', "->"},   {U'\u2194', "<->"},
+    {U'\u2212', "-"},   {U'\u2215', "/"},   {U'\u2217', "*"},    {U'\u25E6', "*"},
+    {U'\u3000', " "},   {U'\uFEFF', ""},
+}};
+
+constexpr bool sorted_by_character(const std::array<Plain, kPlain.size()>& table) {
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    if (table[i - 1].code_point >= table[i].code_point) return false;
+  }
+  return true;
+}
+static_assert(sorted_by_character(kPlain), "kPlain is searched by halving");
+
+std::optional<std::string_view> plain_form(char32_t code_point) {
+  // An accent typed as a mark of its own after its letter (decomposed
+  // text) is dropped, as iconv does: the letter stays.
+  if (code_point >= 0x0300 && code_point <= 0x036F) return std::string_view();
+  const auto found = std::lower_bound(
+      kPlain.begin(), kPlain.end(), code_point,
+      [](const Plain& entry, char32_t wanted) { return entry.code_point < wanted; });
+  if (found == kPlain.end() || found->code_point != code_point) return std::nullopt;
+  return found->text;
+}
+
 struct Reverse {
   char32_t code_point;
   unsigned char byte;
@@ -114,6 +173,10 @@ Cp437Conversion utf8_to_cp437(std::string_view utf8) {
     at += decoded.length;
     if (const std::optional<unsigned char> byte = cp437_byte(decoded.code_point)) {
       conversion.text.push_back(static_cast<char>(*byte));
+      continue;
+    }
+    if (const std::optional<std::string_view> plain = plain_form(decoded.code_point)) {
+      conversion.text += *plain;
       continue;
     }
     conversion.text.push_back('?');

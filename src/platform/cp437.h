@@ -23,14 +23,18 @@ bool is_multibyte_utf8(std::string_view text);
 
 struct Cp437Conversion {
   std::string text;
-  // Characters CP437 lacks, each once, in order of first appearance; each
-  // was written as '?'. A byte that is not part of well-formed UTF-8 counts
-  // as U+FFFD.
+  // Characters CP437 lacks and that have no plain form, each once, in
+  // order of first appearance; each was written as '?'. A byte that is not
+  // part of well-formed UTF-8 counts as U+FFFD.
   std::vector<char32_t> unmapped;
 };
 
 // UTF-8 to CP437. U+0000..U+007F stay as they are (line ends, ESC and
-// Ctrl-Z included); every other character becomes its byte 80-FF.
+// Ctrl-Z included); every other character becomes its byte 80-FF, or,
+// where CP437 lacks it, its usual plain form from a fixed table ("-" for
+// dashes, "'" and "\"" for curly quotes, "..." for the ellipsis, "EUR",
+// "(C)", a letter without its accent; nothing for a zero-width space or a
+// combining accent), or '?' when it has none.
 Cp437Conversion utf8_to_cp437(std::string_view utf8);
 
 // CP437 to UTF-8, for showing bulletin text such as bar glyphs on a UTF-8

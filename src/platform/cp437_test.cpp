@@ -96,7 +96,7 @@ struct ConversionCase {
 
 TEST(Utf8ToCp437, ConvertsMarksAndListsUnmapped) {
   const ConversionCase cases[] = {
-      {"dash CP437 lacks", "Café — new menu", "Caf\x82 ? new menu", {U'\u2014'}},
+      {"dash CP437 lacks takes its plain form", "Café — new menu", "Caf\x82 - new menu", {}},
       {"frames and shading", "╔═╗║╚╝░▒▓█", "\xC9\xCD\xBB\xBA\xC8\xBC\xB0\xB1\xB2\xDB", {}},
       {"letters and signs", "àèß±≈µ°\u00A0", "\x85\x8A\xE1\xF1\xF7\xE6\xF8\xFF", {}},
       {"control bytes pass",
@@ -106,11 +106,63 @@ TEST(Utf8ToCp437, ConvertsMarksAndListsUnmapped) {
       // The PC shows these on control bytes, which must stay control bytes.
       {"no glyphs on control bytes", "☺♥♪⌂", "????", {U'\u263A', U'\u2665', U'\u266A', U'\u2302'}},
       {"each unmapped once, first seen first",
-       "€ — € ☺ —",
+       "♣ ☺ ♣ ¶ ☺",
        "? ? ? ? ?",
-       {U'\u20AC', U'\u2014', U'\u263A'}},
+       {U'\u2663', U'\u263A', U'\u00B6'}},
       {"four-byte character", "ok \U0001F600!", "ok ?!", {U'\U0001F600'}},
       {"bytes that are not UTF-8", "Caf\x82 \xC3", "Caf? ?", {U'\uFFFD'}},
+  };
+  for (const ConversionCase& c : cases) {
+    const Cp437Conversion got = utf8_to_cp437(c.utf8);
+    EXPECT_EQ(got.text, c.cp437) << c.name;
+    EXPECT_EQ(got.unmapped, c.unmapped) << c.name;
+  }
+}
+
+// What today's editors and word processors type by themselves, and the
+// bytes a caller's screen must get for it.
+TEST(Utf8ToCp437, WritesThePlainFormOfWhatCp437Lacks) {
+  const ConversionCase cases[] = {
+      {"dashes and minus", "a\u2010b\u2011c\u2012d–e—f\u2015g\u2212h", "a-b-c-d-e-f-g-h", {}},
+      {"single quotes, curly, low and angled", "‘it’s’ ‚x‛ ‹y›", "'it's' 'x' 'y'", {}},
+      {"double quotes and primes", "“Hi” „da“ 5′ 6″", "\"Hi\" \"da\" 5' 6\"", {}},
+      {"ellipsis, euro, trade and copyright marks",
+       "Wait… 5€ X™ ©2026 ®",
+       "Wait... 5EUR XTM (C)2026 (R)",
+       {}},
+      {"spaces; no-break ones as CP437's own",
+       "a\u2002b\u2003c\u2009d\u3000e\u202Ff\u2007g",
+       "a b c d e\xFF"
+       "f\xFFg",
+       {}},
+      {"no-break space CP437 has",
+       "a\u00A0b",
+       "a\xFF"
+       "b",
+       {}},
+      {"what shows as nothing goes",
+       "zero\u200Bwidth soft\u00ADhyphen \u2060x\uFEFFy",
+       "zerowidth softhyphen xy",
+       {}},
+      {"bullets", "• one ‣ two ◦ three ∙ four", "\xF9 one * two * three \xF9 four", {}},
+      {"letters CP437 lacks, with accents dropped",
+       "ÀÃÈÊÍÒÕØÙÝ ãõøý ŒœŠšŽžŸ Þþð",
+       "AAEEIOOOUY aooy OEoeSsZzY THthd",
+       {}},
+      {"letters CP437 has stay its own",
+       "Café ñandú Zürich Ærø",
+       "Caf\x82 \xA4"
+       "and\xA3 Z\x81rich \x92r"
+       "o",
+       {}},
+      {"combining accents are dropped", "Cafe\u0301 nin\u0303o", "Cafe nino", {}},
+      {"signs", "2×3 ¾ ¹³ 1⁄2 → ← ↔ a∗b ´", "2x3 3/4 13 1/2 -> <- <-> a*b '", {}},
+      {"the bar of a sample headline",
+       "Café night — ñandú & Zürich … €5",
+       "Caf\x82 night - \xA4"
+       "and\xA3 & Z\x81rich ... EUR5",
+       {}},
+      {"only what has no plain form is listed", "§1 – ☺ ™", "?1 - ? TM", {U'\u00A7', U'\u263A'}},
   };
   for (const ConversionCase& c : cases) {
     const Cp437Conversion got = utf8_to_cp437(c.utf8);

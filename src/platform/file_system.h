@@ -161,6 +161,9 @@ class FileSystem {
   virtual std::optional<std::uint32_t> user() = 0;
   // A user's name, or the number where it has none.
   virtual std::string user_name(std::uint32_t user) = 0;
+  // Makes the folder `path` the working directory, which every relative
+  // path is taken from.
+  virtual Status change_directory(const std::string& path) = 0;
 };
 
 }  // namespace kovran

@@ -512,6 +512,11 @@ Status MemoryFileSystem::sync_folder(const std::string& folder) {
   return Status();
 }
 
+Status MemoryFileSystem::change_directory(const std::string& path) {
+  if (normal(path).empty()) return Status();
+  return Status::error("cannot change to " + path, "Operation not supported");
+}
+
 Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& path, bool wait) {
   if (operation_fails()) return injected("lock");
   const std::string p = normal(path);

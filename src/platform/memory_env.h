@@ -87,6 +87,8 @@ class MemoryFileSystem : public FileSystem {
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
   std::optional<std::uint32_t> user() override;
   std::string user_name(std::uint32_t user) override;
+  // Fails: this file system has one working directory, "".
+  Status change_directory(const std::string& path) override;
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }
@@ -151,12 +153,14 @@ class RecordingConsole : public Console {
  public:
   void clear_screen() override { ++clears; }
   void write(std::string_view text) override { output += text; }
-  void write_block() override { output += '\xFE'; }
+  void write_block() override { output += utf8_console ? "\xE2\x96\xA0" : "\xFE"; }
+  bool utf8() const override { return utf8_console; }
   void flush() override { flushed = output.size(); }
 
   std::string output;
   std::size_t flushed = 0;  // how much of the output was sent on
   int clears = 0;
+  bool utf8_console = false;  // a UTF-8 console; else one in code page 437
 };
 
 }  // namespace kovran

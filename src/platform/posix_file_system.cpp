@@ -536,6 +536,12 @@ Status PosixFileSystem::sync_directory(const std::string& path) {
   return Status();
 }
 
+Status PosixFileSystem::change_directory(const std::string& path) {
+  if (unnameable(path)) return errno_status("open", path);
+  if (::chdir(path.c_str()) != 0) return errno_status("open", path);
+  return Status();
+}
+
 Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& path, bool wait) {
   if (unnameable(path)) return errno_status("create", path);
   Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));

@@ -27,6 +27,7 @@ class PosixFileSystem : public FileSystem {
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
   std::optional<std::uint32_t> user() override;  // the effective user
   std::string user_name(std::uint32_t user) override;
+  Status change_directory(const std::string& path) override;
 };
 
 }  // namespace kovran

@@ -15,6 +15,7 @@ class QuietConsole : public Console {
   void write(std::string_view /*text*/) override {}
   void alert(std::string_view text) override;
   void write_cp437(std::string_view /*text*/) override {}
+  bool utf8() const override { return shown_.utf8(); }
   void write_block() override {}
   void write_progress(std::string_view /*text*/) override {}
   void flush() override;

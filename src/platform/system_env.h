@@ -31,6 +31,7 @@ class StdoutConsole : public Console {
   void clear_screen() override;
   void write(std::string_view text) override;
   void write_cp437(std::string_view text) override;
+  bool utf8() const override { return utf8_; }
   void write_block() override;
   void write_progress(std::string_view text) override;
   void flush() override;

@@ -763,6 +763,13 @@ Status WindowsFileSystem::sync_directory(const std::string& path) {
   return Status();
 }
 
+Status WindowsFileSystem::change_directory(const std::string& path) {
+  const std::optional<std::wstring> name = wide(path);
+  if (!name) return unnameable("open", path);
+  if (!SetCurrentDirectoryW(name->c_str())) return last_error("open", path);
+  return Status();
+}
+
 Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock(const std::string& path, bool wait) {
   const std::optional<std::wstring> name = wide(path);
   if (!name) return unnameable("create", path);

@@ -54,6 +54,7 @@ class WindowsFileSystem : public FileSystem {
   // Windows files carry no owner the run keeps or checks: nothing.
   std::optional<std::uint32_t> user() override;
   std::string user_name(std::uint32_t user) override;
+  Status change_directory(const std::string& path) override;
 
   static constexpr std::chrono::milliseconds kReplacePatience{10000};
 

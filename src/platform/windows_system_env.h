@@ -33,6 +33,7 @@ class WindowsConsole : public Console {
   void write(std::string_view text) override;
   // In UTF-8 where the console's output code page is 65001.
   void write_cp437(std::string_view text) override;
+  bool utf8() const override { return utf8_; }
   void write_block() override;
   void write_progress(std::string_view text) override;
   void flush() override;

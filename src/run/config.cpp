@@ -5,6 +5,8 @@
 
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
+#include "bulletin/layout.h"
+#include "bulletin/sysop_text.h"
 #include "platform/place.h"
 #include "run/config_check.h"
 
@@ -18,6 +20,7 @@ Configuration read_configuration(std::string_view bytes, const FolderExists& fol
     take_field(kConfigFields[i], lines.lines[i], config.settings);
   }
   config.warnings = check_config_lines(lines, folder_exists);
+  config.notes = config_form_notes(lines);
   return config;
 }
 
@@ -60,6 +63,44 @@ ColorSequences color_sequences(const Settings& s) {
   colors.datetime_colors = convert_color(s.datetime_foreground, s.datetime_background);
   colors.article_colors = convert_color(s.article_foreground, s.article_background);
   return colors;
+}
+
+Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console) {
+  const std::string name(kExtraInfoName);
+  Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
+  if (file.status().reason() == kForeignLink) return file_error("open", name, file.status());
+  if (!file.ok()) return extra_info_missing(file.status());
+  Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
+  if (!text.ok()) return file_error("read", name, text.status());
+  if (console != nullptr) report_text_form(*text.value(), name, name, *console);
+  ChunkReader reader(*text.value());
+  ExtraInfo extra;
+  std::size_t lines = 0;
+  bool line_open = false;  // the last chunk ended inside a line
+  bool left_out = false;   // text after the chunks shown
+  for (std::string chunk;;) {
+    if (Status read = reader.next(kExtraInfoChunk, chunk); !read.ok()) {
+      return file_error("read", name, read);
+    }
+    if (chunk.empty()) break;
+    line_open = chunk.back() != '\n';
+    if (!line_open) ++lines;
+    if (extra.chunks.size() < kExtraInfoChunks) {
+      extra.chunks.push_back(chunk);
+    } else {
+      left_out = true;
+    }
+  }
+  if (line_open) ++lines;  // the last line, without its line end
+  if (lines > kExtraInfoChunks) {
+    extra.warning = "Warning: " + name + " has " + std::to_string(lines) +
+                    " lines; the bulletins show the first four, lines 5 on are not shown.\n";
+  } else if (left_out) {
+    extra.warning = "Warning: " + name +
+                    " has lines longer than 78 characters; each 78 of them take one of the four "
+                    "lines the bulletins show, so its end is not shown.\n";
+  }
+  return extra;
 }
 
 Status extra_info_missing(const Status& cause) {

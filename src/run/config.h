@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/config_table.h"
 #include "style/color.h"
@@ -16,6 +18,7 @@ namespace kovran {
 struct Configuration {
   Settings settings;
   std::vector<std::string> warnings;  // each a whole console line, in line order
+  std::vector<std::string> notes;     // for --check only: how the file was read
   Status failure;                     // a folder the warnings could not look at
 };
 
@@ -26,7 +29,8 @@ using FolderExists = std::function<bool(const std::string& folder)>;
 // The settings and the warnings that the bytes of KOVRAN.CFG give. A line
 // that is missing leaves its field empty. Each line is one field whatever
 // its length; only its line end is removed, and a UTF-8 byte order mark at
-// the very start.
+// the very start, which is noted; UTF-16 with its byte order mark is read
+// as the text it holds, also noted.
 Configuration read_configuration(std::string_view bytes, const FolderExists& folder_exists);
 
 // The bytes of KOVRAN.CFG in the working directory.
@@ -38,6 +42,17 @@ Result<Configuration> load_configuration(FileSystem& files);
 
 // The colour sequences of the four elements of the ANSI bulletin.
 ColorSequences color_sequences(const Settings& settings);
+
+// XTRAINFO.TXT as the header block shows it.
+struct ExtraInfo {
+  std::vector<std::string> chunks;     // at most four, each as read
+  std::optional<std::string> warning;  // when the file holds more than they show
+};
+
+// Reads XTRAINFO.TXT from the working directory, converted from UTF-8 when
+// it is, which `console`, if given, is told, and counts what the four
+// chunks leave out.
+Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console);
 
 // XTRAINFO.TXT could not be opened while line 3 asks for it. The message
 // says what "not found" would; any other cause is shown as its reason.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/cp437.h"
 #include "platform/path.h"
 #include "run/config_table.h"
 #include "style/color_name.h"
@@ -127,6 +128,11 @@ void check_number(std::vector<std::string>& warnings, std::size_t line_number,
       }
       break;
     case FieldKind::foreground:
+      if (value == 0 && reading.start == NumberReading::Start::number) {
+        warnings.push_back(warning(line_number, field,
+                                   "colour 0 is shown as white, as 15 is: black text cannot be "
+                                   "chosen."));
+      }
       if (value < 0 || value > 15) {
         std::string text_of = "colour " + number + " is not one of 0-15; ";
         text_of += foreground_name(value);
@@ -155,6 +161,21 @@ void check_number(std::vector<std::string>& warnings, std::size_t line_number,
 
 }  // namespace
 
+std::vector<std::string> config_form_notes(const ConfigLines& config) {
+  switch (config.form) {
+    case ConfigLines::Form::plain:
+      break;
+    case ConfigLines::Form::utf8_marked:
+      return {
+          "Note: KOVRAN.CFG begins with a UTF-8 byte order mark, which is no part of line 1.\n"};
+    case ConfigLines::Form::utf16:
+      return {
+          "Note: KOVRAN.CFG is UTF-16, with a byte order mark; it is read as the text it "
+          "holds.\n"};
+  }
+  return {};
+}
+
 std::string quoted_config_text(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string shown = "\"";
@@ -177,11 +198,43 @@ std::string quoted_config_text(std::string_view text) {
   return shown;
 }
 
+namespace {
+
+// UTF-16 after its byte order mark, as UTF-8; a lone surrogate gives
+// U+FFFD, an odd last byte is dropped.
+std::string utf16_to_utf8(std::string_view bytes, bool little_endian) {
+  const auto unit = [&](std::size_t at) {
+    const auto first = static_cast<unsigned char>(bytes[at]);
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    return little_endian ? char32_t(first | (second << 8)) : char32_t((first << 8) | second);
+  };
+  std::string text;
+  for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    char32_t c = unit(at);
+    if (c >= 0xD800 && c <= 0xDBFF && at + 3 < bytes.size()) {
+      const char32_t low = unit(at + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      }
+    }
+    text += utf8_of(c);  // a lone surrogate becomes U+FFFD
+  }
+  return text;
+}
+
+}  // namespace
+
 ConfigLines split_config_lines(std::string_view bytes) {
   ConfigLines config;
+  std::string decoded;
   if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     bytes.remove_prefix(kByteOrderMark.size());
-    config.had_byte_order_mark = true;
+    config.form = ConfigLines::Form::utf8_marked;
+  } else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+    decoded = utf16_to_utf8(bytes.substr(2), bytes[0] == '\xFF');
+    bytes = decoded;
+    config.form = ConfigLines::Form::utf16;
   }
   if (const std::size_t end = bytes.find('\x1a'); end != std::string_view::npos) {
     bytes = bytes.substr(0, end);
@@ -204,11 +257,6 @@ std::vector<std::string> check_config_lines(
     const ConfigLines& config,
     const std::function<bool(const std::string& folder)>& folder_exists) {
   std::vector<std::string> warnings;
-  if (config.had_byte_order_mark) {
-    warnings.push_back(
-        warning(1, kConfigFields[0].name,
-                "the file begins with a UTF-8 byte order mark; it was removed from the line."));
-  }
   const std::size_t present = std::min(config.lines.size(), kFieldCount);
   for (std::size_t i = 0; i < present; ++i) {
     const ConfigField& field = kConfigFields[i];

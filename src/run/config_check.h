@@ -12,16 +12,26 @@
 namespace kovran {
 
 struct ConfigLines {
+  enum class Form {
+    plain,        // bytes as they are
+    utf8_marked,  // began with a UTF-8 byte order mark, which is no part of line 1
+    utf16,        // UTF-16 with its byte order mark, as Notepad's "Unicode" saves it
+  };
   std::vector<std::string> lines;
-  bool had_byte_order_mark = false;
+  Form form = Form::plain;
 };
 
 // Splits the raw bytes of KOVRAN.CFG as the program reads DOS text: CR
 // bytes dropped, a Ctrl-Z ends the file, each line is one field whatever
 // its length, only its line end removed; a UTF-8 byte order mark (EF BB BF)
-// at the very start is removed and noted. Keeps every line (also past 15)
-// so the check can count them.
+// at the very start is removed and noted. A file that begins with the byte
+// order mark of UTF-16 (FF FE or FE FF) is taken as the text it holds, in
+// UTF-8. Keeps every line (also past 15) so the check can count them.
 ConfigLines split_config_lines(std::string_view bytes);
+
+// What --check notes about the file's form, which is no finding: nothing
+// for plain bytes.
+std::vector<std::string> config_form_notes(const ConfigLines& config);
 
 // A line's text for a message: in quotes, control bytes written as \t or
 // \xNN so the console shows them, and cut when very long.

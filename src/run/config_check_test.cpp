@@ -53,28 +53,35 @@ std::string warn(int line_number, const std::string& field, const std::string& t
 }
 
 TEST(SplitConfigLines, ReadsLikeTheLoaderReadsDosText) {
+  using Form = ConfigLines::Form;
   const struct {
     const char* name;
     std::string bytes;
     std::vector<std::string> lines;
-    bool byte_order_mark;
+    Form form;
   } cases[] = {
-      {"CR LF ends", "a\r\nb\r\n", {"a", "b"}, false},
-      {"LF ends and a last line without one", "a\nb", {"a", "b"}, false},
-      {"CR bytes dropped everywhere", "a\rb\r\r\n\rc\r", {"ab", "c"}, false},
-      {"empty lines are fields", "\r\n\r\nc\r\n", {"", "", "c"}, false},
-      {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}, false},
-      {"byte order mark removed and noted", "\xEF\xBB\xBFNEWS.ASC\r\n", {"NEWS.ASC"}, true},
+      {"CR LF ends", "a\r\nb\r\n", {"a", "b"}, Form::plain},
+      {"LF ends and a last line without one", "a\nb", {"a", "b"}, Form::plain},
+      {"CR bytes dropped everywhere", "a\rb\r\r\n\rc\r", {"ab", "c"}, Form::plain},
+      {"empty lines are fields", "\r\n\r\nc\r\n", {"", "", "c"}, Form::plain},
+      {"Ctrl-Z ends the file", "a\r\nb\x1a\r\nc\r\n", {"a", "b"}, Form::plain},
+      {"byte order mark removed and noted",
+       "\xEF\xBB\xBFNEWS.ASC\r\n",
+       {"NEWS.ASC"},
+       Form::utf8_marked},
       {"byte order mark only at the very start",
        "a\r\n\xEF\xBB\xBF\r\n",
        {"a", "\xEF\xBB\xBF"},
-       false},
-      {"byte order mark alone", "\xEF\xBB\xBF", {}, true},
-      {"NUL and ESC kept", std::string("a\0b\x1b\r\n", 6), {std::string("a\0b\x1b", 4)}, false},
+       Form::plain},
+      {"byte order mark alone", "\xEF\xBB\xBF", {}, Form::utf8_marked},
+      {"NUL and ESC kept",
+       std::string("a\0b\x1b\r\n", 6),
+       {std::string("a\0b\x1b", 4)},
+       Form::plain},
       {"a long line stays one line",
        std::string(300, 'x') + "\r\n7",
        {std::string(300, 'x'), "7"},
-       false},
+       Form::plain},
       {"lines past fifteen kept", join(kSample) + "extra\r\n\r\n",
        [] {
          std::vector<std::string> lines = kSample;
@@ -82,13 +89,32 @@ TEST(SplitConfigLines, ReadsLikeTheLoaderReadsDosText) {
          lines.push_back("");
          return lines;
        }(),
-       false},
-      {"empty file", "", {}, false},
+       Form::plain},
+      {"empty file", "", {}, Form::plain},
+      {"UTF-16, little end first",
+       std::string("\xFF\xFEN\0E\0W\0S\0\r\0\n\0\xE9\0\r\0\n\0"
+                   "7\0",
+                   22),
+       {"NEWS", "\xC3\xA9", "7"},
+       Form::utf16},
+      {"UTF-16, big end first",
+       std::string("\xFE\xFF\0N\0\r\0\n\0"
+                   "7",
+                   10),
+       {"N", "7"},
+       Form::utf16},
+      {"UTF-16 pairs, lone halves and an odd last byte",
+       std::string("\xFF\xFE\x3D\xD8\x00\xDE\x00\xDC"
+                   "a\0b",
+                   11),
+       {"\xF0\x9F\x98\x80\xEF\xBF\xBD"
+        "a"},
+       Form::utf16},
   };
   for (const auto& c : cases) {
     const ConfigLines config = split_config_lines(c.bytes);
     EXPECT_EQ(config.lines, c.lines) << c.name;
-    EXPECT_EQ(config.had_byte_order_mark, c.byte_order_mark) << c.name;
+    EXPECT_EQ(config.form, c.form) << c.name;
   }
 }
 
@@ -117,15 +143,19 @@ TEST(CheckConfigLines, WarnsAboutEachProbableMistake) {
                     {6, "+7"},
                     {7, "  15"},
                     {8, "0 "},
-                    {9, "-0"},
+                    {9, "+15"},
                     {15, "7"}}),
        {}},
       {"last line without its line end", sample_with({}).substr(0, sample_with({}).size() - 2), {}},
       {"trailing empty and blank lines", join(kSample) + "\r\n  \r\n\r\n", {}},
-      {"byte order mark",
-       "\xEF\xBB\xBF" + join(kSample),
-       {warn(1, "ASCII bulletin",
-             "the file begins with a UTF-8 byte order mark; it was removed from the line.")}},
+      // Noted by --check, no warning.
+      {"byte order mark", "\xEF\xBB\xBF" + join(kSample), {}},
+      {"foreground colour 0",
+       sample_with({{7, "0"}, {13, " 0"}, {10, "0"}}),
+       {warn(7, "bar foreground",
+             "colour 0 is shown as white, as 15 is: black text cannot be chosen."),
+        warn(13, "article foreground",
+             "colour 0 is shown as white, as 15 is: black text cannot be chosen.")}},
       {"flags",
        sample_with({{3, " Yes"}, {4, "1"}, {5, "TRUE"}}),
        {warn(3, "extra information", "\" Yes\" does not begin with Y, y, N or n; off is used."),

@@ -74,6 +74,9 @@ int report_configuration(FileSystem& files, Console& console) {
   }
   const Configuration& config = loaded.value();
   print_fields(console, config.settings);
+  // How the file was read; no finding.
+  if (!config.notes.empty()) console.write("\n");
+  for (const std::string& note : config.notes) console.write(note);
 
   std::size_t found = 0;
   // Each finding is one line, or one failure with its reason line.
@@ -96,12 +99,11 @@ int report_configuration(FileSystem& files, Console& console) {
   if (refused.ok()) refused = check_bulletin_paths(files, nullptr, paper);
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
-    const std::string name(kExtraInfoName);
-    Result<std::unique_ptr<ReadableFile>> extra = open_resolved(files, name);
-    if (extra.status().reason() == kForeignLink) {
-      tell_status(file_error("open", name, extra.status()));
-    } else if (!extra.ok()) {
-      tell_status(extra_info_missing(extra.status()));
+    Result<ExtraInfo> extra = read_extra_info(files, nullptr);
+    if (!extra.ok()) {
+      tell_status(extra.status());
+    } else if (extra.value().warning) {
+      tell(*extra.value().warning);
     }
   }
   if (found == 0) {

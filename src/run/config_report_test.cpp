@@ -60,8 +60,8 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
        "\xEF\xBB\xBFNEWS.ASC\r\nNEWS.ANS \r\nYes\r\nTRUE\r\nN\r\ntwo "
        "weeks\r\n16\r\n4\r\n15\r\n4\r\n",
        false,
-       "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the file begins with a UTF-8 byte order mark; "
-       "it was removed from the line.\n"
+       "Note: KOVRAN.CFG begins with a UTF-8 byte order mark, which is no part of line 1.\n"
+       "\n"
        "Warning: KOVRAN.CFG line 2 (ANSI bulletin): \"NEWS.ANS \" begins or ends with blanks; they "
        "are kept as part of the path.\n"
        "Warning: KOVRAN.CFG line 4 (clear screen): \"TRUE\" does not begin with Y, y, N or n; off "
@@ -71,7 +71,7 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
        "Warning: KOVRAN.CFG line 11 (posting date foreground): the file ends before this line; "
        "this field and the ones after it are empty.\n"
        "XTRAINFO.TXT is selected in CFG file, but not found in directory!\n"
-       "\n7 things found.\n"},
+       "\n6 things found.\n"},
       {"no bulletin named",
        "\r\n\r\nN\r\nN\r\nN\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n2\r\n", false,
        "File Error: KOVRAN.CFG names no ASCII bulletin (line 1)!\n"

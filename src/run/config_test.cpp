@@ -123,7 +123,7 @@ TEST_F(LoadConfiguration, UsesALongPathWholeWithoutShiftingLaterLines) {
   expect_sample(config, long_path);
 }
 
-TEST_F(LoadConfiguration, DropsAByteOrderMarkAndWarnsAboutWhatItRead) {
+TEST_F(LoadConfiguration, DropsAByteOrderMarkWithANoteAndWarnsAboutWhatItRead) {
   std::vector<std::string> lines = sample_lines();
   lines.push_back("sixteenth");
   ASSERT_OK(load("\xEF\xBB\xBF" + config_text(lines, "\r\n", true)));
@@ -131,12 +131,13 @@ TEST_F(LoadConfiguration, DropsAByteOrderMarkAndWarnsAboutWhatItRead) {
   // The folder of line 2 is missing too.
   EXPECT_EQ(config.warnings,
             (std::vector<std::string>{
-                "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the file begins with a UTF-8 byte "
-                "order mark; it was removed from the line.\n",
                 "Warning: KOVRAN.CFG line 2 (ANSI bulletin): the folder \"bulletins\" does not "
                 "exist; the path is used as it is.\n",
                 "Warning: KOVRAN.CFG line 16 (after the last field): \"sixteenth\" is ignored, as "
                 "are all lines after the fifteenth.\n"}));
+  EXPECT_EQ(config.notes,
+            (std::vector<std::string>{"Note: KOVRAN.CFG begins with a UTF-8 byte order mark, "
+                                      "which is no part of line 1.\n"}));
 }
 
 TEST_F(LoadConfiguration, ReportsAMissingFileWithItsConsoleText) {
@@ -154,6 +155,45 @@ TEST_F(LoadConfiguration, ReportsAReadFailure) {
   EXPECT_TRUE(files.failed());
   EXPECT_FALSE(loaded.ok());
   EXPECT_EQ(loaded.status().message(), "File Error: Error occured trying to read KOVRAN.CFG!\n");
+}
+
+}  // namespace
+}  // namespace kovran
+
+namespace kovran {
+namespace {
+
+TEST(ReadExtraInfo, TakesFourChunksAndSaysWhatTheyLeaveOut) {
+  const std::string six = "1\r\n2\r\n3\r\n4\r\n5\r\n6";
+  const struct {
+    const char* name;
+    std::string file;
+    std::size_t chunks;
+    std::string warning;
+  } cases[] = {
+      {"four lines", "1\r\n2\r\n3\r\n4\r\n", 4, ""},
+      {"four lines, the last without its line end", "1\r\n2\r\n3\r\n4", 4, ""},
+      {"three lines", "1\r\n2\r\n3\r\n", 3, ""},
+      {"empty", "", 0, ""},
+      {"six lines", six, 4,
+       "Warning: XTRAINFO.TXT has 6 lines; the bulletins show the first four, lines 5 on are not "
+       "shown.\n"},
+      {"five lines and a blank one", "1\r\n2\r\n3\r\n4\r\n\r\n", 4,
+       "Warning: XTRAINFO.TXT has 5 lines; the bulletins show the first four, lines 5 on are not "
+       "shown.\n"},
+      {"four lines, one of them long", std::string(100, 'x') + "\r\n2\r\n3\r\n4\r\n", 4,
+       "Warning: XTRAINFO.TXT has lines longer than 78 characters; each 78 of them take one of "
+       "the four lines the bulletins show, so its end is not shown.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.add_file("XTRAINFO.TXT", c.file);
+    Result<ExtraInfo> extra = read_extra_info(files, nullptr);
+    ASSERT_OK(extra);
+    EXPECT_EQ(extra.value().chunks.size(), c.chunks);
+    EXPECT_EQ(extra.value().warning.value_or(""), c.warning);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 
+#include "bulletin/earlier_posting.h"
 #include "bulletin/expiry.h"
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
@@ -58,22 +59,10 @@ Status open_previous(Bulletin& bulletin) {
 }
 
 Status read_extra_info(RunState& run) {
-  const std::string name(kExtraInfoName);
-  Result<std::unique_ptr<ReadableFile>> file = open_resolved(run.files, name);
-  if (file.status().reason() == kForeignLink) return file_error("open", name, file.status());
-  if (!file.ok()) return extra_info_missing(file.status());
-  Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
-  if (!text.ok()) return file_error("read", name, text.status());
-  report_text_form(*text.value(), name, name, run.console);
-  ChunkReader reader(*text.value());
-  std::string chunk;
-  while (run.extra_info.size() < kExtraInfoChunks) {
-    if (Status read = reader.next(kExtraInfoChunk, chunk); !read.ok()) {
-      return file_error("read", name, read);
-    }
-    if (chunk.empty()) break;
-    run.extra_info.push_back(chunk);
-  }
+  Result<ExtraInfo> extra = read_extra_info(run.files, &run.console);
+  if (!extra.ok()) return extra.status();
+  if (extra.value().warning) run.console.alert(*extra.value().warning);
+  run.extra_info = std::move(extra.value().chunks);
   return Status();
 }
 
@@ -285,8 +274,17 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
 
   write_header_block(paper, settings.clear_scrn, settings.extra_lines ? &run.extra_info : nullptr);
   paper.bar = select_bar_style(settings.bar_type);
+  // Whether the new article stands in the old ASCII bulletin already is
+  // seen as the carry-over reads it, so that it is read only once.
+  std::optional<EarlierPosting> earlier;
   if (run.adding) {
-    note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console));
+    progress(run.console, "Posting NEW article to ASCII and ANSI files.\n");
+    std::string ascii_block;
+    note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console, &ascii_block));
+    if (!ascii_block.empty() && paper.ascii.old) {
+      earlier.emplace(ascii_block);
+      paper.ascii.old = std::make_unique<WatchedFile>(std::move(paper.ascii.old), *earlier);
+    }
   }
   if (!open_twins(run)) exit_status = kExitFailure;
   if (removal) {
@@ -295,14 +293,115 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   }
   note(delete_scheme(paper, settings.keepdays, run.stamp.today, run.adding, run.console,
                      removal ? &*removal : nullptr));
+  if (earlier && earlier->found()) run.console.alert(posted_before_warning(*earlier->found()));
   place_more_prompt(paper, settings.more_prmpt);
   note(copy_and_delete(paper, run.files, run.console));
   return exit_status;
 }
 
+// A new bulletin that stays in memory, for a preview.
+class MemoryText final : public WritableFile {
+ public:
+  explicit MemoryText(std::string& text) : text_(text) {}
+  Status append(std::string_view data) override {
+    text_ += data;
+    return Status();
+  }
+  Status sync() override { return Status(); }
+  Status close() override { return Status(); }
+  Status set_mode(std::uint32_t /*mode*/) override { return Status(); }
+  Status set_owner(std::uint32_t /*owner*/, std::uint32_t /*group*/) override { return Status(); }
+
+ private:
+  std::string& text_;
+};
+
+// An ANSI article block for a terminal: colour sequences and line ends
+// pass, every other control byte or sequence, which would move the cursor
+// or change the terminal, shows as '?' or goes; the colours are reset at
+// the end. The terminal shows code page 437 as its own character set.
+void show_ansi_block(std::string_view dos_text, Console& console) {
+  std::string shown;
+  for (std::size_t i = 0; i < dos_text.size();) {
+    if (const std::size_t sequence = ansi_sequence_length(dos_text, i); sequence > 0) {
+      if (dos_text[i + sequence - 1] == 'm') shown += dos_text.substr(i, sequence);
+      i += sequence;
+      continue;
+    }
+    const char c = dos_text[i++];
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') continue;
+    shown.push_back((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F ? '?' : c);
+  }
+  console.write_cp437(shown);
+  console.write("\x1b[0m");
+}
+
+// --preview: the article as a posting run would put it on top of the ANSI
+// bulletin, with every warning that run would print; nothing is written
+// and no lock taken.
+int preview_article(const std::string& filename, FileSystem& files, Clock& clock,
+                    Console& console) {
+  RunState run(files, console);
+  run.stamp = take_posting_stamp(clock);
+  Result<Configuration> loaded = load_configuration(files);
+  if (!loaded.ok()) {
+    console.alert(console_text(loaded.status()));
+    console.flush();
+    return kExitFailure;
+  }
+  run.config = std::move(loaded.value());
+  const Settings& settings = run.config.settings;
+  for (const std::string& warning : run.config.warnings) console.alert(warning);
+  if (!run.config.failure.ok()) console.alert(console_text(run.config.failure));
+  if (settings.extra_lines) {
+    if (Status status = read_extra_info(run); !status.ok()) console.alert(console_text(status));
+  }
+  Result<std::unique_ptr<ReadableFile>> article = files.open_for_reading(filename);
+  if (!article.ok()) {
+    console.alert(console_text(file_error("open", filename, article.status())));
+    console.flush();
+    return kExitFailure;
+  }
+  Newspaper& paper = run.newspaper;
+  paper.ascii.pathname = settings.ascii_pathname;
+  paper.colors = color_sequences(settings);
+  paper.bar = select_bar_style(settings.bar_type);
+  std::string ascii_text;
+  std::string ansi_text;
+  paper.ascii.temp = std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(ascii_text));
+  paper.ansi.temp = std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(ansi_text));
+  std::string ascii_block;
+  Status posted = post_article(paper, *article.value(), filename, run.stamp, console, &ascii_block);
+  if (!posted.ok()) {
+    console.alert(console_text(posted));
+    console.flush();
+    return kExitFailure;
+  }
+  // The warning about an article posted before, from the old ASCII bulletin.
+  Result<std::unique_ptr<ReadableFile>> old = open_bulletin(files, paper.ascii.pathname);
+  if (old.ok() && !ascii_block.empty()) {
+    EarlierPosting earlier(ascii_block);
+    WatchedFile watched(std::move(old.value()), earlier);
+    char buffer[64 * 1024];
+    for (;;) {
+      Result<std::size_t> got = watched.read(buffer, sizeof buffer);
+      if (!got.ok() || got.value() == 0) break;
+    }
+    if (earlier.found()) console.alert(posted_before_warning(*earlier.found()));
+  }
+  (void)paper.ansi.temp->close();
+  console.write("\n");
+  show_ansi_block(ansi_text, console);
+  console.flush();
+  return kExitSuccess;
+}
+
 // A run that rebuilds the bulletins, from the banner to the completion
-// message; `options` is null when the command line was wrong.
-int rebuild(const Options* options, FileSystem& files, Clock& clock, Console& console) {
+// message; `options` is null when the command line was wrong, and
+// `usage_error` then says how.
+int rebuild(const Options* options, std::string_view usage_error, FileSystem& files, Clock& clock,
+            Console& console) {
   RunState run(files, console);
   console.clear_screen();
   console.write("\n" + std::string(kVersionInfo) + "\n");
@@ -314,7 +413,7 @@ int rebuild(const Options* options, FileSystem& files, Clock& clock, Console& co
   if (options != nullptr) {
     exit_status = run_steps(run, *options, clock);
   } else {
-    console.alert(kUsageError);
+    console.alert(usage_error);
   }
 
   // Closing, on every path. Files written so far are dropped, not published.
@@ -337,10 +436,18 @@ int rebuild(const Options* options, FileSystem& files, Clock& clock, Console& co
 int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& clock,
                Console& console) {
   Result<Options> parsed = parse_options(args);
-  if (!parsed.ok()) return rebuild(nullptr, files, clock, console);
+  if (!parsed.ok()) return rebuild(nullptr, parsed.status().message(), files, clock, console);
   const Options& options = parsed.value();
   QuietConsole quiet(console);
   Console& out = options.quiet ? quiet : console;
+  // As if started there: before anything is read, locked or written.
+  for (const std::string& directory : options.directories) {
+    if (Status status = files.change_directory(directory); !status.ok()) {
+      out.alert(console_text(file_error("open", directory, status)));
+      out.flush();
+      return kExitFailure;
+    }
+  }
   // What only looks takes no lock, so it may run beside a run that writes.
   switch (options.command) {
     case Options::Command::help:
@@ -355,11 +462,13 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
       return report_configuration(files, out);
     case Options::Command::list:
       return list_articles(files, clock, out);
+    case Options::Command::preview:
+      return preview_article(*options.article, files, clock, out);
     case Options::Command::remove:
     case Options::Command::run:
       break;
   }
-  return rebuild(&options, files, clock, out);
+  return rebuild(&options, "", files, clock, out);
 }
 
 }  // namespace kovran

@@ -22,7 +22,12 @@ const std::string kBanner =
     "Usage: kovran [article file]\n";
 const std::string kDateLine = "\nPOSTING DATE & TIME: 12/21/93 at 10:07\n\n";
 const std::string kComplete = "\n \xFE Process Complete!\n";
-const std::string kUsageHint = "Type kovran --help for the usage and every option.\n";
+// What a wrong command line prints after the banner, `problem` the line
+// that names it.
+std::string usage_error(const std::string& problem) {
+  return "\n\n Too Many Parameters or Incorrect Command Line Entry!\nkovran: " + problem +
+         "\nType kovran --help for the usage and every option.\n";
+}
 const std::string kNoSuchFile = "   (No such file or directory)\n";
 const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
 
@@ -183,9 +188,7 @@ TEST(RunDriver, TwoArgumentsTouchNothing) {
 
   EXPECT_EQ(d.run({"ARTICLE.TXT", "MORE.TXT"}), kExitUsage);
 
-  EXPECT_EQ(d.console.output, kBanner +
-                                  "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" +
-                                  kUsageHint + kComplete);
+  EXPECT_EQ(d.console.output, kBanner + usage_error("a second article 'MORE.TXT'") + kComplete);
   EXPECT_EQ(d.snapshot(), before);
   EXPECT_EQ(d.files.operation_count(), 0) << "nothing is even read";
 }
@@ -325,10 +328,17 @@ TEST(RunDriver, CheckTakesNoLockAndWritesNothing) {
 }
 
 TEST(RunDriver, WrongCommandLinesTouchNothing) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"-x"}, {"--remove"}, {"--remove", "0"}, {"--help", "ARTICLE.TXT"}, {"-q", "a", "b"},
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"-x"}, "unknown option '-x'"},
+      {{"--remove"}, "--remove needs an article number from 1"},
+      {{"--remove", "0"}, "--remove needs an article number from 1"},
+      {{"--help", "ARTICLE.TXT"}, "--help does not go with the article 'ARTICLE.TXT'"},
+      {{"-q", "a", "b"}, "a second article 'b'"},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, problem] : cases) {
     SCOPED_TRACE(args[0]);
     Driver d;
     d.files.add_file("KOVRAN.CFG", Config().text());
@@ -336,9 +346,7 @@ TEST(RunDriver, WrongCommandLinesTouchNothing) {
 
     EXPECT_EQ(d.run(args), kExitUsage);
 
-    EXPECT_EQ(d.console.output, kBanner +
-                                    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n" +
-                                    kUsageHint + kComplete);
+    EXPECT_EQ(d.console.output, kBanner + usage_error(problem) + kComplete);
     EXPECT_EQ(d.files.operation_count(), 0);
   }
 }
@@ -423,8 +431,6 @@ TEST(RunDriver, ConfigurationWarningsChangeNothingElse) {
   EXPECT_EQ(odd.run({"ARTICLE.TXT"}), kExitSuccess);
 
   const std::string warnings =
-      "Warning: KOVRAN.CFG line 1 (ASCII bulletin): the file begins with a UTF-8 byte order "
-      "mark; it was removed from the line.\n"
       "Warning: KOVRAN.CFG line 5 (more prompt): \"1\" does not begin with Y, y, N or n; off is "
       "used.\n"
       "Warning: KOVRAN.CFG line 16 (after the last field): \"extra line\" is ignored, as are all "
@@ -680,8 +686,9 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
     std::string shown;
     bool converted;
   } cases[] = {
-      {"UTF-8", "\xE2\x95\x94\xE2\x95\x90 Caf\xC3\xA9 \xE2\x82\xAC\r\n" + e78 + "x\r\n",
-       "\xC9\xCD Caf\x82 ?\r\n\x82" + std::string(77, 'e') + "x\r\n\r\n\r\n", true},
+      {"UTF-8",
+       "\xE2\x95\x94\xE2\x95\x90 Caf\xC3\xA9 \xE2\x82\xAC \xE2\x99\xA3\r\n" + e78 + "x\r\n",
+       "\xC9\xCD Caf\x82 EUR ?\r\n\x82" + std::string(77, 'e') + "x\r\n\r\n\r\n", true},
       {"code page 437", "\xC9\xCD Caf\x82 \xB0\xB1\r\n", "\xC9\xCD Caf\x82 \xB0\xB1\r\n\r\n\r\n",
        false},
   };
@@ -695,7 +702,7 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
     const std::string notice = " \xFE XTRAINFO.TXT is UTF-8: converted to code page 437.\n";
     EXPECT_EQ(output.find(notice) != std::string::npos, c.converted) << output;
     EXPECT_EQ(output.find("Warning: XTRAINFO.TXT holds characters that code page 437 lacks; "
-                          "each became ?: \xE2\x82\xAC (U+20AC).\n") != std::string::npos,
+                          "each became ?: U+2663.\n") != std::string::npos,
               c.converted)
         << output;
   }

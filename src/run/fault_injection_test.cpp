@@ -232,6 +232,10 @@ class TracingFileSystem : public FileSystem {
  public:
   explicit TracingFileSystem(FileSystem& inner) : inner_(inner) {}
 
+  Status change_directory(const std::string& path) override {
+    log.push_back("cd " + path);
+    return inner_.change_directory(path);
+  }
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
     log.push_back("open " + path);
     Result<std::unique_ptr<ReadableFile>> file = inner_.open_for_reading(path);

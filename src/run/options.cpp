@@ -1,5 +1,7 @@
 #include "run/options.h"
 
+#include "bulletin/article_index.h"
+
 namespace kovran {
 
 const std::string_view kHelpText =
@@ -7,6 +9,8 @@ const std::string_view kHelpText =
     "       kovran [--quiet] --remove N\n"
     "       kovran [--quiet] --check\n"
     "       kovran --list | --help | --version\n"
+    "       kovran --preview ARTICLE\n"
+    "Each may begin with -C DIR, to run in the folder DIR.\n"
     "\n"
     "Rebuilds the ASCII and the ANSI bulletin named in KOVRAN.CFG, in the\n"
     "working directory. With ARTICLE, a text file whose first line is the\n"
@@ -21,13 +25,19 @@ const std::string_view kHelpText =
     "                  their numbers; writes nothing\n"
     "  --remove N      a run without a new article that also takes article N,\n"
     "                  as --list numbers it, out of both bulletins\n"
+    "  --preview       show ARTICLE as the ANSI bulletin would have it, with\n"
+    "                  every warning posting it gives; writes nothing\n"
+    "  -C DIR, --directory=DIR\n"
+    "                  run in the folder DIR, as if started there: KOVRAN.CFG,\n"
+    "                  the lock and every relative path are DIR's\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "  --              end of options: what follows is the ARTICLE, even if it\n"
     "                  starts with -\n"
     "\n"
     "Exit status: 0 done, 1 something failed or --check found something,\n"
-    "2 wrong command line.\n";
+    "2 wrong command line.\n"
+    "With --preview, 1 is also an article it cannot read.\n";
 
 namespace {
 
@@ -43,58 +53,112 @@ std::optional<int> article_number(const std::string& text) {
   return value;
 }
 
-Status usage_error() { return Status::error(std::string(kUsageError)); }
+// An argument as a message quotes it: control bytes shown as '?', so that
+// nothing typed acts on the terminal.
+std::string quoted(std::string_view arg) { return "'" + printable(arg) + "'"; }
+
+Status usage_error(const std::string& problem) {
+  return Status::error(std::string(kUsageHeading) + "kovran: " + problem + "\n" +
+                       std::string(kUsageHint));
+}
+
+std::string_view command_name(Options::Command command) {
+  switch (command) {
+    case Options::Command::help:
+      return "--help";
+    case Options::Command::version:
+      return "--version";
+    case Options::Command::check:
+      return "--check";
+    case Options::Command::list:
+      return "--list";
+    case Options::Command::remove:
+      return "--remove";
+    case Options::Command::preview:
+      return "--preview";
+    case Options::Command::run:
+      break;
+  }
+  return "";
+}
 
 }  // namespace
 
 Result<Options> parse_options(const std::vector<std::string>& args) {
   Options options;
   bool command_given = false;
-  const auto set_command = [&](Options::Command command) {
-    if (command_given) return false;  // one thing at a time
+  // One thing at a time: the problem with a second command, if any.
+  const auto set_command = [&](Options::Command command) -> std::optional<std::string> {
+    if (command_given) {
+      if (options.command == command) return std::string(command_name(command)) + " is given twice";
+      return std::string(command_name(command)) + " does not go with " +
+             std::string(command_name(options.command));
+    }
     command_given = true;
     options.command = command;
-    return true;
+    return std::nullopt;
   };
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_ended || arg.empty() || arg.front() != '-') {
-      if (options.article) return usage_error();
+      if (options.article) return usage_error("a second article " + quoted(arg));
       options.article = arg;
       continue;
     }
-    bool known = true;
+    std::optional<std::string> problem;
     if (arg == "--") {
       options_ended = true;
     } else if (arg == "--quiet" || arg == "-q") {
       options.quiet = true;
     } else if (arg == "--help" || arg == "-h") {
-      known = set_command(Options::Command::help);
+      problem = set_command(Options::Command::help);
     } else if (arg == "--version") {
-      known = set_command(Options::Command::version);
+      problem = set_command(Options::Command::version);
     } else if (arg == "--check") {
-      known = set_command(Options::Command::check);
+      problem = set_command(Options::Command::check);
     } else if (arg == "--list") {
-      known = set_command(Options::Command::list);
+      problem = set_command(Options::Command::list);
+    } else if (arg == "--preview") {
+      problem = set_command(Options::Command::preview);
     } else if (arg == "--remove") {
       const std::optional<int> number =
           i + 1 < args.size() ? article_number(args[i + 1]) : std::nullopt;
-      if (!number) return usage_error();
+      if (!number) return usage_error("--remove needs an article number from 1");
       ++i;
       options.remove_number = *number;
-      known = set_command(Options::Command::remove);
+      problem = set_command(Options::Command::remove);
+    } else if (arg.rfind("--remove=", 0) == 0) {
+      problem =
+          "--remove takes its number as the next argument: --remove " + printable(arg.substr(9));
+    } else if (arg == "-C" || arg == "--directory") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        return usage_error(arg + " needs a folder");
+      }
+      options.directories.push_back(args[++i]);
+    } else if (arg.rfind("--directory=", 0) == 0 && arg.size() > 12) {
+      options.directories.push_back(arg.substr(12));
+    } else if (arg == "--directory=") {
+      problem = "--directory= needs a folder";
     } else {
-      known = false;
+      problem = "unknown option " + quoted(arg);
     }
-    if (!known) return usage_error();
+    if (problem) return usage_error(*problem);
   }
-  // Only a run takes an article; only what prints progress can be quiet.
-  const bool runs = options.command == Options::Command::run;
-  if (options.article && !runs) return usage_error();
-  if (options.quiet && !runs && options.command != Options::Command::remove &&
-      options.command != Options::Command::check) {
-    return usage_error();
+  // Only a run and a preview take an article; a preview needs one; only
+  // what prints progress can be quiet.
+  const Options::Command command = options.command;
+  const bool runs = command == Options::Command::run;
+  if (command == Options::Command::preview && !options.article) {
+    return usage_error("--preview needs an article");
+  }
+  if (options.article && !runs && command != Options::Command::preview) {
+    return usage_error(std::string(command_name(command)) + " does not go with the article " +
+                       quoted(*options.article));
+  }
+  if (options.quiet && !runs && command != Options::Command::remove &&
+      command != Options::Command::check) {
+    return usage_error("--quiet does not go with " + std::string(command_name(command)));
   }
   return options;
 }

@@ -18,16 +18,22 @@ struct Options {
     check,    // --check: report on KOVRAN.CFG, write nothing
     list,     // --list: the articles of a bulletin, write nothing
     remove,   // --remove N: a maintenance run that also drops article N
+    preview,  // --preview: show `article` as it would be posted, write nothing
   };
   Command command = Command::run;
   std::optional<std::string> article;
   int remove_number = 0;  // N of --remove, from 1
   bool quiet = false;     // --quiet, -q: only warnings and failure lines
+  // -C DIR, --directory=DIR: the folders to change to before anything
+  // else, in order, each from the one before.
+  std::vector<std::string> directories;
 };
 
-// What a wrong command line prints: the message and a pointer to --help.
-inline constexpr std::string_view kUsageError =
-    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n"
+// What a wrong command line prints: the message, one line that names the
+// argument and what is wrong with it, and a pointer to --help.
+inline constexpr std::string_view kUsageHeading =
+    "\n\n Too Many Parameters or Incorrect Command Line Entry!\n";
+inline constexpr std::string_view kUsageHint =
     "Type kovran --help for the usage and every option.\n";
 
 // The text of --help.
@@ -35,9 +41,11 @@ extern const std::string_view kHelpText;
 
 // Reads the arguments (without the program name). Options may stand before
 // or after the article; "--" ends them, so that what follows is the article
-// even when it starts with '-'. Fails with kUsageError on an unknown
-// option, a second article, --remove without a number from 1, or options
-// that do not go together.
+// even when it starts with '-'. Fails on an unknown option, a second
+// article, --remove without a number from 1, an option without its
+// folder, or options that do not go together; the failure's message is
+// the whole text a wrong command line prints, the line that names the
+// problem included.
 Result<Options> parse_options(const std::vector<std::string>& args);
 
 }  // namespace kovran

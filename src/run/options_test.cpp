@@ -45,6 +45,12 @@ TEST(ParseOptions, ReadsEveryGoodCommandLine) {
       {{"--remove", "3"}, Command::remove, std::nullopt, 3, false},
       {{"-q", "--remove", "12"}, Command::remove, std::nullopt, 12, true},
       {{"--remove", "007"}, Command::remove, std::nullopt, 7, false},
+      {{"--preview", "ARTICLE.TXT"}, Command::preview, "ARTICLE.TXT", 0, false},
+      {{"ARTICLE.TXT", "--preview"}, Command::preview, "ARTICLE.TXT", 0, false},
+      {{"--preview", "--", "-a"}, Command::preview, "-a", 0, false},
+      {{"-C", "news", "ARTICLE.TXT"}, Command::run, "ARTICLE.TXT", 0, false},
+      {{"--directory=news", "--list"}, Command::list, std::nullopt, 0, false},
+      {{"--directory", "-news", "-q"}, Command::run, std::nullopt, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.args));
@@ -58,47 +64,73 @@ TEST(ParseOptions, ReadsEveryGoodCommandLine) {
   }
 }
 
-TEST(ParseOptions, RefusesWrongCommandLinesWithTheUsageMessage) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"ARTICLE.TXT", "MORE.TXT"},
-      {"--", "a", "b"},
-      {"a", "--", "b"},
-      {"-x"},
-      {"-"},
-      {"--Help"},
-      {"-qh"},
-      {"--quiet=yes"},
-      {"--remove"},
-      {"--remove", "0"},
-      {"--remove", "-1"},
-      {"--remove", "+1"},
-      {"--remove", "1x"},
-      {"--remove", ""},
-      {"--remove", "9999999999"},
-      {"--remove=1"},
-      {"--remove", "1", "ARTICLE.TXT"},
-      {"--remove", "1", "--remove", "2"},
-      {"--help", "--version"},
-      {"--check", "--list"},
-      {"--list", "--remove", "1"},
-      {"--help", "ARTICLE.TXT"},
-      {"--version", "--", "x"},
-      {"--check", "ARTICLE.TXT"},
-      {"--list", "ARTICLE.TXT"},
-      {"--help", "-q"},
-      {"-q", "--version"},
-      {"--list", "--quiet"},
+TEST(ParseOptions, TakesEveryFolderToChangeToInOrder) {
+  Result<Options> parsed =
+      parse_options({"-C", "/srv/bbs", "--directory=news", "ARTICLE.TXT", "--directory", "-x"});
+  ASSERT_TRUE(parsed.ok()) << parsed.status().message();
+  EXPECT_EQ(parsed.value().directories, (std::vector<std::string>{"/srv/bbs", "news", "-x"}));
+  EXPECT_EQ(parsed.value().article, "ARTICLE.TXT");
+}
+
+TEST(ParseOptions, RefusesWrongCommandLinesNamingTheProblem) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;  // after "kovran: "
+  } cases[] = {
+      {{"ARTICLE.TXT", "MORE.TXT"}, "a second article 'MORE.TXT'"},
+      {{"--", "a", "b"}, "a second article 'b'"},
+      {{"a", "--", "b"}, "a second article 'b'"},
+      {{"a", "b", "c"}, "a second article 'b'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"-"}, "unknown option '-'"},
+      {{"--Help"}, "unknown option '--Help'"},
+      {{"-qh"}, "unknown option '-qh'"},
+      {{"--quiet=yes"}, "unknown option '--quiet=yes'"},
+      {{"-\x1b[2J"}, "unknown option '-?[2J'"},
+      {{"--remove"}, "--remove needs an article number from 1"},
+      {{"--remove", "0"}, "--remove needs an article number from 1"},
+      {{"--remove", "-1"}, "--remove needs an article number from 1"},
+      {{"--remove", "+1"}, "--remove needs an article number from 1"},
+      {{"--remove", "1x"}, "--remove needs an article number from 1"},
+      {{"--remove", ""}, "--remove needs an article number from 1"},
+      {{"--remove", "9999999999"}, "--remove needs an article number from 1"},
+      {{"--remove=2"}, "--remove takes its number as the next argument: --remove 2"},
+      {{"--remove", "1", "ARTICLE.TXT"}, "--remove does not go with the article 'ARTICLE.TXT'"},
+      {{"--remove", "1", "--remove", "2"}, "--remove is given twice"},
+      {{"--help", "--version"}, "--version does not go with --help"},
+      {{"--check", "--list"}, "--list does not go with --check"},
+      {{"--list", "--remove", "1"}, "--remove does not go with --list"},
+      {{"--help", "ARTICLE.TXT"}, "--help does not go with the article 'ARTICLE.TXT'"},
+      {{"--version", "--", "x"}, "--version does not go with the article 'x'"},
+      {{"--check", "ARTICLE.TXT"}, "--check does not go with the article 'ARTICLE.TXT'"},
+      {{"--list", "ARTICLE.TXT"}, "--list does not go with the article 'ARTICLE.TXT'"},
+      {{"--help", "-q"}, "--quiet does not go with --help"},
+      {{"-q", "--version"}, "--quiet does not go with --version"},
+      {{"-q", "--list"}, "--quiet does not go with --list"},
+      {{"--list", "--quiet"}, "--quiet does not go with --list"},
+      {{"--preview"}, "--preview needs an article"},
+      {{"--preview", "a", "b"}, "a second article 'b'"},
+      {{"-q", "--preview", "a"}, "--quiet does not go with --preview"},
+      {{"--preview", "a", "--check"}, "--check does not go with --preview"},
+      {{"-C"}, "-C needs a folder"},
+      {{"-C", ""}, "-C needs a folder"},
+      {{"--directory"}, "--directory needs a folder"},
+      {{"--directory="}, "--directory= needs a folder"},
   };
-  for (const auto& args : cases) {
-    Result<Options> parsed = parse_options(args);
-    EXPECT_FALSE(parsed.ok()) << join(args);
-    EXPECT_EQ(parsed.status().message(), kUsageError) << join(args);
+  for (const auto& c : cases) {
+    Result<Options> parsed = parse_options(c.args);
+    EXPECT_FALSE(parsed.ok()) << join(c.args);
+    EXPECT_EQ(parsed.status().message(),
+              "\n\n Too Many Parameters or Incorrect Command Line Entry!\nkovran: " + c.line +
+                  "\nType kovran --help for the usage and every option.\n")
+        << join(c.args);
   }
 }
 
 TEST(ParseOptions, HelpNamesEveryOption) {
-  for (const char* option :
-       {"--quiet", "-q", "--check", "--list", "--remove N", "--help", "-h", "--version", "--"}) {
+  for (const char* option : {"--quiet", "-q", "--check", "--list", "--remove N", "--help", "-h",
+                             "--version", "--", "--preview ARTICLE", "-C DIR", "--directory=DIR"}) {
     EXPECT_NE(kHelpText.find(option), std::string_view::npos) << option;
   }
 }

@@ -1,0 +1,79 @@
+#include "bulletin/earlier_posting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory_env.h"
+#include "test.h"
+
+namespace kovran {
+namespace {
+
+const std::string kBar = "\xC4\xC4\xB4News\xC3\xC4\xB4POSTED: 12/21/26 at 10:07\xC3\xC4\xC4";
+const std::string kBlock = kBar + "\n\nOne\nTwo\n\n";
+
+std::string bar_of(const std::string& stamp, const std::string& headline = "News") {
+  return "\xC4\xC4\xB4" + headline + "\xC3\xC4\xB4POSTED: " + stamp + "\xC3\xC4\xC4\r\n\r\n";
+}
+
+const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n";
+
+std::string found_in(const std::string& bulletin, const std::string& block = kBlock) {
+  EarlierPosting earlier(block);
+  // In small pieces, as a reader may get them.
+  for (std::size_t at = 0; at < bulletin.size(); at += 3) earlier.take(bulletin.substr(at, 3));
+  earlier.finish();
+  return earlier.found().value_or("<none>");
+}
+
+TEST(EarlierPosting, FindsTheSameHeadlineAndBodyWhateverTheStamp) {
+  const std::string same = bar_of("12/20/26 at 10:00") + "One\r\nTwo\r\n\r\n";
+  const std::string older = bar_of("12/01/26 at 08:00") + "One\r\nTwo\r\n\r\n";
+  const std::string other = bar_of("12/19/26 at 09:00") + "One\r\nThree\r\n\r\n";
+  const std::string more = "\x05\x10\r\n";
+  const struct {
+    const char* name;
+    std::string bulletin;
+    std::string found;
+  } cases[] = {
+      {"last in the bulletin", kHeader + other + same, "12/20/26 at 10:00"},
+      {"before the more prompt", kHeader + same + more, "12/20/26 at 10:00"},
+      {"the newest of two", kHeader + same + older + more, "12/20/26 at 10:00"},
+      {"before another article", kHeader + other + older + other, "12/01/26 at 08:00"},
+      {"another body", kHeader + other + more, "<none>"},
+      {"another headline",
+       kHeader + bar_of("12/20/26 at 10:00", "Nexs") + "One\r\nTwo\r\n\r\n" + more, "<none>"},
+      {"a longer body that begins alike",
+       kHeader + bar_of("12/20/26 at 10:00") + "One\r\nTwo\r\n\r\nThree\r\n\r\n" + more, "<none>"},
+      {"a shorter body", kHeader + bar_of("12/20/26 at 10:00") + "One\r\n\r\n" + more, "<none>"},
+      {"LF line ends",
+       "x\n" + bar_of("12/20/26 at 10:00").substr(0, kBar.size()) + "\n\nOne\nTwo\n\n",
+       "12/20/26 at 10:00"},
+      {"after a Ctrl-Z nothing counts", kHeader + "\x1a" + same, "<none>"},
+      {"an empty bulletin", "", "<none>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(found_in(c.bulletin), c.found) << c.name;
+  }
+}
+
+TEST(EarlierPosting, SeesWhatAReaderReads) {
+  MemoryFileSystem files;
+  files.add_file("NEWS.ASC", kHeader + bar_of("12/20/26 at 10:00") + "One\r\nTwo\r\n\r\n");
+  EarlierPosting earlier(kBlock);
+  WatchedFile watched(std::move(files.open_for_reading("NEWS.ASC").value()), earlier);
+  char buffer[7];
+  for (;;) {
+    Result<std::size_t> got = watched.read(buffer, sizeof buffer);
+    ASSERT_OK(got);
+    if (got.value() == 0) break;
+  }
+  EXPECT_EQ(earlier.found(), "12/20/26 at 10:00");
+  EXPECT_EQ(posted_before_warning(*earlier.found()),
+            "Warning: an article with the same headline and body is in the bulletin already, "
+            "posted before on 12/20/26 at 10:00; it is posted again.\n");
+}
+
+}  // namespace
+}  // namespace kovran
