@@ -148,8 +148,8 @@ TEST(Console, ShowsNoTerminalControlFromAFileOrAPath) {
   }
 }
 
-// A text longer than what the console gathers goes out in pieces; no piece
-// may end inside a character, or both halves would be shown as '?'.
+// A text longer than what the console gathers goes out by itself: whole,
+// its characters as they are.
 TEST(Console, ShowsALongPathWholeOnAUtf8Console) {
   if (program_on_windows())
     GTEST_SKIP() << "Windows takes the console's code page, not LANG or LC_*";

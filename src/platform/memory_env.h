@@ -148,13 +148,17 @@ class FixedClock : public Clock {
   LocalTime time_;
 };
 
-// Records what was written; the block character is recorded as byte FE.
+// Records what was written; the block character as byte FE, or in UTF-8
+// for a UTF-8 console.
 class RecordingConsole : public Console {
  public:
   void clear_screen() override { ++clears; }
   void write(std::string_view text) override { output += text; }
-  void write_block() override { output += utf8_console ? "\xE2\x96\xA0" : "\xFE"; }
   bool utf8() const override { return utf8_console; }
+  void write_progress(std::string_view text) override {
+    output += utf8_console ? " \xE2\x96\xA0 " : " \xFE ";
+    output += text;
+  }
   void flush() override { flushed = output.size(); }
 
   std::string output;

@@ -178,9 +178,11 @@ class PosixWritableFile : public WritableFile {
     // last part rather than for the whole file. Only a hint: a failure
     // of the writing shows at that flush.
     if (written_ - handed_ >= kWriteBehind) {
+#if defined(KOVRAN_HAVE_SYNC_FILE_RANGE)
       static_cast<void>(::sync_file_range(fd_.get(), static_cast<off64_t>(handed_),
                                           static_cast<off64_t>(written_ - handed_),
                                           SYNC_FILE_RANGE_WRITE));
+#endif
       handed_ = written_;
     }
     flush_behind_.written(written_);
@@ -253,7 +255,13 @@ class PosixWritableFile : public WritableFile {
   }
 
  private:
-  static int flush_data(int fd) { return ::fdatasync(fd) == 0 ? 0 : errno; }
+  static int flush_data(int fd) {
+#if defined(KOVRAN_HAVE_FDATASYNC)
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+#else
+    return ::fsync(fd) == 0 ? 0 : errno;
+#endif
+  }
 
   static constexpr std::size_t kWriteBehind = std::size_t{1} << 20;
   static constexpr std::size_t kFlushBehind = std::size_t{16} << 20;
@@ -472,6 +480,9 @@ Status PosixFileSystem::link(const std::string& from, const std::string& to) {
 }
 
 Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
+#if !defined(KOVRAN_HAVE_COPY_FILE_RANGE)
+  return copy_by_reading(from, to);
+#else
   auto* source = dynamic_cast<PosixReadableFile*>(&from);
   auto* target = dynamic_cast<PosixWritableFile*>(&to);
   if (source == nullptr || target == nullptr) return copy_by_reading(from, to);
@@ -490,6 +501,7 @@ Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
     }
     return errno_status("copy to", target->path());
   }
+#endif
 }
 
 bool PosixFileSystem::keeps_extended_attributes() const { return true; }

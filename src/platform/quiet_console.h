@@ -16,7 +16,6 @@ class QuietConsole : public Console {
   void alert(std::string_view text) override;
   void write_cp437(std::string_view /*text*/) override {}
   bool utf8() const override { return shown_.utf8(); }
-  void write_block() override {}
   void write_progress(std::string_view /*text*/) override {}
   void flush() override;
 

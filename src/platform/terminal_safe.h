@@ -15,13 +15,18 @@ namespace kovran {
 // On a UTF-8 console, well-formed UTF-8 passes except the characters
 // U+0080-U+009F, which are those controls there, and so does a byte that
 // is not part of a well-formed character unless it is one of 80-9F.
+// With `colours`, a colour sequence (ESC [ digits and ';' m) passes too.
 // Everything else passes as it is.
-void append_terminal_safe(std::string& out, std::string_view text, bool utf8_console);
+void append_terminal_safe(std::string& out, std::string_view text, bool utf8_console,
+                          bool colours = false);
 
-inline std::string terminal_safe(std::string_view text, bool utf8_console) {
+inline std::string terminal_safe(std::string_view text, bool utf8_console, bool colours = false) {
   std::string shown;
-  append_terminal_safe(shown, text, utf8_console);
+  append_terminal_safe(shown, text, utf8_console, colours);
   return shown;
 }
+
+// True when append_terminal_safe() would change nothing of `text`.
+bool is_terminal_safe(std::string_view text, bool utf8_console, bool colours = false);
 
 }  // namespace kovran

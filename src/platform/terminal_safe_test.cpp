@@ -41,7 +41,30 @@ TEST(TerminalSafe, ShowsWhatATerminalActsOnAsQuestionMarks) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(terminal_safe(c.text, false), c.single_byte);
     EXPECT_EQ(terminal_safe(c.text, true), c.utf8);
+    EXPECT_EQ(is_terminal_safe(c.text, false), c.single_byte == c.text);
+    EXPECT_EQ(is_terminal_safe(c.text, true), c.utf8 == c.text);
   }
+}
+
+// For a preview of the ANSI bulletin: its colours show, nothing else does.
+TEST(TerminalSafe, LetsColourSequencesPassWhenAskedTo) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"\x1b[1;33mline\x1b[0m", "\x1b[1;33mline\x1b[0m"},
+      {"\x1b[m", "\x1b[m"},
+      {"\x1b[2J\x1b[H", "?[2J?[H"},
+      {"\x1b]0;PWN\x07", "?]0;PWN?"},
+      {"\x1b[1;3", "?[1;3"},
+      {"\x1b[31m\x9B", "\x1b[31m?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(terminal_safe(c.text, false, true), c.shown);
+    EXPECT_EQ(is_terminal_safe(c.text, false, true), c.shown == c.text);
+  }
+  EXPECT_EQ(terminal_safe("\x1b[1;33mline", false), "?[1;33mline") << "only when asked";
 }
 
 TEST(TerminalSafe, AppendsToWhatIsThere) {

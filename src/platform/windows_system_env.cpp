@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include "platform/cp437.h"
-#include "platform/terminal_safe.h"
-
 // Arguments reach the program as they were typed, as on a DOS or Windows
 // command line: "*.TXT" is not expanded to the names it matches.
 extern "C" {
@@ -33,17 +30,18 @@ std::string_view console_block_glyph(unsigned code_page) {
 WindowsConsole::WindowsConsole() {
   out_ = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  // A file or a pipe has no console mode.
-  console_ = out_ != nullptr && out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &mode) != 0;
+  // A file or a pipe has no console mode. In UTF-8 where the console's
+  // output code page is 65001.
+  const bool console =
+      out_ != nullptr && out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &mode) != 0;
   const UINT code_page = GetConsoleOutputCP();
-  utf8_ = code_page == CP_UTF8;
-  block_ = console_block_glyph(code_page);
+  set_up(console_block_glyph(code_page), code_page == CP_UTF8, console);
 }
 
 WindowsConsole::~WindowsConsole() { flush(); }
 
 void WindowsConsole::clear_screen() {
-  if (!console_) return;
+  if (!screen()) return;
   flush();
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!GetConsoleScreenBufferInfo(out_, &screen)) return;
@@ -55,44 +53,16 @@ void WindowsConsole::clear_screen() {
   SetConsoleCursorPosition(out_, home);
 }
 
-void WindowsConsole::write(std::string_view text) {
-  append_terminal_safe(buffer_, text, utf8_);
-  if (console_ || buffer_.size() >= kPendingLimit) flush();
-}
-
-void WindowsConsole::write_cp437(std::string_view text) {
-  if (utf8_) {
-    write(cp437_to_utf8(text));
-  } else {
-    write(text);
-  }
-}
-
-void WindowsConsole::write_block() {
-  buffer_ += block_;
-  if (console_) flush();
-}
-
-void WindowsConsole::write_progress(std::string_view text) {
-  // Gathered as one piece: a big run prints a progress line per article.
-  buffer_ += ' ';
-  buffer_ += block_;
-  buffer_ += ' ';
-  append_terminal_safe(buffer_, text, utf8_);
-  if (console_ || buffer_.size() >= kPendingLimit) flush();
-}
-
-void WindowsConsole::flush() {
-  std::string_view rest = buffer_;
-  while (!rest.empty()) {
-    DWORD put = 0;
+void WindowsConsole::put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
     // Output is a courtesy: a reader that went away loses the rest.
-    if (!WriteFile(out_, rest.data(), static_cast<DWORD>(rest.size()), &put, nullptr) || put == 0) {
+    if (!WriteFile(out_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
       break;
     }
-    rest.remove_prefix(put);
+    bytes.remove_prefix(written);
   }
-  buffer_.clear();
 }
 
 }  // namespace kovran

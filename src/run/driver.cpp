@@ -333,8 +333,7 @@ void show_ansi_block(std::string_view dos_text, Console& console) {
     if (c == '\r') continue;
     shown.push_back((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F ? '?' : c);
   }
-  console.write_cp437(shown);
-  console.write("\x1b[0m");
+  console.write_ansi(shown + "\x1b[0m");
 }
 
 // --preview: the article as a posting run would put it on top of the ANSI

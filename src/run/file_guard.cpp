@@ -103,8 +103,7 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper) {
   return Status();
 }
 
-Status check_bulletin_paths(FileSystem& files, const std::string* article,
-                            const Newspaper& paper) {
+Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper) {
   // NEWSTEMP.* is removed and made anew, never written through, so only its
   // name matters: a leftover that is also a published bulletin is no clash.
   std::vector<std::string> temp_names;

@@ -84,8 +84,7 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     paper.ascii.pathname = settings.ascii_pathname;
     paper.ansi.pathname = settings.ansi_pathname;
     ASSERT_OK(resolve_bulletins(files, paper));
-    const Status status =
-        check_bulletin_paths(files, c.adding ? &article : nullptr, paper);
+    const Status status = check_bulletin_paths(files, c.adding ? &article : nullptr, paper);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status) << status.message();
