@@ -26,8 +26,7 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper);
 // its name; a path that cannot be looked at for another reason fails too.
 // Bulletins are taken where resolve_bulletins() found them (`paper`).
 // Reads only; call it before anything is written.
-Status check_bulletin_paths(FileSystem& files, const std::string* article,
-                            const Newspaper& paper);
+Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper);
 
 // Fails, naming the line, when a bulletin path is empty or only blanks.
 Status check_bulletins_named(const Settings& settings);
