@@ -1,7 +1,9 @@
 // A maintenance run over arbitrary previous bulletins. The input holds the
-// previous ASCII bulletin, a byte FF, then the previous ANSI bulletin; an
-// input without FF is an ASCII bulletin whose ANSI partner is missing, and
-// is rebuilt from it: with the same articles, found again by the next run.
+// previous ASCII bulletin, a byte FF, then the previous ANSI bulletin. An
+// input without FF is an ASCII bulletin whose ANSI partner is missing; one
+// that begins with two FF bytes is an ANSI bulletin (what follows them)
+// whose ASCII partner is missing. A missing bulletin is rebuilt from its
+// partner: with the same articles, found again by the next run.
 //
 // An oracle of its own splits each bulletin into articles and decides their
 // fate; the new bulletins must hold exactly the kept articles, in order, and
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -168,35 +171,38 @@ Expected expire(std::string_view previous, std::string_view kind) {
 
 // What the pass that rebuilds the ANSI bulletin from the ASCII one says:
 // what the ASCII pass says, of the ANSI bulletin.
-Expected rebuilt_from(const Expected& ascii) {
-  const auto renamed = [](std::string reports) {
-    const std::string from = " ASCII Article";
-    for (std::size_t at; (at = reports.find(from)) != std::string::npos;) {
-      reports.replace(at, from.size(), " ANSI Article");
+Expected rebuilt_from(const Expected& twin, std::string_view twin_kind, std::string_view kind) {
+  const auto renamed = [&](std::string reports) {
+    const std::string from = " " + std::string(twin_kind) + " Article";
+    const std::string to = " " + std::string(kind) + " Article";
+    for (std::size_t at = 0; (at = reports.find(from, at)) != std::string::npos; at += to.size()) {
+      reports.replace(at, from.size(), to);
     }
     return reports;
   };
-  Expected ansi;
-  ansi.articles = ascii.articles;
-  ansi.reports = renamed(ascii.reports);
-  ansi.kept_reports = renamed(ascii.kept_reports);
-  return ansi;
+  Expected rebuilt;
+  rebuilt.articles = twin.articles;
+  rebuilt.reports = renamed(twin.reports);
+  rebuilt.kept_reports = renamed(twin.kept_reports);
+  return rebuilt;
 }
 
-// A rebuilt ANSI bulletin: its articles are written anew, so only its frame
-// is known here; the next run checks that it finds them all again.
-void check_rebuilt_bulletin(const MemoryFileSystem& files, const Expected& expected) {
-  const std::optional<std::string> bytes = files.content("NEWS.ANS");
-  check(bytes.has_value(), "the rebuilt bulletin is published", "NEWS.ANS");
+// A rebuilt bulletin: its articles are written anew, so only its frame is
+// known here; the next run checks that it finds them all again.
+void check_rebuilt_bulletin(const MemoryFileSystem& files, const std::string& path, bool ansi,
+                            const Expected& expected) {
+  const std::optional<std::string> bytes = files.content(path);
+  check(bytes.has_value(), "the rebuilt bulletin is published", path);
   check(is_dos_text(*bytes), "the rebuilt bulletin is DOS text", visible(*bytes));
-  const std::string head = on_disk("\x1b[2J\n" + std::string(kHeader));
-  std::string tail = expected.articles == 0 ? notice_block(true) : std::string();
-  tail += std::string(kArticleColors) + std::string(kMorePrompt) + "\n";
+  const std::string head = on_disk((ansi ? "\x1b[2J\n" : "\x0C\n") + std::string(kHeader));
+  std::string tail = expected.articles == 0 ? notice_block(ansi) : std::string();
+  if (ansi) tail += kArticleColors;
+  tail += std::string(kMorePrompt) + "\n";
   tail = on_disk(tail);
   check(bytes->size() >= head.size() + tail.size() && bytes->starts_with(head) &&
             bytes->ends_with(tail),
         "the rebuilt bulletin has the header, the notice when it carries nothing, the more prompt",
-        visible(*bytes));
+        path + ": " + visible(*bytes));
 }
 
 void check_bulletin(const MemoryFileSystem& files, const std::string& path, bool ansi,
@@ -219,71 +225,91 @@ void check_bulletin(const MemoryFileSystem& files, const std::string& path, bool
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kovran::fuzz;  // the fuzz entry point lives outside the namespace
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t split = input.find('\xFF');
-  const std::string_view ascii_old = input.substr(0, split);
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  const bool ascii_exists = !starts_with(input, "\xFF\xFF");
+  if (!ascii_exists) input.remove_prefix(2);
+  const std::size_t split = ascii_exists ? input.find('\xFF') : 0;
+  const std::string_view ascii_old = ascii_exists ? input.substr(0, split) : std::string_view();
   const bool ansi_exists = split != std::string_view::npos;
-  const std::string_view ansi_old = ansi_exists ? input.substr(split + 1) : std::string_view();
+  const std::string_view ansi_old = !ascii_exists ? input
+                                    : ansi_exists ? input.substr(split + 1)
+                                                  : std::string_view();
 
   kovran::MemoryFileSystem files;
   files.add_file("KOVRAN.CFG", std::string(kConfig));
-  files.add_file("NEWS.ASC", std::string(ascii_old));
+  if (ascii_exists) files.add_file("NEWS.ASC", std::string(ascii_old));
   if (ansi_exists) files.add_file("NEWS.ANS", std::string(ansi_old));
 
   const RunResult first = run(files, kToday);
   check(first.exit_status == 0, "a run over readable bulletins succeeds", visible(first.console));
   check_no_leftovers(files, {"NEWS.ASC", "NEWS.ANS"});
 
-  const Expected ascii = expire(ascii_old, "ASCII");
-  const Expected ansi = ansi_exists ? expire(ansi_old, "ANSI") : rebuilt_from(ascii);
-  check_bulletin(files, "NEWS.ASC", false, ascii);
-  if (ansi_exists) {
-    check_bulletin(files, "NEWS.ANS", true, ansi);
-  } else {
-    check_rebuilt_bulletin(files, ansi);
+  // The missing bulletin, if any, and the one it is rebuilt from.
+  const Expected ascii_own = ascii_exists ? expire(ascii_old, "ASCII") : Expected{};
+  const Expected ansi =
+      ansi_exists ? expire(ansi_old, "ANSI") : rebuilt_from(ascii_own, "ASCII", "ANSI");
+  const Expected ascii = ascii_exists ? ascii_own : rebuilt_from(ansi, "ANSI", "ASCII");
+  for (const auto& [path, is_ansi, exists, expected] :
+       {std::tuple{"NEWS.ASC", false, ascii_exists, ascii},
+        std::tuple{"NEWS.ANS", true, ansi_exists, ansi}}) {
+    if (exists) {
+      check_bulletin(files, path, is_ansi, expected);
+    } else {
+      check_rebuilt_bulletin(files, path, is_ansi, expected);
+    }
   }
 
-  const auto pass_reports = [&](const std::string& articles, int ansi_articles) {
+  const auto pass_reports = [&](const std::string& articles, int ascii_articles,
+                                int ansi_articles) {
     std::string reports = "POSTING DATE & TIME: 03/15/26 at 10:00\n\n" + articles;
-    if (ascii.articles == 0 || ansi_articles == 0) {
+    if (ascii_articles == 0 || ansi_articles == 0) {
       reports += progress_line("Nothing copied: Placing NO NEWS notice.\n");
     }
     reports += progress_line("Copying complete newspaper and Deleting temporary files\n");
     return reports + completion_message();
   };
-  // A missing ANSI bulletin is announced before the carry-over.
+  // A missing bulletin is announced before the carry-over.
   const std::string fresh_start =
-      ansi_exists ? ""
-                  : progress_line("No previous ANSI bulletin: rebuilt from the ASCII bulletin.\n");
+      !ascii_exists ? progress_line("No previous ASCII bulletin: rebuilt from the ANSI bulletin.\n")
+      : !ansi_exists
+          ? progress_line("No previous ANSI bulletin: rebuilt from the ASCII bulletin.\n")
+          : "";
   const std::string reports =
-      pass_reports(fresh_start + ascii.reports + ansi.reports, ansi.articles);
+      pass_reports(fresh_start + ascii.reports + ansi.reports, ascii.articles, ansi.articles);
   check(ends_with(first.console, reports), "each article is reported once, in order",
         expected_and_got(reports, first.console));
 
   // Nothing has aged since: a second run must write the same bulletins.
-  // A rebuilt ANSI bulletin holds its articles as posting would write them,
-  // and posting may write a body line that ends as an ANSI bar line does
-  // but not as an ASCII one does: the next run is judged from what the
-  // rebuilt bulletin holds, and must find at least the articles rebuilt.
+  // A rebuilt bulletin holds its articles as posting would write them, and
+  // posting may write a body line that ends as a bar line ends in one form
+  // but not in the other: the next run is judged from what the rebuilt
+  // bulletin holds, and must find at least the articles rebuilt.
   const auto published = snapshot(files);
-  const Expected again_ansi = ansi_exists ? Expected{} : expire(published.at("NEWS.ANS"), "ANSI");
-  if (!ansi_exists) {
-    check(again_ansi.articles >= ascii.articles,
+  const auto next_pass = [&](const char* path, std::string_view kind, bool exists,
+                             const Expected& expected) {
+    if (exists) return expected;
+    const Expected again = expire(published.at(path), kind);
+    check(again.articles >= expected.articles,
           "the next run finds every article of a rebuilt bulletin again",
-          visible(published.at("NEWS.ANS")));
-  }
+          visible(published.at(path)));
+    return again;
+  };
+  const Expected ascii_next = next_pass("NEWS.ASC", "ASCII", ascii_exists, ascii);
+  const Expected ansi_next = next_pass("NEWS.ANS", "ANSI", ansi_exists, ansi);
   const RunResult second = run(files, kToday);
   check(second.exit_status == 0, "a second run succeeds", visible(second.console));
-  const std::string kept =
-      ansi_exists ? pass_reports(ascii.kept_reports + ansi.kept_reports, ansi.articles)
-                  : pass_reports(ascii.kept_reports + again_ansi.reports, again_ansi.articles);
+  const std::string kept = pass_reports((ascii_exists ? ascii.kept_reports : ascii_next.reports) +
+                                            (ansi_exists ? ansi.kept_reports : ansi_next.reports),
+                                        ascii_next.articles, ansi_next.articles);
   check(ends_with(second.console, kept),
         "a second run on the same day finds the kept articles again, and no other",
         "expected the console to end with:\n" + visible(kept) + "\ngot:\n" +
             visible(second.console.substr(second.console.find("POSTING DATE"))));
-  for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
-    if (!ansi_exists && std::string_view(path) == "NEWS.ANS") {
-      check_bulletin(files, path, true, again_ansi);
+  for (const auto& [path, is_ansi, exists, next] :
+       {std::tuple{"NEWS.ASC", false, ascii_exists, ascii_next},
+        std::tuple{"NEWS.ANS", true, ansi_exists, ansi_next}}) {
+    if (!exists) {
+      check_bulletin(files, path, is_ansi, next);
       continue;
     }
     const std::string again = files.content(path).value_or("");

@@ -1,6 +1,6 @@
 // Taking back an article posted by mistake: --list shows what the
-// bulletins hold, --remove N takes article N out of both, also when the
-// two bulletins are out of step.
+// bulletins hold, each article once, --remove N takes article N out of
+// whichever bulletins hold it, also when the two are out of step.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,7 +27,9 @@ void write_pair(const ScratchDir& dir, const BoardSetup& setup, const std::vecto
   dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, ansi, false));
 }
 
-TEST(ListOption, ShowsTheArticlesOfTheAsciiBulletinAndWritesNothing) {
+// Both bulletins, one list: each article once, and where they differ a
+// column says which articles only one of them holds.
+TEST(ListOption, ShowsTheArticlesOfBothBulletinsAndWritesNothing) {
   const BoardSetup setup = all_on();
   ScratchDir dir;
   write_pair(dir, setup, {kMenu, kFiles, kWrong, kOld}, {kMenu, kOld});
@@ -37,11 +39,11 @@ TEST(ListOption, ShowsTheArticlesOfTheAsciiBulletinAndWritesNothing) {
   // The console is not UTF-8 here, so the 8-bit control byte 82 (an e
   // with an acute accent in code page 437) is shown as '?'.
   EXPECT_TRUE(
-      same_bytes("Articles in NEWS.ASC, newest first:\n"
-                 "    1  12/21/26 at 08:30       0 days  Caf? menu\n"
-                 "    2  12/20/26 at 19:05       1 day   New files in area 3\n"
-                 "    3  12/19/26 at 07:00       2 days  Wrong news\n"
-                 "    4  12/18/26 at 12:00       3 days  Welcome back\n",
+      same_bytes("Articles in NEWS.ASC and NEWS.ANS, newest first:\n"
+                 "    1  12/21/26 at 08:30       0 days              Caf? menu\n"
+                 "    2  12/20/26 at 19:05       1 day   ASCII only  New files in area 3\n"
+                 "    3  12/19/26 at 07:00       2 days  ASCII only  Wrong news\n"
+                 "    4  12/18/26 at 12:00       3 days              Welcome back\n",
                  result.output));
   EXPECT_EQ(snapshot(dir.path()), before) << "--list writes nothing, not even a lock file";
 
@@ -87,6 +89,70 @@ TEST(RemoveOption, TakesTheArticleOutOfBothBulletinsOutOfStep) {
                          dir.read("NEWS.ANS")));
   EXPECT_FALSE(dir.exists("NEWSTEMP.ASC"));
   EXPECT_FALSE(dir.exists("NEWSTEMP.ANS"));
+}
+
+// An article that only the ANSI bulletin holds has its number in the list
+// and goes from that bulletin alone; the numbers of the others follow it.
+TEST(RemoveOption, TakesAnArticleOutOfWhicheverBulletinsHoldIt) {
+  const BoardSetup setup = all_on();
+  ScratchDir dir;
+  write_pair(dir, setup, {kFiles, kWrong, kOld}, {kMenu, kFiles, kWrong, kOld});
+  const ProgramResult list = run_kovran(dir.path(), {"--list"});
+  EXPECT_EQ(list.exit_status, 0);
+  EXPECT_TRUE(
+      same_bytes("Articles in NEWS.ASC and NEWS.ANS, newest first:\n"
+                 "    1  12/21/26 at 08:30       0 days  ANSI only   Caf? menu\n"
+                 "    2  12/20/26 at 19:05       1 day               New files in area 3\n"
+                 "    3  12/19/26 at 07:00       2 days              Wrong news\n"
+                 "    4  12/18/26 at 12:00       3 days              Welcome back\n",
+                 list.output));
+
+  const ProgramResult both = run_kovran(dir.path(), {"--remove", "3"});
+  EXPECT_EQ(both.exit_status, 0) << both.output;
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen,
+                 progress_line("Removing article 3 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong "
+                               "news\n") +
+                     progress_line(kept_report(Flavour::ascii, 1, 2)) +
+                     progress_line("ASCII Article removed.\n") +
+                     progress_line(kept_report(Flavour::ascii, 3, 0)) +
+                     progress_line(kept_report(Flavour::ansi, 0, 3)) +
+                     progress_line(kept_report(Flavour::ansi, 1, 2)) +
+                     progress_line("ANSI Article removed.\n") +
+                     progress_line(kept_report(Flavour::ansi, 3, 0)) + progress_line(kCopying)),
+      both.output));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {kFiles, kOld}, false),
+                         dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {kMenu, kFiles, kOld}, false),
+                         dir.read("NEWS.ANS")));
+
+  const ProgramResult ansi_only = run_kovran(dir.path(), {"--remove", "1"});
+  EXPECT_EQ(ansi_only.exit_status, 0) << ansi_only.output;
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen,
+                 progress_line("Removing article 1 of NEWS.ANS, posted 12/21/26 at 08:30: Caf? "
+                               "menu\n") +
+                     progress_line(kept_report(Flavour::ascii, 1, 2)) +
+                     progress_line(kept_report(Flavour::ascii, 3, 0)) +
+                     progress_line("ANSI Article removed.\n") +
+                     progress_line(kept_report(Flavour::ansi, 1, 2)) +
+                     progress_line(kept_report(Flavour::ansi, 3, 0)) +
+                     "Warning: the ASCII bulletin holds no article posted 12/21/26 at 08:30 under "
+                     "that headline; nothing was removed from it.\n" +
+                     progress_line(kCopying)),
+      ansi_only.output));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {kFiles, kOld}, false),
+                         dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {kFiles, kOld}, false),
+                         dir.read("NEWS.ANS")));
+
+  // In step again: the list looks as it always did.
+  const ProgramResult again = run_kovran(dir.path(), {"--list"});
+  EXPECT_TRUE(
+      same_bytes("Articles in NEWS.ASC, newest first:\n"
+                 "    1  12/20/26 at 19:05       1 day   New files in area 3\n"
+                 "    2  12/18/26 at 12:00       3 days  Welcome back\n",
+                 again.output));
 }
 
 TEST(RemoveOption, SaysWhenABulletinLacksTheArticle) {

@@ -1,6 +1,9 @@
 #include "bulletin/article_index.h"
 
 #include <cstdio>
+#include <map>
+#include <tuple>
+#include <utility>
 
 #include "bulletin/age.h"
 #include "bulletin/article_start.h"
@@ -98,7 +101,67 @@ Status scan_articles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
   }
 }
 
-std::string listing_line(const ArticleEntry& entry) {
+std::vector<NewspaperEntry> newspaper_articles(const std::vector<ArticleEntry>& ascii,
+                                               const std::vector<ArticleEntry>& ansi) {
+  // An article is known by its id and how many of that id stand above it.
+  using Id = std::tuple<std::string, std::string, std::string>;
+  using Key = std::pair<Id, int>;
+  const auto keys_of = [](const std::vector<ArticleEntry>& entries) {
+    std::map<Id, int> seen;  // articles of each id so far
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    for (const ArticleEntry& e : entries) {
+      Id id{e.id.date, e.id.time, e.id.headline};
+      const int above = seen[id]++;
+      keys.emplace_back(std::move(id), above);
+    }
+    return keys;
+  };
+  const std::vector<Key> ascii_keys = keys_of(ascii);
+  const std::vector<Key> ansi_keys = keys_of(ansi);
+  std::map<Key, std::size_t> in_ansi;
+  for (std::size_t j = 0; j < ansi_keys.size(); ++j) in_ansi.emplace(ansi_keys[j], j);
+  // The ANSI article that each ASCII one is, or npos; and whether each
+  // ANSI article is one of the ASCII bulletin's.
+  std::vector<std::size_t> partner(ascii.size(), std::string::npos);
+  std::vector<bool> matched(ansi.size(), false);
+  for (std::size_t i = 0; i < ascii.size(); ++i) {
+    if (const auto found = in_ansi.find(ascii_keys[i]); found != in_ansi.end()) {
+      partner[i] = found->second;
+      matched[found->second] = true;
+    }
+  }
+
+  std::vector<NewspaperEntry> articles;
+  const auto add = [&](const ArticleEntry& entry, int ascii_number, int ansi_number) {
+    articles.push_back(
+        {static_cast<int>(articles.size()) + 1, entry.id, entry.age, ascii_number, ansi_number});
+  };
+  std::vector<bool> listed(ansi.size(), false);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    while (j < ansi.size() && listed[j]) ++j;
+    if (i < ascii.size() && partner[i] == std::string::npos) {
+      add(ascii[i], ascii[i].number, 0);
+      ++i;
+    } else if (j < ansi.size() && !matched[j]) {
+      add(ansi[j], 0, ansi[j].number);
+      listed[j] = true;
+    } else if (i < ascii.size()) {
+      add(ascii[i], ascii[i].number, ansi[partner[i]].number);
+      listed[partner[i]] = true;
+      ++i;
+    } else {
+      // Every ANSI article that is one of the ASCII bulletin's was listed
+      // with it.
+      break;
+    }
+  }
+  return articles;
+}
+
+std::string listing_line(const NewspaperEntry& entry, bool holders) {
   const std::string time = entry.id.time.empty() ? "        " : "at " + entry.id.time;
   char age[32];
   if (entry.age > kMaxAge) {
@@ -109,7 +172,12 @@ std::string listing_line(const ArticleEntry& entry) {
   char start[96];
   std::snprintf(start, sizeof start, "%5d  %s %s  %-11s  ", entry.number,
                 printable(entry.id.date).c_str(), time.c_str(), age);
-  return start + printable(entry.id.headline);
+  std::string line = start;
+  if (holders) {
+    line += entry.in_both() ? "          " : entry.ascii_number != 0 ? "ASCII only" : "ANSI only ";
+    line += "  ";
+  }
+  return line + printable(entry.id.headline);
 }
 
 std::string posting_stamp(const ArticleId& id) {

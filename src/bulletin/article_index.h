@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulletin/newspaper.h"
 #include "platform/clock.h"
@@ -48,22 +49,41 @@ std::string printable(std::string_view text);
 // so its other bytes are made printable.
 std::string posting_stamp(const ArticleId& id);
 
-// One line of a listing, code page 437 without a line end:
-// number, posting date and time, age in days and the headline, in which
-// control bytes show as '?'.
-std::string listing_line(const ArticleEntry& entry);
-
-// The article a run takes out of both bulletins: number `number` of the
-// bulletin `listed`, whose id is `id`. The other bulletin may be out of
-// step, so there it is found by its id: the same article is the one with
-// as many articles of that id above it.
-struct Removal {
-  Kind listed = Kind::ascii;
-  int number = 0;
+// An article of the newspaper: an article of one bulletin, or the same
+// article in both.
+struct NewspaperEntry {
+  int number = 0;  // 1 for the article on top
   ArticleId id;
+  int age = 0;
+  // Its number in each bulletin; 0 when that bulletin does not hold it.
+  int ascii_number = 0;
+  int ansi_number = 0;
+
+  bool in_both() const { return ascii_number != 0 && ansi_number != 0; }
+};
+
+// The newspaper's articles, each once, from the articles of its two
+// bulletins. Since a bulletin may be out of step with the other, an article
+// of one is the same as one of the other when both have the same id and as
+// many articles of that id above them. The order is the ASCII bulletin's;
+// articles that only one bulletin holds come before the next article that
+// both hold (or that the ASCII one holds), the ASCII bulletin's first.
+std::vector<NewspaperEntry> newspaper_articles(const std::vector<ArticleEntry>& ascii,
+                                               const std::vector<ArticleEntry>& ansi);
+
+// One line of a listing, code page 437 without a line end: number, posting
+// date and time, age in days, with `holders` the column that says when only
+// one bulletin holds the article ("ASCII only", "ANSI only" or blanks), and
+// the headline, in which control bytes show as '?'.
+std::string listing_line(const NewspaperEntry& entry, bool holders = false);
+
+// The article a run takes out of whichever bulletins hold it. In each it
+// is the article of its number there, and only when that has its id, so
+// that a bulletin changed since it was numbered loses nothing.
+struct Removal {
+  NewspaperEntry article;
 
   // Filled in by the expiry pass.
-  int same_id_above = -1;  // in the listed bulletin; -1 until it was met there
   bool from_ascii = false;
   bool from_ansi = false;
 };

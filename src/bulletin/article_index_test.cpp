@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bulletin/age.h"
@@ -174,7 +175,7 @@ TEST(ScanArticles, ReportsAReadFailure) {
 
 TEST(ListingLine, ShowsNumberStampAgeAndHeadline) {
   const struct {
-    ArticleEntry entry;
+    NewspaperEntry entry;
     std::string line;
   } cases[] = {
       {{1, {"12/21/93", "10:07", "Board news"}, 0},
@@ -196,6 +197,79 @@ TEST(ListingLine, ShowsNumberStampAgeAndHeadline) {
        "    5  12?21?93                0 days  Odd"},
   };
   for (const auto& c : cases) EXPECT_EQ(listing_line(c.entry), c.line);
+}
+
+TEST(ListingLine, SaysWhenOnlyOneBulletinHoldsTheArticle) {
+  const ArticleId id{"12/21/93", "10:07", "Board news"};
+  EXPECT_EQ(listing_line({1, id, 0, 1, 0}, true),
+            "    1  12/21/93 at 10:07       0 days  ASCII only  Board news");
+  EXPECT_EQ(listing_line({2, id, 0, 0, 1}, true),
+            "    2  12/21/93 at 10:07       0 days  ANSI only   Board news");
+  EXPECT_EQ(listing_line({3, id, 0, 2, 2}, true),
+            "    3  12/21/93 at 10:07       0 days              Board news");
+  EXPECT_EQ(listing_line({3, id, 0, 1, 0}), "    3  12/21/93 at 10:07       0 days  Board news");
+}
+
+// Articles as scan_articles gives them: headlines of one letter, all
+// posted at one stamp unless the letter is followed by a digit, which
+// stands for another minute.
+std::vector<ArticleEntry> entries(const std::string& headlines) {
+  std::vector<ArticleEntry> list;
+  for (std::size_t i = 0; i < headlines.size(); ++i) {
+    if (headlines[i] >= '0' && headlines[i] <= '9') continue;
+    const char minute =
+        i + 1 < headlines.size() && headlines[i + 1] >= '0' && headlines[i + 1] <= '9'
+            ? headlines[i + 1]
+            : '0';
+    list.push_back({static_cast<int>(list.size()) + 1,
+                    {"12/20/93", std::string("08:1") + minute, std::string(1, headlines[i])},
+                    1});
+  }
+  return list;
+}
+
+TEST(NewspaperArticles, ListsEachArticleOfEitherBulletinOnce) {
+  const struct {
+    const char* name;
+    std::string ascii, ansi;
+    // Each article of the newspaper: its headline, and where it stands in
+    // the ASCII and the ANSI bulletin (0: not there).
+    std::vector<std::tuple<char, int, int>> articles;
+  } cases[] = {
+      {"in step", "abc", "abc", {{'a', 1, 1}, {'b', 2, 2}, {'c', 3, 3}}},
+      {"ANSI lacks the top one", "abc", "bc", {{'a', 1, 0}, {'b', 2, 1}, {'c', 3, 2}}},
+      {"ANSI holds one more on top", "bc", "abc", {{'a', 0, 1}, {'b', 1, 2}, {'c', 2, 3}}},
+      {"each lacks one", "abd", "acd", {{'a', 1, 1}, {'b', 2, 0}, {'c', 0, 2}, {'d', 3, 3}}},
+      {"only ASCII", "ab", "", {{'a', 1, 0}, {'b', 2, 0}}},
+      {"only ANSI", "", "ab", {{'a', 0, 1}, {'b', 0, 2}}},
+      {"nothing in common", "ab", "cd", {{'a', 1, 0}, {'b', 2, 0}, {'c', 0, 1}, {'d', 0, 2}}},
+      {"another stamp is another article", "a", "a1", {{'a', 1, 0}, {'a', 0, 1}}},
+      // Of several with one id, the one with as many of them above it.
+      {"twice the same id", "bbc", "abbc", {{'a', 0, 1}, {'b', 1, 2}, {'b', 2, 3}, {'c', 3, 4}}},
+      {"twice in ASCII, once in ANSI", "bb", "b", {{'b', 1, 1}, {'b', 2, 0}}},
+      {"in another order: the ASCII one's", "abc", "cab", {{'a', 1, 2}, {'b', 2, 3}, {'c', 3, 1}}},
+      {"none", "", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ArticleEntry> ascii = entries(c.ascii);
+    const std::vector<ArticleEntry> ansi = entries(c.ansi);
+    const std::vector<NewspaperEntry> articles = newspaper_articles(ascii, ansi);
+    ASSERT_EQ(articles.size(), c.articles.size());
+    for (std::size_t i = 0; i < articles.size(); ++i) {
+      const auto& [headline, ascii_number, ansi_number] = c.articles[i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(articles[i].number, static_cast<int>(i) + 1);
+      EXPECT_EQ(articles[i].id.headline, std::string(1, headline));
+      EXPECT_EQ(articles[i].ascii_number, ascii_number);
+      EXPECT_EQ(articles[i].ansi_number, ansi_number);
+      const std::vector<ArticleEntry>& from = ascii_number != 0 ? ascii : ansi;
+      const ArticleEntry& entry =
+          from[static_cast<std::size_t>((ascii_number != 0 ? ascii_number : ansi_number) - 1)];
+      EXPECT_EQ(articles[i].id, entry.id);
+      EXPECT_EQ(articles[i].age, entry.age);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include "bulletin/article_start.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include "bulletin/age.h"
 #include "bulletin/layout.h"
 #include "style/bar_style.h"
@@ -9,17 +15,35 @@ namespace {
 
 // "POSTED: MM/DD/YY at HH:MM"
 constexpr std::size_t kStampSize = 25;
-constexpr std::string_view kMarkerAndBlank = "POSTED: ";
-constexpr std::string_view kBeforeTime = " at ";
+constexpr char kMarkerAndBlank[] = "POSTED: ";
+constexpr char kBeforeTime[] = " at ";
 constexpr std::size_t kBeforeTimeAt = 16;  // after "POSTED: MM/DD/YY"
+constexpr std::size_t kCapSize = 3;
+
+// Every line of an old bulletin that holds a 'P' is judged here, so the
+// pieces are compared at fixed sizes, which the compiler does in place.
+
+// Three bytes as one number, to compare them at once.
+std::uint32_t three_bytes(const char* at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(at[0])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8 |
+         static_cast<unsigned char>(at[2]);
+}
 
 // The length of the right cap of some bar style that `text` ends with, or 0.
 std::size_t right_cap_at_end(std::string_view text) {
-  for (int style = 1; style <= kBarStyleCount; ++style) {
-    const std::string_view cap = select_bar_style(style).bar_5;
-    if (text.ends_with(cap)) return cap.size();
-  }
-  return 0;
+  static const std::array<std::uint32_t, kBarStyleCount> caps = [] {
+    std::array<std::uint32_t, kBarStyleCount> bar_5{};
+    for (int style = 1; style <= kBarStyleCount; ++style) {
+      const std::string_view cap = select_bar_style(style).bar_5;
+      if (cap.size() != kCapSize) std::abort();  // every style's cap is three glyphs
+      bar_5[static_cast<std::size_t>(style - 1)] = three_bytes(cap.data());
+    }
+    return bar_5;
+  }();
+  if (text.size() < kCapSize) return 0;
+  const std::uint32_t end = three_bytes(text.data() + text.size() - kCapSize);
+  return std::find(caps.begin(), caps.end(), end) != caps.end() ? kCapSize : 0;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -38,16 +62,16 @@ std::size_t color_sequence_at_end(std::string_view text) {
 
 // Where the marker stands of a stamp that ends at `end` in `text`.
 std::optional<std::size_t> stamp_ending_at(std::string_view text, std::size_t end) {
-  if (end < kStampSize) return std::nullopt;
+  if (end < kStampSize || end > text.size()) return std::nullopt;
   const std::size_t at = end - kStampSize;
-  if (text.substr(at, kMarkerAndBlank.size()) != kMarkerAndBlank ||
-      text.substr(at + kBeforeTimeAt, kBeforeTime.size()) != kBeforeTime) {
+  if (std::memcmp(text.data() + at, kMarkerAndBlank, sizeof kMarkerAndBlank - 1) != 0 ||
+      std::memcmp(text.data() + at + kBeforeTimeAt, kBeforeTime, sizeof kBeforeTime - 1) != 0) {
     return std::nullopt;
   }
   return at;
 }
 
-static_assert(kMarkerAndBlank.starts_with(kMarker));
+static_assert(std::string_view(kMarkerAndBlank).starts_with(kMarker));
 
 }  // namespace
 

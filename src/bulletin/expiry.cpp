@@ -19,32 +19,26 @@ class RemovalMatcher {
  public:
   // A pass that reads a `read` bulletin into a `written` one: the same kind
   // but where a lost bulletin is rebuilt from its twin.
-  RemovalMatcher(Removal* removal, Kind read, Kind written)
-      : removal_(removal), read_(read), written_(written) {}
+  RemovalMatcher(Removal* removal, Kind read, Kind written) {
+    if (removal == nullptr) return;
+    id_ = &removal->article.id;
+    number_ = read == Kind::ascii ? removal->article.ascii_number : removal->article.ansi_number;
+    removed_ = written == Kind::ascii ? &removal->from_ascii : &removal->from_ansi;
+  }
 
   // Whether the article that `line` opens, the `number`th of its bulletin,
-  // is the one to take out.
+  // is the one to take out: the one of its number in this bulletin, if it
+  // still has the id it had when it was numbered.
   bool matches(std::string_view line, std::size_t marker, int number) {
-    if (removal_ == nullptr || done_ || article_id(line, marker) != removal_->id) return false;
-    const int above = same_id_++;
-    if (read_ == removal_->listed) {
-      if (number != removal_->number) return false;
-      removal_->same_id_above = above;
-    } else if (removal_->same_id_above < 0 || above != removal_->same_id_above) {
-      // Not met in the listed bulletin, or not the one met there.
-      return false;
-    }
-    done_ = true;
-    (written_ == Kind::ascii ? removal_->from_ascii : removal_->from_ansi) = true;
+    if (number_ == 0 || number != number_ || article_id(line, marker) != *id_) return false;
+    *removed_ = true;
     return true;
   }
 
  private:
-  Removal* removal_;
-  Kind read_;
-  Kind written_;
-  int same_id_ = 0;  // articles met so far with the id of the one to take out
-  bool done_ = false;
+  const ArticleId* id_ = nullptr;
+  int number_ = 0;  // in the bulletin read; 0 when it does not hold the article
+  bool* removed_ = nullptr;
 };
 
 void append_number(std::string& text, int value) {
@@ -229,11 +223,8 @@ Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& t
     for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       const bool removed = bulletin->kind == Kind::ascii ? removal->from_ascii : removal->from_ansi;
       if (removed || !bulletin->publishable) continue;
-      // Where the listed bulletin's pass never met the article (it could
-      // not be read so far, or it changed), the other one was not searched.
-      if (bulletin->kind != removal->listed && removal->same_id_above < 0) continue;
       console.alert("Warning: the " + std::string(kind_name(bulletin->kind)) +
-                    " bulletin holds no article posted " + posting_stamp(removal->id) +
+                    " bulletin holds no article posted " + posting_stamp(removal->article.id) +
                     " under that headline; nothing was removed from it.\n");
     }
   }

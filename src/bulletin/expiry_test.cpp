@@ -332,74 +332,69 @@ std::string kept_ansi(const std::vector<Dated>& articles) {
   return text;
 }
 
-// The article is found in each bulletin by its stamp and headline: the
-// ANSI bulletin may be out of step with the ASCII one that numbered it.
+// The article to take out of each bulletin, by its number there (0: that
+// bulletin does not hold it).
+Removal removal_of(const Dated& article, int ascii_number, int ansi_number) {
+  Removal removal;
+  removal.article.number = ascii_number != 0 ? ascii_number : ansi_number;
+  removal.article.id = {article.date, "08:15", article.headline};
+  removal.article.ascii_number = ascii_number;
+  removal.article.ansi_number = ansi_number;
+  return removal;
+}
+
+// Each bulletin that holds the article loses it, at its own place there;
+// one that lacks it says so.
 TEST(DeleteScheme, RemovesTheNamedArticleFromEachBulletinThatHoldsIt) {
   const struct {
     const char* name;
     std::vector<Dated> ascii, ansi;
-    int number;  // in the ASCII bulletin
+    int ascii_number, ansi_number;
     Dated removed;
     std::vector<Dated> ascii_after, ansi_after;
-    bool from_ansi;
   } cases[] = {
-      {"in step", {kA, kB, kC}, {kA, kB, kC}, 2, kB, {kA, kC}, {kA, kC}, true},
-      {"ANSI lacks an article above it", {kA, kB, kC}, {kB, kC}, 2, kB, {kA, kC}, {kC}, true},
-      {"ANSI holds one more above it", {kB, kC}, {kA, kB, kC}, 1, kB, {kC}, {kA, kC}, true},
-      {"ANSI lacks it", {kA, kB, kC}, {kA, kC}, 2, kB, {kA, kC}, {kA, kC}, false},
-      {"expired, removed rather than deleted", {kA, kE}, {kA, kE}, 2, kE, {kA}, {kA}, true},
+      {"in step", {kA, kB, kC}, {kA, kB, kC}, 2, 2, kB, {kA, kC}, {kA, kC}},
+      {"ANSI lacks an article above it", {kA, kB, kC}, {kB, kC}, 2, 1, kB, {kA, kC}, {kC}},
+      {"ANSI holds one more above it", {kB, kC}, {kA, kB, kC}, 1, 2, kB, {kC}, {kA, kC}},
+      {"ANSI lacks it", {kA, kB, kC}, {kA, kC}, 2, 0, kB, {kA, kC}, {kA, kC}},
+      {"ASCII lacks it", {kA, kC}, {kA, kB, kC}, 0, 2, kB, {kA, kC}, {kA, kC}},
+      {"expired, removed rather than deleted", {kA, kE}, {kA, kE}, 2, 2, kE, {kA}, {kA}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Expiry expiry(ascii_of(c.ascii), ansi_of(c.ansi), 3);
-    Removal removal{Kind::ascii, c.number, {c.removed.date, "08:15", c.removed.headline}};
+    Removal removal = removal_of(c.removed, c.ascii_number, c.ansi_number);
     ASSERT_OK(expiry.expire(&removal));
     EXPECT_EQ(expiry.ascii(), kept_ascii(c.ascii_after));
     EXPECT_EQ(expiry.ansi(), kept_ansi(c.ansi_after));
-    EXPECT_TRUE(removal.from_ascii);
-    EXPECT_EQ(removal.from_ansi, c.from_ansi);
+    EXPECT_EQ(removal.from_ascii, c.ascii_number != 0);
+    EXPECT_EQ(removal.from_ansi, c.ansi_number != 0);
     const std::string& out = expiry.console.output;
-    EXPECT_NE(out.find(block("ASCII Article removed.")), std::string::npos) << out;
-    EXPECT_EQ(out.find(block("ANSI Article removed.")) != std::string::npos, c.from_ansi) << out;
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+      const std::string name(kind_name(kind));
+      const bool holds = (kind == Kind::ascii ? c.ascii_number : c.ansi_number) != 0;
+      EXPECT_EQ(out.find(block(name + " Article removed.")) != std::string::npos, holds) << out;
+      const std::string lacks = "Warning: the " + name + " bulletin holds no article posted " +
+                                std::string(c.removed.date) +
+                                " at 08:15 under that headline; nothing was removed from it.\n";
+      EXPECT_EQ(out.find(lacks) != std::string::npos, !holds) << out;
+    }
     EXPECT_EQ(out.find(" deleted."), std::string::npos) << out;
-    const std::string lacks = "Warning: the ANSI bulletin holds no article posted " +
-                              std::string(c.removed.date) +
-                              " at 08:15 under that headline; nothing was removed from it.\n";
-    EXPECT_EQ(out.find(lacks) != std::string::npos, !c.from_ansi) << out;
     EXPECT_EQ(expiry.paper.ascii.number_copied, static_cast<int>(c.ascii_after.size()));
   }
 }
 
-// Two articles with one stamp and headline (posted twice in a minute): the
-// one taken out of the other bulletin has as many of them above it.
-TEST(DeleteScheme, TellsArticlesWithTheSameStampAndHeadlineApartByOrder) {
-  const Dated b2{"Beta", "12/20/93"};
-  const struct {
-    std::vector<Dated> ascii, ansi;
-    int number;
-    std::vector<Dated> ansi_after;
-    int same_id_above;
-  } cases[] = {
-      {{kB, b2, kC}, {kA, kB, b2, kC}, 2, {kA, kB, kC}, 1},
-      {{kB, b2, kC}, {kA, kB, b2, kC}, 1, {kA, b2, kC}, 0},
-  };
-  for (const auto& c : cases) {
-    Expiry expiry(ascii_of(c.ascii), ansi_of(c.ansi), 3);
-    Removal removal{Kind::ascii, c.number, {"12/20/93", "08:15", "Beta"}};
-    ASSERT_OK(expiry.expire(&removal));
-    EXPECT_EQ(removal.same_id_above, c.same_id_above);
-    EXPECT_TRUE(removal.from_ansi);
-    EXPECT_EQ(expiry.ansi(), kept_ansi(c.ansi_after));
-  }
-  // The ASCII bulletin's number decides, not only the id: number 3 is Gamma.
-  // Nothing was met there, so the ANSI bulletin loses no Beta either.
+// A bulletin in which the number names another article than the one that
+// was numbered (it changed since) loses nothing, and says so.
+TEST(DeleteScheme, TakesOutOnlyTheArticleOfItsNumberAndId) {
+  // Number 3 is Gamma in the ASCII bulletin: it keeps every Beta and says so.
   Expiry expiry(ascii_of({kB, kB, kC}), ansi_of({kB, kB, kC}), 3);
-  Removal removal{Kind::ascii, 3, {"12/20/93", "08:15", "Beta"}};
+  Removal removal = removal_of(kB, 3, 2);
   ASSERT_OK(expiry.expire(&removal));
   EXPECT_FALSE(removal.from_ascii);
-  EXPECT_FALSE(removal.from_ansi);
+  EXPECT_TRUE(removal.from_ansi);
   EXPECT_EQ(expiry.ascii(), kept_ascii({kB, kB, kC}));
-  EXPECT_EQ(expiry.ansi(), kept_ansi({kB, kB, kC}));
+  EXPECT_EQ(expiry.ansi(), kept_ansi({kB, kC}));
   EXPECT_NE(expiry.console.output.find("Warning: the ASCII bulletin holds no article"),
             std::string::npos);
   EXPECT_EQ(expiry.console.output.find("Warning: the ANSI bulletin"), std::string::npos);
@@ -407,7 +402,7 @@ TEST(DeleteScheme, TellsArticlesWithTheSameStampAndHeadlineApartByOrder) {
 
 TEST(DeleteScheme, RemovingTheLastArticlePlacesTheNotice) {
   Expiry expiry(ascii_of({kA}), std::nullopt, 3);
-  Removal removal{Kind::ascii, 1, {"12/21/93", "08:15", "Alpha"}};
+  Removal removal = removal_of(kA, 1, 0);
   ASSERT_OK(expiry.expire(&removal));
   EXPECT_EQ(expiry.ascii(), kAsciiNotice);
   EXPECT_EQ(expiry.ansi(), kAnsiNotice);

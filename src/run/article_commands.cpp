@@ -1,7 +1,8 @@
 #include "run/article_commands.h"
 
-#include <optional>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bulletin/file_error.h"
 #include "run/config.h"
@@ -26,6 +27,34 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std
   return open_bulletin_at(place.value(), path);
 }
 
+namespace {
+
+// The articles of the bulletin at `path` that `opened` gives; not_found
+// when there is none.
+Result<std::vector<ArticleEntry>> read_articles(Result<std::unique_ptr<ReadableFile>> opened,
+                                                const std::string& path, Kind kind,
+                                                const LocalTime& today) {
+  if (!opened.ok()) return opened.status();
+  std::vector<ArticleEntry> articles;
+  const Status read = scan_articles(*opened.value(), kind, today, [&](const ArticleEntry& entry) {
+    articles.push_back(entry);
+    return true;
+  });
+  if (!read.ok()) return file_error("read", path, read);
+  return articles;
+}
+
+bool in_step(const std::vector<NewspaperEntry>& articles) {
+  return std::all_of(articles.begin(), articles.end(),
+                     [](const NewspaperEntry& entry) { return entry.in_both(); });
+}
+
+std::string count_of_articles(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " article" : " articles");
+}
+
+}  // namespace
+
 int list_articles(FileSystem& files, Clock& clock, Console& console) {
   const auto fail = [&](const Status& status) {
     console.alert(console_text(status));
@@ -39,83 +68,87 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
       read_configuration(bytes.value(), [](const std::string&) { return true; }).settings;
   const LocalTime today = clock.now();
 
-  std::string path = settings.ascii_pathname;
-  Kind kind = Kind::ascii;
-  Result<std::unique_ptr<ReadableFile>> bulletin = open_bulletin(files, path);
-  if (bulletin.status().is_not_found()) {
-    path = settings.ansi_pathname;
-    kind = Kind::ansi;
-    bulletin = open_bulletin(files, path);
-  }
-  if (bulletin.status().is_not_found()) {
-    console.write("Neither " + settings.ascii_pathname + " nor " + path +
+  // A bulletin that is there but cannot be read is not passed over: without
+  // its articles the numbers would not be the ones --remove takes.
+  Result<std::vector<ArticleEntry>> ascii = read_articles(
+      open_bulletin(files, settings.ascii_pathname), settings.ascii_pathname, Kind::ascii, today);
+  if (!ascii.ok() && !ascii.status().is_not_found()) return fail(ascii.status());
+  Result<std::vector<ArticleEntry>> ansi = read_articles(
+      open_bulletin(files, settings.ansi_pathname), settings.ansi_pathname, Kind::ansi, today);
+  if (!ansi.ok() && !ansi.status().is_not_found()) return fail(ansi.status());
+  if (!ascii.ok() && !ansi.ok()) {
+    console.write("Neither " + settings.ascii_pathname + " nor " + settings.ansi_pathname +
                   " exists: there are no articles.\n");
     console.flush();
     return 0;
   }
-  if (!bulletin.ok()) return fail(bulletin.status());
 
-  console.write("Articles in " + path + ", newest first:\n");
-  int count = 0;
-  const Status read = scan_articles(*bulletin.value(), kind, today, [&](const ArticleEntry& entry) {
-    console.write_cp437(listing_line(entry));
+  const std::vector<ArticleEntry> none;
+  const std::vector<NewspaperEntry> articles =
+      newspaper_articles(ascii.ok() ? ascii.value() : none, ansi.ok() ? ansi.value() : none);
+  // The column that tells the bulletins apart is shown only where they differ.
+  const bool holders = ascii.ok() && ansi.ok() && !in_step(articles);
+  const std::string& path = ascii.ok() ? settings.ascii_pathname : settings.ansi_pathname;
+  console.write("Articles in " + path + (holders ? " and " + settings.ansi_pathname : "") +
+                ", newest first:\n");
+  for (const NewspaperEntry& entry : articles) {
+    console.write_cp437(listing_line(entry, holders));
     console.write("\n");
-    ++count;
-    return true;
-  });
-  if (!read.ok()) return fail(file_error("read", path, read));
-  if (count == 0) console.write(path + " holds no articles.\n");
+  }
+  if (articles.empty()) console.write(path + " holds no articles.\n");
   console.flush();
   return 0;
 }
 
-const Bulletin* listed_bulletin(const Newspaper& paper) {
-  if (paper.ascii.old) return &paper.ascii;
-  // Not there, rather than there but unreadable.
-  if (paper.ascii.publishable && paper.ansi.old) return &paper.ansi;
-  return nullptr;
-}
-
 Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int number,
                              const LocalTime& today) {
-  const Bulletin* listed = listed_bulletin(paper);
-  if (listed == nullptr) {
-    return Status::error("There is no article " + std::to_string(number) +
+  const std::string wanted = "article " + std::to_string(number);
+  for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    if (!bulletin->old && !bulletin->publishable) {
+      // There, but it could not be read.
+      return Status::error("Nothing was removed: " + bulletin->pathname +
+                           " cannot be read, so the articles cannot be numbered.\n");
+    }
+  }
+  if (!paper.ascii.old && !paper.ansi.old) {
+    return Status::error("There is no " + wanted +
                          " to remove: there is no bulletin to take it from.\n");
   }
-  Result<std::unique_ptr<ReadableFile>> file =
-      listed->place.folder ? open_bulletin_at(listed->place, listed->pathname)
-                           : open_bulletin(files, listed->pathname);
-  if (!file.ok()) {
-    if (file.status().is_not_found()) return file_error("read", listed->pathname);
-    return file.status();
+  std::vector<ArticleEntry> read[2];
+  for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+    if (!bulletin->old) continue;
+    const std::string& path = bulletin->pathname;
+    Result<std::vector<ArticleEntry>> articles =
+        read_articles(bulletin->place.folder ? open_bulletin_at(bulletin->place, path)
+                                             : open_bulletin(files, path),
+                      path, bulletin->kind, today);
+    if (!articles.ok()) {
+      if (articles.status().is_not_found()) return file_error("read", path);
+      return articles.status();
+    }
+    read[bulletin->kind == Kind::ascii ? 0 : 1] = std::move(articles.value());
   }
-  std::optional<ArticleEntry> found;
-  int count = 0;
-  const Status read =
-      scan_articles(*file.value(), listed->kind, today, [&](const ArticleEntry& entry) {
-        count = entry.number;
-        if (entry.number != number) return true;
-        found = entry;
-        return false;
-      });
-  if (!read.ok()) return file_error("read", listed->pathname, read);
-  if (!found) {
-    return Status::error("There is no article " + std::to_string(number) + " in " +
-                         listed->pathname + ": it holds " + std::to_string(count) +
-                         (count == 1 ? " article.\n" : " articles.\n"));
+  const std::vector<NewspaperEntry> articles = newspaper_articles(read[0], read[1]);
+  if (number < 1 || static_cast<std::size_t>(number) > articles.size()) {
+    const std::string& path = paper.ascii.old ? paper.ascii.pathname : paper.ansi.pathname;
+    if (paper.ascii.old && paper.ansi.old && !in_step(articles)) {
+      return Status::error("There is no " + wanted + " in " + path + " and " + paper.ansi.pathname +
+                           ": together they hold " + count_of_articles(articles.size()) + ".\n");
+    }
+    return Status::error("There is no " + wanted + " in " + path + ": it holds " +
+                         count_of_articles(articles.size()) + ".\n");
   }
   Removal removal;
-  removal.listed = listed->kind;
-  removal.number = number;
-  removal.id = found->id;
+  removal.article = articles[static_cast<std::size_t>(number) - 1];
   return removal;
 }
 
-void report_removal(const Removal& removal, const std::string& pathname, Console& console) {
-  progress(console, "Removing article " + std::to_string(removal.number) + " of " + pathname +
-                        ", posted " + posting_stamp(removal.id) + ": ");
-  console.write_cp437(printable(removal.id.headline));
+void report_removal(const Removal& removal, const Newspaper& paper, Console& console) {
+  const NewspaperEntry& article = removal.article;
+  const std::string& path = article.ascii_number != 0 ? paper.ascii.pathname : paper.ansi.pathname;
+  progress(console, "Removing article " + std::to_string(article.number) + " of " + path +
+                        ", posted " + posting_stamp(article.id) + ": ");
+  console.write_cp437(printable(article.id.headline));
   console.write("\n");
 }
 

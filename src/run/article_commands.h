@@ -18,25 +18,24 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin_at(const Place& place, const
 // The same for the bulletin that `path` leads to (resolve_path()).
 Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path);
 
-// --list: prints the articles of the ASCII bulletin, or of the ANSI one
-// when there is no ASCII bulletin, newest first, numbered as --remove takes
-// them. Reads KOVRAN.CFG and that bulletin and writes nothing, so it needs
-// no lock. Gives the exit status: 1 when a file could not be read, else 0.
+// --list: prints the articles of the newspaper, newest first, numbered as
+// --remove takes them: each article of either bulletin once, the same
+// article in both bulletins being one (see newspaper_articles). Where the
+// bulletins differ, a column says which articles only one of them holds.
+// Reads KOVRAN.CFG and the bulletins and writes nothing, so it needs no
+// lock. Gives the exit status: 1 when a file could not be read, else 0.
 int list_articles(FileSystem& files, Clock& clock, Console& console);
 
-// The bulletin the numbers count in, of the pair whose previous bulletins
-// a run has opened: the ASCII one, or the ANSI one when there is no ASCII
-// bulletin. Nothing when neither is there, or the ASCII one is there but
-// could not be opened.
-const Bulletin* listed_bulletin(const Newspaper& paper);
-
-// Finds article `number` of the listed bulletin, reading it from the start
-// apart from the run's own reading of it. Fails when there is no such
-// article, or the bulletin cannot be read.
+// Finds article `number` of the newspaper whose previous bulletins a run
+// has opened, as --list numbers it, reading them from the start apart from
+// the run's own reading of them. Fails when there is no such article, when
+// a bulletin that is there could not be opened (its articles would be
+// missing from the count), or when a bulletin cannot be read.
 Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int number,
                              const LocalTime& today);
 
-// " ■ Removing article 2 of NEWS.ASC, posted 12/20/93 at 09:15: Board news".
-void report_removal(const Removal& removal, const std::string& pathname, Console& console);
+// " ■ Removing article 2 of NEWS.ASC, posted 12/20/93 at 09:15: Board news",
+// naming the ASCII bulletin, or the ANSI one when only that holds it.
+void report_removal(const Removal& removal, const Newspaper& paper, Console& console);
 
 }  // namespace kovran

@@ -48,34 +48,48 @@ struct Listing {
   int exit_status = -1;
 };
 
-TEST(ListArticles, ListsTheAsciiBulletinOrTheAnsiOneWhenThereIsNoAsciiBulletin) {
-  const std::string ascii =
-      bulletin(Kind::ascii,
-               {article(Kind::ascii, "Board news", "12/21/93", "10:07"),
-                article(Kind::ascii, "Caf\x82 opens", "12/20/93"),
-                article(Kind::ascii, "Old", "12/01/93"), article(Kind::ascii, "Odd", "12/24/93")});
-  const std::string ansi = bulletin(Kind::ansi, {article(Kind::ansi, "Only in ANSI", "12/19/93")});
+TEST(ListArticles, ListsEachArticleOfEitherBulletinOnce) {
+  const std::vector<std::string> ascii_articles = {
+      article(Kind::ascii, "Board news", "12/21/93", "10:07"),
+      article(Kind::ascii, "Caf\x82 opens", "12/20/93"), article(Kind::ascii, "Old", "12/01/93"),
+      article(Kind::ascii, "Odd", "12/24/93")};
+  const std::vector<std::string> ansi_articles = {
+      article(Kind::ansi, "Board news", "12/21/93", "10:07"),
+      article(Kind::ansi, "Caf\x82 opens", "12/20/93"), article(Kind::ansi, "Old", "12/01/93"),
+      article(Kind::ansi, "Odd", "12/24/93")};
+  const std::string ascii = bulletin(Kind::ascii, ascii_articles);
+  const std::string ansi = bulletin(Kind::ansi, ansi_articles);
+  const std::string in_step =
+      "Articles in NEWS.ASC, newest first:\n"
+      "    1  12/21/93 at 10:07       0 days  Board news\n"
+      "    2  12/20/93 at 08:15       1 day   Caf\x82 opens\n"
+      "    3  12/01/93 at 08:15      20 days  Old\n"
+      "    4  12/24/93 at 08:15  after today  Odd\n";
+  const std::string only_ansi = article(Kind::ansi, "Only in ANSI", "12/19/93");
   const struct {
     const char* name;
     std::optional<std::string> ascii, ansi;
     std::string output;
   } cases[] = {
-      {"both: the ASCII one", ascii, ansi,
-       "Articles in NEWS.ASC, newest first:\n"
-       "    1  12/21/93 at 10:07       0 days  Board news\n"
-       "    2  12/20/93 at 08:15       1 day   Caf\x82 opens\n"
-       "    3  12/01/93 at 08:15      20 days  Old\n"
-       "    4  12/24/93 at 08:15  after today  Odd\n"},
-      {"no ASCII bulletin", std::nullopt, ansi,
-       "Articles in NEWS.ANS, newest first:\n"
-       "    1  12/19/93 at 08:15       2 days  Only in ANSI\n"},
-      {"no ANSI bulletin",
-       bulletin(Kind::ascii, {article(Kind::ascii, "Board news", "12/21/93", "10:07")}),
-       std::nullopt,
-       "Articles in NEWS.ASC, newest first:\n"
-       "    1  12/21/93 at 10:07       0 days  Board news\n"},
-      {"no articles", bulletin(Kind::ascii, {}), ansi,
+      {"both hold the same articles", ascii, ansi, in_step},
+      {"only the ASCII bulletin", ascii, std::nullopt, in_step},
+      {"only the ANSI bulletin", std::nullopt, ansi,
+       "Articles in NEWS.ANS, newest first:\n" + in_step.substr(in_step.find('\n') + 1)},
+      {"out of step",
+       bulletin(Kind::ascii, {ascii_articles[0], ascii_articles[1], ascii_articles[3]}),
+       bulletin(Kind::ansi, {ansi_articles[0], only_ansi, ansi_articles[2], ansi_articles[3]}),
+       "Articles in NEWS.ASC and NEWS.ANS, newest first:\n"
+       "    1  12/21/93 at 10:07       0 days              Board news\n"
+       "    2  12/20/93 at 08:15       1 day   ASCII only  Caf\x82 opens\n"
+       "    3  12/19/93 at 08:15       2 days  ANSI only   Only in ANSI\n"
+       "    4  12/01/93 at 08:15      20 days  ANSI only   Old\n"
+       "    5  12/24/93 at 08:15  after today              Odd\n"},
+      {"no articles in either", bulletin(Kind::ascii, {}), bulletin(Kind::ansi, {}),
        "Articles in NEWS.ASC, newest first:\nNEWS.ASC holds no articles.\n"},
+      {"articles in the ANSI bulletin alone", bulletin(Kind::ascii, {}),
+       bulletin(Kind::ansi, {only_ansi}),
+       "Articles in NEWS.ASC and NEWS.ANS, newest first:\n"
+       "    1  12/19/93 at 08:15       2 days  ANSI only   Only in ANSI\n"},
       {"no bulletin", std::nullopt, std::nullopt,
        "Neither NEWS.ASC nor NEWS.ANS exists: there are no articles.\n"},
   };
@@ -87,16 +101,23 @@ TEST(ListArticles, ListsTheAsciiBulletinOrTheAnsiOneWhenThereIsNoAsciiBulletin) 
   }
 }
 
+// A bulletin that is there but cannot be read is not passed over: the
+// numbers would not be the newspaper's.
 TEST(ListArticles, ReportsWhatCannotBeRead) {
-  MemoryFileSystem files;
-  files.add_file("KOVRAN.CFG", kConfig);
-  files.add_directory("NEWS.ASC");
-  files.add_file("NEWS.ANS", bulletin(Kind::ansi, {article(Kind::ansi, "News", "12/19/93")}));
   FixedClock clock(kToday);
-  RecordingConsole console;
-  // An ASCII bulletin that is there but cannot be read is not passed over.
-  EXPECT_EQ(list_articles(files, clock, console), 1);
-  EXPECT_EQ(console.output, "File Error: Error occured trying to read NEWS.ASC!\n");
+  const std::string news = "News";
+  for (const Kind unreadable : {Kind::ascii, Kind::ansi}) {
+    const Kind readable = unreadable == Kind::ascii ? Kind::ansi : Kind::ascii;
+    const std::string name = unreadable == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS";
+    MemoryFileSystem files;
+    files.add_file("KOVRAN.CFG", kConfig);
+    files.add_directory(name);
+    files.add_file(readable == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS",
+                   bulletin(readable, {article(readable, news, "12/19/93")}));
+    RecordingConsole console;
+    EXPECT_EQ(list_articles(files, clock, console), 1);
+    EXPECT_EQ(console.output, "File Error: Error occured trying to read " + name + "!\n");
+  }
 
   MemoryFileSystem no_config;
   RecordingConsole quiet;
@@ -123,24 +144,37 @@ struct OpenedPair {
   Newspaper paper;
 };
 
-TEST(FindRemoval, NamesTheArticleByNumberInTheListedBulletin) {
-  const std::string ascii = bulletin(Kind::ascii, {article(Kind::ascii, "One", "12/21/93"),
-                                                   article(Kind::ascii, "Two", "12/20/93")});
-  const std::string ansi = bulletin(Kind::ansi, {article(Kind::ansi, "Two", "12/20/93")});
+TEST(FindRemoval, NamesTheArticleByItsNumberInTheNewspaper) {
+  const std::string one = article(Kind::ascii, "One", "12/21/93");
+  const std::string two = article(Kind::ascii, "Two", "12/20/93");
+  const std::string ansi_one = article(Kind::ansi, "One", "12/21/93");
+  const std::string ansi_two = article(Kind::ansi, "Two", "12/20/93");
+  const std::string ansi_new = article(Kind::ansi, "New", "12/21/93");
   const struct {
     const char* name;
     std::optional<std::string> ascii, ansi;
     int number;
-    Kind listed;
+    int ascii_number, ansi_number;
     std::string headline;  // or the failure
   } cases[] = {
-      {"ASCII numbers", ascii, ansi, 2, Kind::ascii, "Two"},
-      {"ANSI numbers without an ASCII bulletin", std::nullopt, ansi, 1, Kind::ansi, "Two"},
-      {"beyond the last", ascii, ansi, 3, Kind::ascii,
+      {"in step", bulletin(Kind::ascii, {one, two}), bulletin(Kind::ansi, {ansi_one, ansi_two}), 2,
+       2, 2, "Two"},
+      {"ANSI lacks it", bulletin(Kind::ascii, {one, two}), bulletin(Kind::ansi, {ansi_one}), 2, 2,
+       0, "Two"},
+      {"ANSI holds one more on top", bulletin(Kind::ascii, {two}),
+       bulletin(Kind::ansi, {ansi_new, ansi_two}), 2, 1, 2, "Two"},
+      {"only ANSI holds it", bulletin(Kind::ascii, {two}),
+       bulletin(Kind::ansi, {ansi_new, ansi_two}), 1, 0, 1, "New"},
+      {"no ASCII bulletin", std::nullopt, bulletin(Kind::ansi, {ansi_two}), 1, 0, 1, "Two"},
+      {"beyond the last", bulletin(Kind::ascii, {one, two}),
+       bulletin(Kind::ansi, {ansi_one, ansi_two}), 3, 0, 0,
        "There is no article 3 in NEWS.ASC: it holds 2 articles.\n"},
-      {"one article", std::nullopt, ansi, 2, Kind::ansi,
+      {"beyond the last out of step", bulletin(Kind::ascii, {two}),
+       bulletin(Kind::ansi, {ansi_new, ansi_two}), 3, 0, 0,
+       "There is no article 3 in NEWS.ASC and NEWS.ANS: together they hold 2 articles.\n"},
+      {"one article", std::nullopt, bulletin(Kind::ansi, {ansi_two}), 2, 0, 0,
        "There is no article 2 in NEWS.ANS: it holds 1 article.\n"},
-      {"no bulletin", std::nullopt, std::nullopt, 1, Kind::ascii,
+      {"no bulletin", std::nullopt, std::nullopt, 1, 0, 0,
        "There is no article 1 to remove: there is no bulletin to take it from.\n"},
   };
   for (const auto& c : cases) {
@@ -153,36 +187,53 @@ TEST(FindRemoval, NamesTheArticleByNumberInTheListedBulletin) {
       continue;
     }
     ASSERT_OK(removal);
-    EXPECT_EQ(removal.value().listed, c.listed);
-    EXPECT_EQ(removal.value().number, c.number);
-    EXPECT_EQ(removal.value().id, (ArticleId{"12/20/93", "08:15", c.headline}));
+    const NewspaperEntry& found = removal.value().article;
+    EXPECT_EQ(found.number, c.number);
+    EXPECT_EQ(found.ascii_number, c.ascii_number);
+    EXPECT_EQ(found.ansi_number, c.ansi_number);
+    EXPECT_EQ(found.id.headline, c.headline);
   }
 }
 
-TEST(FindRemoval, TakesNoNumberFromAnAsciiBulletinThatCouldNotBeOpened) {
-  OpenedPair pair(std::nullopt, bulletin(Kind::ansi, {article(Kind::ansi, "Two", "12/20/93")}));
-  pair.paper.ascii.publishable = false;  // there, but it could not be read
-  EXPECT_EQ(listed_bulletin(pair.paper), nullptr);
-  EXPECT_FALSE(find_removal(pair.files, pair.paper, 1, kToday).ok());
+TEST(FindRemoval, TakesNoNumberWhileABulletinCouldNotBeOpened) {
+  for (const Kind unreadable : {Kind::ascii, Kind::ansi}) {
+    OpenedPair pair(bulletin(Kind::ascii, {article(Kind::ascii, "Two", "12/20/93")}),
+                    bulletin(Kind::ansi, {article(Kind::ansi, "Two", "12/20/93")}));
+    Bulletin& there = unreadable == Kind::ascii ? pair.paper.ascii : pair.paper.ansi;
+    there.old.reset();
+    there.publishable = false;  // there, but it could not be read
+    const Result<Removal> removal = find_removal(pair.files, pair.paper, 1, kToday);
+    ASSERT_FALSE(removal.ok());
+    EXPECT_EQ(removal.status().message(), "Nothing was removed: " + there.pathname +
+                                              " cannot be read, so the articles cannot be "
+                                              "numbered.\n");
+  }
 }
 
-TEST(ReportRemoval, SaysWhichArticle) {
-  Removal removal{Kind::ascii, 2, {"12/20/93", "08:15", "Caf\x82\tnews"}};
+TEST(ReportRemoval, SaysWhichArticleOfWhichBulletin) {
+  Newspaper paper;
+  paper.ascii.pathname = "NEWS.ASC";
+  paper.ansi.pathname = "NEWS.ANS";
+  Removal removal;
+  removal.article = {2, {"12/20/93", "08:15", "Caf\x82\tnews"}, 1, 2, 2};
   RecordingConsole console;
-  report_removal(removal, "NEWS.ASC", console);
+  report_removal(removal, paper, console);
   EXPECT_EQ(console.output,
             " \xFE Removing article 2 of NEWS.ASC, posted 12/20/93 at 08:15: Caf\x82?news\n");
 
-  Removal odd{Kind::ascii,
-              1,
-              {std::string("12\x07"
-                           "20\0"
-                           "93",
-                           8),
-               "", "Odd"}};
+  Removal odd;
+  odd.article = {1,
+                 {std::string("12\x07"
+                              "20\0"
+                              "93",
+                              8),
+                  "", "Odd"},
+                 0,
+                 0,
+                 1};
   RecordingConsole odd_console;
-  report_removal(odd, "NEWS.ASC", odd_console);
-  EXPECT_EQ(odd_console.output, " \xFE Removing article 1 of NEWS.ASC, posted 12?20?93: Odd\n");
+  report_removal(odd, paper, odd_console);
+  EXPECT_EQ(odd_console.output, " \xFE Removing article 1 of NEWS.ANS, posted 12?20?93: Odd\n");
 }
 
 }  // namespace

@@ -287,10 +287,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     }
   }
   if (!open_twins(run)) exit_status = kExitFailure;
-  if (removal) {
-    const Bulletin& listed = removal->listed == Kind::ascii ? paper.ascii : paper.ansi;
-    report_removal(*removal, listed.pathname, run.console);
-  }
+  if (removal) report_removal(*removal, paper, run.console);
   note(delete_scheme(paper, settings.keepdays, run.stamp.today, run.adding, run.console,
                      removal ? &*removal : nullptr));
   if (earlier && earlier->found()) run.console.alert(posted_before_warning(*earlier->found()));

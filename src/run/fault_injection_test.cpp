@@ -509,7 +509,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scenario{"Posting", {"ARTICLE.TXT"}}, Scenario{"Maintenance", {}},
                       Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
                       Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
-                      Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"}),
+                      Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
+                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
