@@ -2,6 +2,7 @@
 // operation or lose power, a fixed clock, and a console that records.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,12 +93,9 @@ class MemoryFileSystem : public FileSystem {
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }
-  // Another process holds the lock on the file or the folder `path`: a run
+  // Another process holds the lock on the file `path`: a run
   // that waits for it would wait for ever.
   void hold_lock(const std::string& path) { locks_.insert(normal_path(path)); }
-  void hold_directory_lock(const std::string& path) {
-    locks_.insert("folder " + normal_path(path));
-  }
   static std::string normal_path(const std::string& path);
 
   // For the files handed out: counts one operation and says whether it fails.
@@ -142,10 +140,14 @@ class FixedClock : public Clock {
  public:
   explicit FixedClock(LocalTime time) : time_(time) {}
   LocalTime now() override { return time_; }
+  int utc_offset(const LocalTime& local) override { return offset_ ? offset_(local) : 0; }
   void set(LocalTime time) { time_ = time; }
+  // The machine's zone; UTC unless set.
+  void set_zone(std::function<int(const LocalTime&)> offset) { offset_ = std::move(offset); }
 
  private:
   LocalTime time_;
+  std::function<int(const LocalTime&)> offset_;
 };
 
 // Records what was written; the block character as byte FE, or in UTF-8
