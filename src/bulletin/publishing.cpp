@@ -120,7 +120,7 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
   if (!work.ok()) return file_error("write", path, work.status());
   Folder& folder = *web.place.folder;
   const std::string& name = web.place.name;
-  ReplaceTarget target{&web.place, std::nullopt, true};
+  ReplaceTarget target{&web.place, std::nullopt, true, nullptr};
   if (Result<FileInfo> old = folder.look(name); old.ok()) {
     if (!old.value().is_regular) {
       return file_error("write", path, Status::error("", "Not a regular file"));
