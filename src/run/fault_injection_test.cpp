@@ -82,16 +82,32 @@ const std::map<std::string, std::string> kAttributes = {
 };
 
 // `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
-void prepare(MemoryFileSystem& fs, const char* lost = nullptr) {
+// What the run before the previous one published: for an undo to put back.
+std::string kept_version(const BulletinFile& b) {
+  const std::string article =
+      b.path == std::string("NEWS.ANS")
+          ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n"
+          : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n";
+  return to_dos(" -=- Kovran Version 1.10 =-=  -=- \n\n\n" + article + "\nOnly this.\n\n");
+}
+
+// `kept`: each bulletin has a version kept beside it for an undo.
+void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false) {
   fs.add_directory("news");
   fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
                                    "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
   fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   for (const BulletinFile& b : kBulletins) {
-    if (lost != nullptr && std::string_view(lost) == b.path) continue;
-    fs.add_file(b.path, b.previous, b.mode);
-    for (const auto& [name, value] : kAttributes) fs.set_attribute(b.path, name, value);
+    if (lost == nullptr || std::string_view(lost) != b.path) {
+      fs.add_file(b.path, b.previous, b.mode);
+      for (const auto& [name, value] : kAttributes) fs.set_attribute(b.path, name, value);
+    }
+    if (kept) {
+      const std::string kept_path = std::string(b.path) + ".kovran-old";
+      fs.add_file(kept_path, kept_version(b), b.mode);
+      for (const auto& [name, value] : kAttributes) fs.set_attribute(kept_path, name, value);
+    }
   }
 }
 
@@ -206,6 +222,10 @@ class TracingFolder : public Folder {
   Status rename(const std::string& from, const std::string& to) override {
     log_.push_back("rename " + in(from) + " to " + in(to));
     return inner_->rename(from, to);
+  }
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    log_.push_back("exchange " + in(a) + " and " + in(b));
+    return inner_->exchange(a, b);
   }
   Status remove(const std::string& name) override {
     log_.push_back("remove " + in(name));
@@ -338,6 +358,7 @@ struct Scenario {
   std::vector<std::string> args;
   bool hard_links = true;      // false: publishing copies, as on FAT
   const char* lost = nullptr;  // a bulletin that is not there at first
+  bool kept = false;           // each bulletin has a version kept for an undo
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -348,7 +369,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost);
+    prepare(fs, GetParam().lost, GetParam().kept);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     if (GetParam().lost != nullptr) {
@@ -451,7 +472,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs, GetParam().lost);
+      prepare(fs, GetParam().lost, GetParam().kept);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -486,7 +507,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost);
+    prepare(fs, GetParam().lost, GetParam().kept);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -510,7 +531,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
                       Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
                       Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
-                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"}),
+                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
+                      // A second undo puts back what the first took away.
+                      Scenario{"Undo", {"--undo"}, true, nullptr, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
