@@ -426,7 +426,7 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
     char buffer[64 * 1024];
     for (;;) {
       Result<std::size_t> got = watched.read(buffer, sizeof buffer);
-      if (!got.ok() || got.value() == 0) break;
+      if (!got.ok() || got.value() == 0 || earlier.found()) break;
     }
     if (earlier.found()) console.alert(posted_before_warning(*earlier.found()));
   }
