@@ -59,7 +59,8 @@ void check_after_run(const MemoryFileSystem& files, const RunResult& result,
     if (name == "KOVRAN.CFG" || name == "KOVRAN.LCK") continue;
     const bool bulletin = name == filed_name(line(1)) || name == filed_name(line(2));
     if (!bulletin && (name == page || name == feed)) {
-      check(ends_with(bytes, "</html>\n") || ends_with(bytes, "</feed>\n"),
+      // A run that stopped early left the file there as it was.
+      check(ends_with(bytes, "</html>\n") || ends_with(bytes, "</feed>\n") || is_dos_text(bytes),
             "the web page and the feed are written whole", visible(name));
       continue;
     }
