@@ -126,7 +126,7 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(options.standard_input.c_str(), O_RDONLY);
     if (in < 0 || dup2(stdout_fd, STDOUT_FILENO) < 0 || dup2(in, STDIN_FILENO) < 0 ||
         chdir(directory.c_str()) != 0) {
       _exit(126);
@@ -275,6 +275,15 @@ std::string write_error(const std::string& path) {
 }
 
 std::string reason_line(std::string_view reason) { return "   (" + std::string(reason) + ")\n"; }
+
+std::string as_shown(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\n') || (byte >= 0x7F && byte <= 0x9F)) c = '?';
+  }
+  return shown;
+}
 
 Stamp stamp_of(const std::string& when) {
   return {when.substr(5, 2) + "/" + when.substr(8, 2) + "/" + when.substr(2, 2),

@@ -71,6 +71,7 @@ inline const std::string kWhen = "2026-12-21 10:07:00";
 struct RunOptions {
   std::string when = kWhen;  // "YYYY-MM-DD HH:MM:SS"
   std::map<std::string, std::string> environment = {{"LC_ALL", "C"}};
+  std::string standard_input = "/dev/null";  // opened for reading as the run's standard input
 };
 
 struct ProgramResult {
@@ -83,7 +84,8 @@ ProgramResult run_kovran(const std::string& directory, const std::vector<std::st
                          const RunOptions& options = {});
 
 // Starts kovran without waiting, its standard output on `stdout_fd` (the
-// caller keeps and closes it) and its standard input on /dev/null.
+// caller keeps and closes it) and its standard input on
+// RunOptions::standard_input.
 pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
                    int stdout_fd, const RunOptions& options = {});
 
@@ -192,6 +194,11 @@ std::string write_error(const std::string& path);
 // "No such file or directory", indented and in parentheses.
 std::string reason_line(std::string_view reason);
 inline const std::string kNoSuchFile = "   (No such file or directory)\n";
+
+// Console text as a console that is not UTF-8 shows it (LC_ALL=C, as runs
+// have unless a test says otherwise): every byte that a terminal acts on,
+// 00-1F but the line end, 7F and 80-9F, is '?'.
+std::string as_shown(std::string_view text);
 
 // What a wrong command line prints after the banner: the message, the
 // line that names `problem` and the hint.

@@ -12,6 +12,8 @@ struct MemoryFileSystem::Node {
   std::uint32_t group = 0;
   std::uint64_t inode = 0;
   bool link = false;
+  FileType type = FileType::regular;  // of what is no link
+  std::map<std::string, std::string> attributes;
 };
 
 namespace {
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* kNoSuchFile = "No such file or directory";
 constexpr const char* kIsAFolder = "Is a directory";
 constexpr const char* kExists = "File exists";
+constexpr std::string_view kAccessList = "system.posix_acl_access";
 
 std::string normal(const std::string& path) {
   std::string p = path;
@@ -41,11 +44,14 @@ std::string key_in(const std::string& folder, const std::string& name) {
 constexpr const char* kLoop = "Too many levels of symbolic links";
 constexpr const char* kNotAFolder = "Not a directory";
 constexpr const char* kDenied = "Permission denied";
+constexpr const char* kNoDevice = "No such device or address";
 
 FileInfo node_info(const MemoryFileSystem::Node& node) {
   FileInfo result;
-  result.is_regular = !node.link;
+  result.type = node.link ? FileType::other : node.type;
+  result.is_regular = result.type == FileType::regular;
   result.is_link = node.link;
+  result.size = result.is_regular ? node.data.size() : 0;
   result.mode = node.link ? 0777 : node.mode;
   result.owner = node.owner;
   result.group = node.group;
@@ -68,6 +74,8 @@ class MemoryReadable : public ReadableFile {
   MemoryReadable(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node,
                  const std::string* data)
       : fs_(fs), node_(std::move(node)), data_(data), generation_(fs.generation()) {}
+
+  const MemoryFileSystem::Node& node() const { return *node_; }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("read");
@@ -119,6 +127,16 @@ class MemoryWritable : public WritableFile {
     // does when it is not allowed.
     if (fs_.user() == std::uint32_t{0}) node_->owner = owner;
     node_->group = group;
+    return Status();
+  }
+  Status take_extended_attributes(ReadableFile& old) override {
+    if (Status s = check("set attributes"); !s.ok()) return s;
+    const auto* source = dynamic_cast<const MemoryReadable*>(&old);
+    if (source == nullptr) return Status();
+    const std::map<std::string, std::string>& taken = source->node().attributes;
+    for (const auto& [name, value] : taken) node_->attributes[name] = value;
+    if (taken.count(std::string(kAccessList)) == 0)
+      node_->attributes.erase(std::string(kAccessList));
     return Status();
   }
 
@@ -195,6 +213,7 @@ class MemoryFolder : public Folder {
     if (it == fs_.names_.end()) return Status::not_found("no such file: " + key, kNoSuchFile);
     if (it->second->link) return Status::error("a link: " + key, kLoop);
     if (fs_.unreadable_.count(key) != 0) return Status::error("denied: " + key, kDenied);
+    if (it->second->type == FileType::socket) return Status::error("a socket: " + key, kNoDevice);
     return std::unique_ptr<ReadableFile>(
         std::make_unique<MemoryReadable>(fs_, it->second, &it->second->data));
   }
@@ -240,6 +259,18 @@ class MemoryFolder : public Folder {
     fs_.names_.erase(it);
     fs_.names_[key] = node;
     return Status();
+  }
+
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    if (fs_.operation_fails()) return injected("rename");
+    if (!fs_.exchange_) return false;
+    auto first = fs_.names_.find(key_of(a));
+    auto second = fs_.names_.find(key_of(b));
+    if (first == fs_.names_.end() || second == fs_.names_.end()) {
+      return Status::not_found("no such file: " + (first == fs_.names_.end() ? a : b), kNoSuchFile);
+    }
+    std::swap(first->second, second->second);
+    return true;
   }
 
   Status remove(const std::string& name) override {
@@ -349,6 +380,17 @@ std::optional<std::string> MemoryFileSystem::link_target(const std::string& path
   return it->second->data;
 }
 
+void MemoryFileSystem::set_attribute(const std::string& path, const std::string& name,
+                                     std::string value) {
+  names_.at(follow(normal(path)))->attributes[name] = std::move(value);
+}
+
+std::map<std::string, std::string> MemoryFileSystem::attributes(const std::string& path) const {
+  auto it = names_.find(follow(normal(path)));
+  if (it == names_.end()) return {};
+  return it->second->attributes;
+}
+
 std::vector<std::string> MemoryFileSystem::file_names() const {
   std::vector<std::string> result;
   for (const auto& entry : names_) result.push_back(entry.first);
@@ -384,6 +426,7 @@ FileInfo MemoryFileSystem::directory_info(const std::string& key) const {
   const Directory& folder = directories_.at(normal(key));
   FileInfo result;
   result.is_directory = true;
+  result.type = FileType::directory;
   result.mode = folder.mode;
   result.owner = folder.owner;
   result.group = folder.owner;
@@ -400,8 +443,28 @@ Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_for_reading(const s
   if (it == names_.end()) return Status::not_found("no such file: " + path, kNoSuchFile);
   if (it->second->link) return Status::error("too many links: " + path, kLoop);
   if (unreadable_.count(p) != 0) return Status::error("denied: " + path, kDenied);
+  if (it->second->type == FileType::socket) return Status::error("a socket: " + path, kNoDevice);
   return std::unique_ptr<ReadableFile>(
       std::make_unique<MemoryReadable>(*this, it->second, &it->second->data));
+}
+
+Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_standard_input() {
+  if (operation_fails()) return injected("open");
+  if (!standard_input_) return Status::error("no standard input", "Bad file descriptor");
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<MemoryReadable>(*this, standard_input_, &standard_input_->data));
+}
+
+void MemoryFileSystem::set_type(const std::string& path, FileType type) {
+  auto it = names_.find(normal(path));
+  if (it != names_.end()) it->second->type = type;
+}
+
+void MemoryFileSystem::set_standard_input(std::string content, FileType type) {
+  standard_input_ = std::make_shared<Node>();
+  standard_input_->data = std::move(content);
+  standard_input_->type = type;
+  standard_input_->inode = next_inode_++;
 }
 
 Result<std::unique_ptr<WritableFile>> MemoryFileSystem::create_for_writing(const std::string& path,

@@ -52,10 +52,19 @@ class MemoryFileSystem : public FileSystem {
   void name_user(std::uint32_t user, std::string name) { user_names_[user] = std::move(name); }
   // Through a link at the end of `path`, as a reader of the path sees it.
   std::optional<std::string> content(const std::string& path) const;
+  // Makes the file at `path` stand for something else, a named pipe or a
+  // device say, reading as its content; a socket cannot be opened.
+  void set_type(const std::string& path, FileType type);
+  // What standard input holds, and what it is.
+  void set_standard_input(std::string content, FileType type = FileType::fifo);
   std::optional<FileInfo> info(const std::string& path) const;
   // The target of the link `path`, if it is one.
   std::optional<std::string> link_target(const std::string& path) const;
   std::vector<std::string> file_names() const;  // every file and link, sorted
+  // Extended attributes, by name; "system.posix_acl_access" stands for an
+  // access list, which a new file takes only from the file it replaces.
+  void set_attribute(const std::string& path, const std::string& name, std::string value);
+  std::map<std::string, std::string> attributes(const std::string& path) const;
 
   // Operation `k` fails; with `persistent`, every operation from `k` on. A
   // failing append writes the first half of its bytes first.
@@ -70,6 +79,7 @@ class MemoryFileSystem : public FileSystem {
 
   // Operations.
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override;
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
@@ -78,6 +88,7 @@ class MemoryFileSystem : public FileSystem {
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;
   Status sync_directory(const std::string& path) override;
+  bool keeps_extended_attributes() const override { return true; }
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
@@ -88,6 +99,8 @@ class MemoryFileSystem : public FileSystem {
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }
+  // A file system without a swap of two names: Folder::exchange() gives false.
+  void set_exchange(bool supported) { exchange_ = supported; }
   // Another process holds the lock on the file `path`: a run
   // that waits for it would wait for ever.
   void hold_lock(const std::string& path) { locks_.insert(normal_path(path)); }
@@ -126,6 +139,8 @@ class MemoryFileSystem : public FileSystem {
   bool persistent_ = false;
   bool failed_ = false;
   bool hard_links_ = true;
+  bool exchange_ = true;
+  std::shared_ptr<Node> standard_input_;
 
   friend class MemoryLock;
   friend class MemoryFolder;

@@ -1,13 +1,19 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,10 +57,28 @@ class Descriptor {
   int fd_;
 };
 
+FileType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::regular;
+  if (S_ISDIR(mode)) return FileType::directory;
+  if (S_ISFIFO(mode)) return FileType::fifo;
+  if (S_ISCHR(mode)) return FileType::character_device;
+  if (S_ISBLK(mode)) return FileType::block_device;
+  if (S_ISSOCK(mode)) return FileType::socket;
+  return FileType::other;
+}
+
+// Clears O_NONBLOCK, with which a file was opened.
+bool blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 FileInfo info_of(const struct stat& info) {
   FileInfo result;
+  result.type = type_of(info.st_mode);
   result.is_regular = S_ISREG(info.st_mode);
   result.is_directory = S_ISDIR(info.st_mode);
+  result.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   result.is_link = S_ISLNK(info.st_mode);
   result.mode = info.st_mode & 07777;
   result.owner = info.st_uid;
@@ -64,9 +88,71 @@ FileInfo info_of(const struct stat& info) {
   return result;
 }
 
+// The access list of a file, as the kernel keeps it among the extended
+// attributes; libacl reads and writes the same bytes.
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The file system, or this kind of attribute on it, has no extended
+// attributes: there is nothing to keep.
+bool no_attributes_here(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The names of the extended attributes of `fd`; none where the file system
+// keeps none.
+Result<std::vector<std::string>> attribute_names(int fd, const std::string& path) {
+  std::vector<char> list;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (no_attributes_here(errno)) return std::vector<std::string>();
+      return errno_status("list attributes of", path);
+    }
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return errno_status("list attributes of", path);
+    // A name was added meanwhile: ask again.
+  }
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end =
+        std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(), '\0') - list.begin();
+    if (end > at) names.emplace_back(list.data() + at, end - at);
+    at = end + 1;
+  }
+  return names;
+}
+
+// The value of the attribute `name` of `fd`, or nothing when it has none
+// (any more) or the file system keeps none.
+Result<std::optional<std::string>> attribute_value(int fd, const char* name,
+                                                   const std::string& path) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENODATA || no_attributes_here(errno)) return std::optional<std::string>();
+      return errno_status("read attribute of", path);
+    }
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return std::optional<std::string>(std::move(value));
+    }
+    if (errno == ENODATA) return std::optional<std::string>();
+    if (errno != ERANGE) return errno_status("read attribute of", path);
+    // It grew meanwhile: ask again.
+  }
+}
+
 class PosixReadableFile : public ReadableFile {
  public:
-  PosixReadableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `await_writer`: a named pipe opened without waiting, whose first read
+  // waits for a writer.
+  PosixReadableFile(int fd, std::string path, bool await_writer = false)
+      : fd_(fd), path_(std::move(path)), await_writer_(await_writer) {}
 
   Result<FileInfo> info() override {
     struct stat info {};
@@ -78,6 +164,16 @@ class PosixReadableFile : public ReadableFile {
   const std::string& path() const { return path_; }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
+    if (await_writer_) {
+      // Until a writer comes, or one came and went, there is nothing to
+      // read, not even the end.
+      pollfd wanted{fd_.get(), POLLIN, 0};
+      while (::poll(&wanted, 1, -1) < 0) {
+        if (errno != EINTR) return errno_status("read", path_);
+      }
+      if (!blocking(fd_.get())) return errno_status("read", path_);
+      await_writer_ = false;
+    }
     for (;;) {
       const ssize_t got = ::read(fd_.get(), buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
@@ -88,7 +184,24 @@ class PosixReadableFile : public ReadableFile {
  private:
   Descriptor fd_;
   std::string path_;
+  bool await_writer_;
 };
+
+// Opened without waiting: opening a named pipe would wait for a writer,
+// and opening a device may wait for it (a serial line). A file that is
+// read is read waiting again; a pipe only once a writer came.
+Result<std::unique_ptr<ReadableFile>> open_readable(Descriptor& fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return errno_status("open", path);
+  }
+  const bool pipe = S_ISFIFO(info.st_mode);
+  if (!pipe && !blocking(fd.get())) return errno_status("open", path);
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<PosixReadableFile>(fd.release(), path, pipe));
+}
 
 class PosixWritableFile : public WritableFile {
  public:
@@ -158,6 +271,37 @@ class PosixWritableFile : public WritableFile {
       return Status();
     }
     return errno_status("chown", path_);
+  }
+
+  Status take_extended_attributes(ReadableFile& old) override {
+    auto* source = dynamic_cast<PosixReadableFile*>(&old);
+    if (source == nullptr) return Status();
+    Result<std::vector<std::string>> names = attribute_names(source->descriptor(), source->path());
+    if (!names.ok()) return names.status();
+    bool has_access_list = false;
+    for (const std::string& name : names.value()) {
+      Result<std::optional<std::string>> value =
+          attribute_value(source->descriptor(), name.c_str(), source->path());
+      if (!value.ok()) return value.status();
+      if (!value.value()) continue;  // taken away meanwhile
+      has_access_list = has_access_list || name == kAccessList;
+      // One the new file has already, such as the security label its
+      // folder gave it, needs no right to set it.
+      Result<std::optional<std::string>> own = attribute_value(fd_.get(), name.c_str(), path_);
+      if (own.ok() && own.value() == value.value()) continue;
+      const std::string& bytes = *value.value();
+      if (::fsetxattr(fd_.get(), name.c_str(), bytes.data(), bytes.size(), 0) != 0 &&
+          !no_attributes_here(errno)) {
+        return errno_status("set an attribute of", path_);
+      }
+    }
+    // Nor more access than the old file gave: a default access list of the
+    // folder the new file was made in gave it one of its own.
+    if (!has_access_list && ::fremovexattr(fd_.get(), kAccessList) != 0 && errno != ENODATA &&
+        !no_attributes_here(errno)) {
+      return errno_status("remove the access list of", path_);
+    }
+    return Status();
   }
 
  private:
@@ -261,16 +405,10 @@ class PosixFolder : public Folder {
 
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
     if (bad_name(name)) return errno_status("open", in(name));
-    Descriptor fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    Descriptor fd(::openat(fd_.get(), name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return errno_status("open", in(name));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return errno_status("stat", in(name));
-    if (S_ISDIR(info.st_mode)) {
-      errno = EISDIR;
-      return errno_status("open", in(name));
-    }
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<PosixReadableFile>(fd.release(), in(name)));
+    return open_readable(fd, in(name));
   }
 
   Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
@@ -301,6 +439,18 @@ class PosixFolder : public Folder {
       return errno_status("rename", in(from));
     }
     return Status();
+  }
+
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    if (bad_name(a) || bad_name(b)) return errno_status("rename", in(a));
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(fd_.get(), a.c_str(), fd_.get(), b.c_str(), RENAME_EXCHANGE) == 0) return true;
+    // An older kernel, or a file system without it (some network ones).
+    if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return false;
+    return errno_status("rename", in(a));
+#else
+    return false;
+#endif
   }
 
   Status remove(const std::string& name) override {
@@ -347,15 +497,18 @@ PathStyle native_path_style() { return PathStyle::posix; }
 
 Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const std::string& path) {
   if (unnameable(path)) return errno_status("open", path);
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errno_status("open", path);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
-  if (S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    return errno_status("open", path);
-  }
-  return std::unique_ptr<ReadableFile>(std::make_unique<PosixReadableFile>(fd.release(), path));
+  return open_readable(fd, path);
+}
+
+Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_standard_input() {
+  // A copy of the descriptor, so that closing the file leaves the
+  // process's standard input as it was.
+  Descriptor fd(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (fd.get() < 0) return errno_status("open", "standard input");
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<PosixReadableFile>(fd.release(), "standard input"));
 }
 
 Result<std::unique_ptr<WritableFile>> PosixFileSystem::create_for_writing(const std::string& path,
@@ -409,6 +562,8 @@ Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
   }
 #endif
 }
+
+bool PosixFileSystem::keeps_extended_attributes() const { return true; }
 
 Status PosixFileSystem::remove(const std::string& path) {
   if (unnameable(path)) return errno_status("remove", path);

@@ -8,12 +8,15 @@ namespace kovran {
 class PosixFileSystem : public FileSystem {
  public:
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override;
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status link(const std::string& from, const std::string& to) override;
   // In the kernel (copy_file_range) where it can, else by reading and writing.
   Status copy(ReadableFile& from, WritableFile& to) override;
+  // Extended attributes through flistxattr(), fgetxattr() and fsetxattr().
+  bool keeps_extended_attributes() const override;
   Status remove(const std::string& path) override;
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;

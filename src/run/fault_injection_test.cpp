@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -73,16 +74,40 @@ const BulletinFile kBulletins[] = {
             "\x1B[0;37m\x05\x10\n")},
 };
 
+// What each bulletin carries besides its bytes: an access list and an
+// attribute of the sysop's, which every new version takes over.
+const std::map<std::string, std::string> kAttributes = {
+    {"system.posix_acl_access", std::string("\x02\x00\x00\x00\x01\x00\x06\x00", 8)},
+    {"user.board", "main"},
+};
+
 // `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
-void prepare(MemoryFileSystem& fs, const char* lost = nullptr) {
+// What the run before the previous one published: for an undo to put back.
+std::string kept_version(const BulletinFile& b) {
+  const std::string article =
+      b.path == std::string("NEWS.ANS")
+          ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n"
+          : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n";
+  return to_dos(" -=- Kovran Version 1.10 =-=  -=- \n\n\n" + article + "\nOnly this.\n\n");
+}
+
+// `kept`: each bulletin has a version kept beside it for an undo.
+void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false) {
   fs.add_directory("news");
   fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
                                    "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
   fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   for (const BulletinFile& b : kBulletins) {
-    if (lost == nullptr || std::string_view(lost) != b.path)
+    if (lost == nullptr || std::string_view(lost) != b.path) {
       fs.add_file(b.path, b.previous, b.mode);
+      for (const auto& [name, value] : kAttributes) fs.set_attribute(b.path, name, value);
+    }
+    if (kept) {
+      const std::string kept_path = std::string(b.path) + ".kovran-old";
+      fs.add_file(kept_path, kept_version(b), b.mode);
+      for (const auto& [name, value] : kAttributes) fs.set_attribute(kept_path, name, value);
+    }
   }
 }
 
@@ -102,6 +127,7 @@ class TracingReadable : public ReadableFile {
     log_.push_back("fstat " + name_);
     return inner_->info();
   }
+  ReadableFile& inner() { return *inner_; }
 
  private:
   std::unique_ptr<ReadableFile> inner_;
@@ -134,6 +160,11 @@ class TracingWritable : public WritableFile {
   Status set_owner(std::uint32_t owner, std::uint32_t group) override {
     log_.push_back("chown " + name_);
     return inner_->set_owner(owner, group);
+  }
+  Status take_extended_attributes(ReadableFile& old) override {
+    log_.push_back("set attributes " + name_);
+    auto* traced = dynamic_cast<TracingReadable*>(&old);
+    return inner_->take_extended_attributes(traced != nullptr ? traced->inner() : old);
   }
 
  private:
@@ -191,6 +222,10 @@ class TracingFolder : public Folder {
   Status rename(const std::string& from, const std::string& to) override {
     log_.push_back("rename " + in(from) + " to " + in(to));
     return inner_->rename(from, to);
+  }
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    log_.push_back("exchange " + in(a) + " and " + in(b));
+    return inner_->exchange(a, b);
   }
   Status remove(const std::string& name) override {
     log_.push_back("remove " + in(name));
@@ -260,6 +295,7 @@ class TracingFileSystem : public FileSystem {
     log.push_back("sync folder " + path);
     return inner_.sync_directory(path);
   }
+  bool keeps_extended_attributes() const override { return inner_.keeps_extended_attributes(); }
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override {
     log.push_back("lock " + path);
     return inner_.lock(path, wait);
@@ -322,6 +358,7 @@ struct Scenario {
   std::vector<std::string> args;
   bool hard_links = true;      // false: publishing copies, as on FAT
   const char* lost = nullptr;  // a bulletin that is not there at first
+  bool kept = false;           // each bulletin has a version kept for an undo
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -332,7 +369,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost);
+    prepare(fs, GetParam().lost, GetParam().kept);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     if (GetParam().lost != nullptr) {
@@ -372,8 +409,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   }
 
   // Each bulletin exists, is the old or the new one byte for byte, and
-  // kept its mode; a lost one may still be missing. Gives which ones hold
-  // the new content.
+  // kept its mode and attributes; a lost one may still be missing. Gives
+  // which ones hold the new content.
   std::vector<bool> expect_whole(const MemoryFileSystem& fs) const {
     std::vector<bool> is_fresh;
     for (std::size_t i = 0; i < std::size(kBulletins); ++i) {
@@ -396,6 +433,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
                                                                    << *content;
       EXPECT_EQ(info->mode, b.mode);
+      EXPECT_EQ(fs.attributes(b.path), kAttributes);
     }
     return is_fresh;
   }
@@ -415,6 +453,10 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : fresh_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
       EXPECT_TRUE(info && info->mode == (was_lost(b) ? fresh_modes_[i] : b.mode)) << b.path;
+      // A rebuilt one had no old file to take them from.
+      if (!was_lost(b)) {
+        EXPECT_EQ(fs.attributes(b.path), kAttributes) << b.path;
+      }
     }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
   }
@@ -430,7 +472,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs, GetParam().lost);
+      prepare(fs, GetParam().lost, GetParam().kept);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -465,7 +507,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost);
+    prepare(fs, GetParam().lost, GetParam().kept);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -489,7 +531,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
                       Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
                       Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
-                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"}),
+                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
+                      // A second undo puts back what the first took away.
+                      Scenario{"Undo", {"--undo"}, true, nullptr, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -53,17 +53,20 @@ Result<std::string> identity(FileSystem& files, const std::string& path, bool by
 }
 
 // The files that publishing a bulletin writes: the bulletin itself, by the
-// file and by its name, and the replacement beside it.
+// file and by its name, and beside the file its path leads to the
+// replacement and the old version kept for an undo.
 struct Writes {
   std::string bulletin;
   std::string name;
   std::string replacement;
+  std::string old_version;  // kept for an undo
 };
 
 Result<Writes> writes_of(const std::string& pathname, const Place& place) {
   if (!place.folder) {
     const std::string id = "path " + normal_form(pathname);
-    return Writes{id, id, "path " + normal_form(replacement_name(pathname))};
+    return Writes{id, id, "path " + normal_form(replacement_name(pathname)),
+                  "path " + normal_form(old_version_name(pathname))};
   }
   Folder& folder = *place.folder;
   const std::string& name = place.name;
@@ -71,7 +74,8 @@ Result<Writes> writes_of(const std::string& pathname, const Place& place) {
   for (auto [id, result] :
        {std::pair{&writes.bulletin, identity_at(folder, name)},
         std::pair{&writes.name, name_in(folder, name)},
-        std::pair{&writes.replacement, identity_at(folder, replacement_name(name))}}) {
+        std::pair{&writes.replacement, identity_at(folder, replacement_name(name))},
+        std::pair{&writes.old_version, identity_at(folder, old_version_name(name))}}) {
     if (!result.ok()) return file_error("open", pathname, result.status());
     *id = result.value();
   }
@@ -116,8 +120,7 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper) {
   return Status();
 }
 
-Status check_bulletin_paths(FileSystem& files, const Settings& settings, const std::string* article,
-                            const Newspaper& paper) {
+Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper) {
   // NEWSTEMP.* is removed and made anew, never written through, so only its
   // name matters: a leftover that is also a published bulletin is no clash.
   std::vector<std::string> temp_names;
@@ -128,8 +131,10 @@ Status check_bulletin_paths(FileSystem& files, const Settings& settings, const s
     if (!id.ok()) return file_error("open", temp, id.status());
     temp_names.push_back(id.value());
   }
-  std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName)};
-  if (settings.extra_lines) others.push_back(std::string(kExtraInfoName));
+  // XTRAINFO.TXT whether it is shown or not: line 3 may be turned on later,
+  // and a bulletin written there would then be shown inside the next ones.
+  std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName),
+                                     std::string(kExtraInfoName)};
   if (article != nullptr) others.push_back(*article);
   std::vector<std::string> other_ids;
   for (const std::string& other : others) {
@@ -181,12 +186,19 @@ Status check_bulletin_paths(FileSystem& files, const Settings& settings, const s
       if (file.writes.bulletin == published[earlier].writes.bulletin) return refuse(file);
     }
     for (const std::string& other : other_ids) {
-      if (file.writes.bulletin == other || file.writes.replacement == other) return refuse(file);
+      if (file.writes.bulletin == other || file.writes.replacement == other ||
+          file.writes.old_version == other) {
+        return refuse(file);
+      }
     }
     if (is_temp_name(file.writes.name)) return refuse(file);
-    // Publishing one file must not clear away another as its leftover.
+    // Publishing one file must not clear away another as its leftover, or
+    // as the old version it keeps.
     for (std::size_t j = 0; j < published.size(); ++j) {
-      if (j != i && file.writes.bulletin == published[j].writes.replacement) return refuse(file);
+      if (j != i && (file.writes.bulletin == published[j].writes.replacement ||
+                     file.writes.bulletin == published[j].writes.old_version)) {
+        return refuse(file);
+      }
     }
   }
   return Status();
