@@ -6,7 +6,9 @@
 # out); or when a file that is not a test includes the test support
 # (src/test.h, and the test_*.h beside the code they serve).
 set -euo pipefail
-cd "$(dirname "$0")/../src"
+# The tree to check: src/, or the folder given (the check's own tests give
+# trees that break each rule).
+cd "${1:-$(dirname "$0")/../src}"
 
 rank() {
   case "$1" in
