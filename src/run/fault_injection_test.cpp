@@ -23,6 +23,8 @@ namespace {
 // Lines written with "\n" as they appear on disk, each end as CR LF.
 using testing::to_dos;
 
+constexpr std::uint32_t kMallory = 1001;
+
 const LocalTime kToday{2026, 3, 10, 9, 30, 0};
 
 // One bulletin in a folder of its own, one beside the run's own files.
@@ -74,16 +76,26 @@ const BulletinFile kBulletins[] = {
 };
 
 // `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
-void prepare(MemoryFileSystem& fs, const char* lost = nullptr) {
-  fs.add_directory("news");
+// With `shared`, the ASCII bulletin's folder is sticky and everyone may
+// write in it (as /tmp), the old ASCII bulletin is another user's, and the
+// ANSI one is reached through a link into store/.
+void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool shared = false) {
+  fs.add_directory("news", shared ? 01777 : 0755);
   fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
                                    "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
   fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
-  for (const BulletinFile& b : kBulletins) {
-    if (lost == nullptr || std::string_view(lost) != b.path)
-      fs.add_file(b.path, b.previous, b.mode);
+  if (shared) {
+    fs.add_directory("store");
+    fs.add_link("NEWS.ANS", "store/NEWS.ANS");
   }
+  for (const BulletinFile& b : kBulletins) {
+    if (lost != nullptr && std::string_view(lost) == b.path) continue;
+    const std::string path =
+        shared && std::string_view(b.path) == "NEWS.ANS" ? "store/NEWS.ANS" : b.path;
+    fs.add_file(path, b.previous, b.mode);
+  }
+  if (shared) fs.set_owner("news/NEWS.ASC", kMallory, kMallory);
 }
 
 // Passes each operation on to the memory file system and notes it, so that
@@ -322,6 +334,7 @@ struct Scenario {
   std::vector<std::string> args;
   bool hard_links = true;      // false: publishing copies, as on FAT
   const char* lost = nullptr;  // a bulletin that is not there at first
+  bool shared = false;         // see prepare()
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -332,7 +345,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost);
+    prepare(fs, GetParam().lost, GetParam().shared);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     if (GetParam().lost != nullptr) {
@@ -394,6 +407,15 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
                                                                    << *content;
       EXPECT_EQ(info->mode, b.mode);
+      if (GetParam().shared) {
+        // The other user's bulletin becomes root's once replaced; the link
+        // stays a link.
+        if (std::string_view(b.path) == "news/NEWS.ASC") {
+          EXPECT_EQ(info->owner, is_fresh.back() ? 0u : kMallory);
+        } else {
+          EXPECT_EQ(fs.link_target(b.path), "store/NEWS.ANS");
+        }
+      }
     }
     return is_fresh;
   }
@@ -428,7 +450,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs, GetParam().lost);
+      prepare(fs, GetParam().lost, GetParam().shared);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -463,7 +485,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost);
+    prepare(fs, GetParam().lost, GetParam().shared);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -487,7 +509,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
                       Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
                       Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
-                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"}),
+                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
+                      Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, true},
+                      Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
