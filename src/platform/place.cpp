@@ -136,10 +136,34 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
   }
 }
 
+namespace {
+
+// What the kernel's own links in /proc lead to when they stand for no file
+// in a folder, as /dev/stdin does for a pipe: "pipe:[4711]", "socket:[8]",
+// "anon_inode:[eventfd]".
+bool names_a_kernel_object(const std::string& name) {
+  const std::size_t colon = name.find(":[");
+  if (colon == std::string::npos || colon == 0 || name.back() != ']') return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<std::unique_ptr<ReadableFile>> open_resolved(FileSystem& files, const std::string& path) {
   Result<Place> place = resolve_path(files, path);
   if (!place.ok()) return place.status();
-  return place.value().folder->open_for_reading(place.value().name);
+  Result<std::unique_ptr<ReadableFile>> file =
+      place.value().folder->open_for_reading(place.value().name);
+  // Every link on the way passed; the last one leads to no file but to a
+  // pipe or the like, which only the kernel can open through it.
+  if (file.status().is_not_found() && names_a_kernel_object(place.value().name)) {
+    return files.open_for_reading(path);
+  }
+  return file;
 }
 
 }  // namespace kovran

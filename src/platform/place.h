@@ -31,7 +31,10 @@ inline constexpr std::string_view kForeignLink =
 // missing fails with not_found; the last name need not exist.
 Result<Place> resolve_path(FileSystem& files, const std::string& path);
 
-// Opens what `path` names for reading, through resolve_path().
+// Opens what `path` names for reading, through resolve_path(). A path that
+// ends in one of the kernel's links to a pipe or a socket, as /dev/stdin
+// and /dev/fd/N do, is opened by the kernel once every link on the way has
+// passed.
 Result<std::unique_ptr<ReadableFile>> open_resolved(FileSystem& files, const std::string& path);
 
 }  // namespace kovran

@@ -135,5 +135,31 @@ TEST(ResolvePath, TheFolderHeldIsNotRedirectedByALinkSwappedInLater) {
   EXPECT_EQ(files.content("pub/NEWS.ASC"), "bulletin");
 }
 
+// /dev/stdin of a run fed by a pipe: /proc's link leads to "pipe:[N]", no
+// name in any folder, and only the kernel opens it.
+TEST(OpenResolved, OpensAPipeThroughTheKernelsOwnLink) {
+  class WithAPipe : public MemoryFileSystem {
+   public:
+    Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
+      if (path == "/dev/fd/0") return MemoryFileSystem::open_for_reading("piped");
+      return MemoryFileSystem::open_for_reading(path);
+    }
+  };
+  WithAPipe files;
+  files.add_file("piped", "through a pipe");
+  files.add_directory("/dev");
+  files.add_directory("/dev/fd");
+  files.add_link("/dev/fd/0", "pipe:[4711]");
+  files.add_link("/dev/fd/1", "pipe-4711");
+  Result<std::unique_ptr<ReadableFile>> piped = open_resolved(files, "/dev/fd/0");
+  ASSERT_OK(piped);
+  char buffer[32];
+  Result<std::size_t> got = piped.value()->read(buffer, sizeof buffer);
+  ASSERT_OK(got);
+  EXPECT_EQ(std::string(buffer, got.value()), "through a pipe");
+  // Any other link that leads nowhere leads nowhere.
+  EXPECT_TRUE(open_resolved(files, "/dev/fd/1").status().is_not_found());
+}
+
 }  // namespace
 }  // namespace kovran
