@@ -302,19 +302,33 @@ TEST_F(SharedFolder, ALinkSwappedInAsTheRunOpensTheBulletinLeadsNowhere) {
 }
 
 // Anyone may replace a bulletin in a folder that everyone may write in
-// without the sticky bit, at any moment: such a folder is refused outright.
+// without the sticky bit, at any moment, or the link or folder that leads
+// to it: such a folder is refused outright, wherever it is on the way.
 TEST_F(SharedFolder, AFolderThatEveryUserMayWriteInIsRefused) {
-  ASSERT_EQ(chmod(work.file("pub").c_str(), 0777), 0);
-  work.write("pub/NEWS.ASC", "The old bulletin\r\n");
-  remember_pub();
-  const std::map<std::string, std::string> before = snapshot(work.path());
+  ASSERT_EQ(mkdir(work.file("open").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(work.file("open").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(work.file("store").c_str(), 0755), 0);
+  work.write("store/NEWS.ASC", "The old bulletin\r\n");
+  ASSERT_EQ(symlink("../store/NEWS.ASC", work.file("open/LINKED.ASC").c_str()), 0);
+  ASSERT_EQ(mkdir(work.file("open/inner").c_str(), 0755), 0);
+  work.write("open/NEWS.ASC", "The old bulletin\r\n");
+  for (const char* path : {"open/NEWS.ASC", "open/LINKED.ASC", "open/inner/NEWS.ASC"}) {
+    SCOPED_TRACE(path);
+    BoardSetup board = setup;
+    board.ascii_path = path;
+    write_setup(work, board);
+    remember_pub();
+    const std::map<std::string, std::string> before = snapshot(work.path());
+    const std::map<std::string, std::string> open_before = snapshot(work.file("open"));
 
-  const ProgramResult run = run_kovran(work.path(), {"ARTICLE.TXT"});
+    const ProgramResult run = run_kovran(work.path(), {"ARTICLE.TXT"});
 
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(
-      same_bytes(transcript(kWhen, open_error("pub/NEWS.ASC") + kEveryoneWrites), run.output));
-  expect_untouched(before);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(same_bytes(transcript(kWhen, open_error(path) + kEveryoneWrites), run.output));
+    expect_untouched(before);
+    EXPECT_EQ(snapshot(work.file("open")), open_before);
+    EXPECT_TRUE(same_bytes("The old bulletin\r\n", work.read("store/NEWS.ASC")));
+  }
 }
 
 // The run's inputs in a working directory that others may write in: her

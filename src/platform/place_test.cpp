@@ -62,9 +62,10 @@ TEST(ResolvePath, FollowsLinksOnTheWayAndAtTheEnd) {
   EXPECT_EQ(resolve_path(files, "loop").status().reason(), "Too many levels of symbolic links");
 }
 
-// The kernel's fs.protected_symlinks rule, whatever it is set to: a link in
-// a sticky folder that everyone may write in is followed only when it
-// belongs to the user running or to the folder's owner.
+// The kernel's fs.protected_symlinks rule, whatever it is set to, and for
+// folders without the sticky bit too: a link in a folder that everyone may
+// write in is followed only when it belongs to the user running or to the
+// folder's owner.
 TEST(ResolvePath, FollowsALinkOfAnotherUserOnlyWhereTheKernelWould) {
   struct Case {
     const char* name;
@@ -78,7 +79,8 @@ TEST(ResolvePath, FollowsALinkOfAnotherUserOnlyWhereTheKernelWould) {
       {"the same for the board's user", 01777, 0, kMallory, kBoard, false},
       {"the user's own link", 01777, 0, kBoard, kBoard, true},
       {"the folder owner's link", 01777, kBoard, kBoard, 0, true},
-      {"a folder without the sticky bit", 0777, 0, kMallory, 0, true},
+      {"a folder without the sticky bit", 0777, 0, kMallory, 0, false},
+      {"the user's own link there", 0777, 0, 0, 0, true},
       {"a folder others may not write in", 01775, kBoard, kMallory, 0, true},
   };
   for (const Case& c : cases) {
@@ -100,6 +102,8 @@ TEST(ResolvePath, FollowsALinkOfAnotherUserOnlyWhereTheKernelWould) {
       if (c.followed) {
         ASSERT_OK(place);
         EXPECT_EQ(read_through(place.value()), "secret");
+        // Whoever may write in pub/ could have swapped the link.
+        EXPECT_EQ(place.value().open_on_the_way, (c.folder_mode & 01002) == 0002);
       } else {
         ASSERT_FALSE(place.ok());
         EXPECT_FALSE(place.status().is_not_found());
