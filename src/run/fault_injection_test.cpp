@@ -397,7 +397,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       is_fresh.push_back(content == fresh_[i]);
       if (was_lost(b)) {
         EXPECT_TRUE(!content || *content == fresh_[i]) << "not the rebuilt one:\n" << *content;
-        if (content && info) EXPECT_EQ(info->mode, fresh_modes_[i]);
+        if (content && info) {
+          EXPECT_EQ(info->mode, fresh_modes_[i]);
+        }
         continue;
       }
       if (!content || !info) {
