@@ -25,19 +25,58 @@ std::string more_prompt_line(bool ansi) {
   return (ansi ? std::string(kArticleColors) : std::string()) + "\x05\x10\n";
 }
 
-// The headline is shown without the more-prompt code, which would make the
-// next run drop the bar line, and cut at 45 characters.
-std::string bar_line(bool ansi, std::string headline) {
-  for (std::size_t at; (at = headline.find("\x05\x10")) != std::string::npos;) {
-    headline.erase(at, 2);
+// The length of a colour sequence (ESC "[", digits and semicolons, a
+// letter) at `at`, or 0.
+std::size_t sequence_at(std::string_view text, std::size_t at) {
+  if (text.substr(at, 2) != "\x1b[") return 0;
+  for (std::size_t i = at + 2; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return i + 1 - at;
+    if ((c < '0' || c > '9') && c != ';') return 0;
   }
-  const std::string shown = headline.substr(0, 45);
+  return 0;
+}
+
+// What the ASCII bulletin keeps of typed text: all but colour sequences.
+std::string plain(std::string_view text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = sequence_at(text, i);
+    if (length == 0) kept += text[i];
+    i += length == 0 ? 1 : length;
+  }
+  return kept;
+}
+
+std::string without_more_prompt_codes(std::string text) {
+  for (std::size_t at; (at = text.find("\x05\x10")) != std::string::npos;) text.erase(at, 2);
+  return text;
+}
+
+// The headline is shown without the more-prompt code, which would make the
+// next run drop the bar line, and without colour sequences in the ASCII
+// bulletin; it is cut where it shows 45 characters, the sequences among
+// them counting for nothing.
+std::string bar_line(bool ansi, std::string headline) {
+  headline = without_more_prompt_codes(headline);
+  while (!ansi && plain(headline) != headline) {
+    headline = without_more_prompt_codes(plain(headline));
+  }
+  std::size_t cut = 0;
+  std::size_t visible = 0;
+  while (cut < headline.size() && visible < 45) {
+    const std::size_t length = sequence_at(headline, cut);
+    visible += length == 0 ? 1 : 0;
+    cut += length == 0 ? 1 : length;
+  }
+  const bool fits = plain(std::string_view(headline).substr(cut)).empty();
+  const std::string shown = fits ? headline : headline.substr(0, cut);
   const auto colored = [&](std::string_view colors) {
     return ansi ? std::string(colors) : std::string();
   };
   return colored(kBarColors) + "\xCD\xCD\xB9" + colored(kHeadlineColors) + std::string(shown) +
          colored(kBarColors) + "\xCC" +
-         std::string(std::min<std::size_t>(46 - shown.size(), 45), '\xCD') + "\xB9" +
+         std::string(std::min<std::size_t>(46 - visible, 45), '\xCD') + "\xB9" +
          colored(kDatetimeColors) + std::string(kStamp) + colored(kBarColors) + "\xCC\xCD\xCD";
 }
 
@@ -105,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string headline = ends_with(first, "\n") ? first.substr(0, first.size() - 1) : first;
   const std::string body = text.substr(first.size());
 
-  std::string ascii = header_block(false) + bar_line(false, headline) + "\n\n" + body + "\n" +
-                      old_ascii + more_prompt_line(false);
+  std::string ascii = header_block(false) + bar_line(false, headline) + "\n\n" + plain(body) +
+                      "\n" + old_ascii + more_prompt_line(false);
   std::string ansi = header_block(true) + bar_line(true, headline) + "\n\n";
   for (const std::string& chunk : chunks_of(body, 159)) ansi += std::string(kArticleColors) + chunk;
   ansi += "\n" + old_ansi + more_prompt_line(true);

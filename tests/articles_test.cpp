@@ -81,6 +81,59 @@ TEST(Utf8Article, IsPostedInCodePage437InBothBulletins) {
   expect_carried_over(dir, setup, posted, extra_info);
 }
 
+// What word processors and editors type by themselves, in articles as they
+// save them, and the bytes both bulletins must hold for them: each
+// character code page 437 lacks in its plain form, and no warning unless
+// one has none.
+TEST(Utf8Article, GivesThePlainFormOfWhatCodePage437Lacks) {
+  const struct {
+    const char* name;
+    std::string file;
+    Article posted;
+    std::string warning;
+  } cases[] = {
+      {"dashes and curly quotes",
+       "Caf\xC3\xA9 night \xE2\x80\x94 \xE2\x80\x9C"
+       "dance\xE2\x80\x9D\r\n"
+       "It\xE2\x80\x99s 8\xE2\x80\x93"
+       "11 pm\xE2\x80\xA6\r\n",
+       {"Caf\x82 night - \"dance\"", {"It's 8-11 pm..."}, stamp_of(kWhen)},
+       ""},
+      {"signs, spaces and bullets",
+       "Prices \xE2\x82\xAC"
+       "5 \xC2\xA9 \xE2\x84\xA2\r\n"
+       "\xE2\x80\xA2 one\xE2\x80\x89"
+       "two\xC2\xA0"
+       "three\r\n",
+       {"Prices EUR5 (C) TM",
+        {"\xF9 one two\xFF"
+         "three"},
+        stamp_of(kWhen)},
+       ""},
+      {"letters without their accents, and one with none",
+       "\xC3\x80 la \xC5\x93"
+       "uvre\r\nS\xC3\xB8ren \xE2\x99\xA3\r\n",
+       {"A la oeuvre", {"Soren ?"}, stamp_of(kWhen)},
+       "Warning: the article holds characters that code page 437 lacks; each became ?: U+2663.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const BoardSetup setup = all_on();
+    write_setup(dir, setup);
+    dir.write("ARTICLE.TXT", c.file);
+    const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_TRUE(same_bytes(transcript(kWhen, progress_line(kPosting) + progress_line(kUtf8Notice) +
+                                                 c.warning + progress_line(kCopying)),
+                           result.output));
+    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {c.posted}, false),
+                           dir.read("NEWS.ASC")));
+    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {c.posted}, false),
+                           dir.read("NEWS.ANS")));
+  }
+}
+
 // Bytes a DOS editor wrote: frames, shading, blocks, accented letters and
 // colour sequences. None of it is well-formed UTF-8, so none of it changes.
 TEST(Cp437Article, PassesByteForByteThroughBothBulletins) {
@@ -178,6 +231,37 @@ TEST(QuotingArticle, StaysWholeOverRunsAndExpiresWhole) {
         << list.output;
     EXPECT_EQ(list.output.find("As"), std::string::npos) << list.output;
   }
+}
+
+// Colour sequences typed into a headline count for nothing in the bar, so
+// enough of them would make the ANSI bar line longer than the next run
+// reads as one line, and the article would be lost there: the bar then
+// shows the headline without them, and says so.
+TEST(ColouredHeadline, TooManySequencesAreLeftOutOfTheBar) {
+  ScratchDir dir;
+  const BoardSetup setup = all_on();
+  write_setup(dir, setup);
+  std::string headline;
+  for (const char* word : {"Red", "Green", "Blue", "Cyan", "Pink"}) {
+    headline += std::string("\x1b[1;3") + std::to_string(headline.size() % 7 + 1) + "m" + word;
+  }
+  headline += "\x1b[0m";
+  dir.write("ARTICLE.TXT", headline + "\r\nBody.\r\n");
+  const Article shown{"RedGreenBlueCyanPink", {"Body."}, stamp_of(kWhen)};
+  const ProgramResult posted = run_kovran(dir.path(), {"ARTICLE.TXT"});
+  EXPECT_EQ(posted.exit_status, 0) << posted.output;
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen, progress_line(kPosting) +
+                            "Warning: the headline's colour sequences would make the ANSI bar line "
+                            "too long for the next run to read back; the bar shows the headline "
+                            "without them.\n" +
+                            progress_line(kCopying)),
+      posted.output));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ansi, setup, {shown}, false), dir.read("NEWS.ANS")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ascii, setup, {shown}, false), dir.read("NEWS.ASC")));
+  expect_carried_over(dir, setup, shown);
 }
 
 }  // namespace

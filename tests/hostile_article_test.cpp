@@ -58,6 +58,14 @@ std::vector<Row> article_rows() {
       posting_row(
           "TenMegabyteBodyLine",
           [] { return "Big day\r\n" + std::string(kTenMegabytes, 'Y') + "\r\nThe end\r\n"; }),
+      // A first line that long goes on in the body as it is read, so that
+      // memory stays flat while its length is counted for the warning.
+      [] {
+        const auto raw = [] { return std::string(kTenMegabytes, 'F') + "\r\nThe end\r\n"; };
+        Row row = posting_row("TenMegabyteFirstLine", raw, too_long_first_line(raw()));
+        row.memory_limit_kb = 8L * 1024;
+        return row;
+      }(),
       // Too long to be checked whole for UTF-8: posted as it is, with a
       // word, and read ahead no further than the first megabyte.
       [] {

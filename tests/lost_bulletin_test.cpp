@@ -1,6 +1,7 @@
 // A bulletin that is lost, deleted by hand or never written because its
 // folder was missing, comes back from its twin: the next run gives the
-// pair that the untouched pair would have given, byte for byte.
+// pair that the untouched pair would have given, byte for byte, but for
+// what the twin does not hold (the colours of the ANSI bulletin).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,19 +27,38 @@ const std::string kEsc = "\x1b";
 
 // One article in each bar style, a day apart; one with colour sequences
 // typed into its headline and body, one with lines longer than a chunk.
+// The first two are older than the keeping days by the next run.
 const std::vector<Posting> kPostings = {
     {"2026-12-01 08:00:00", 1, "Board news\nThe file areas moved.\n\nUploads go to UPLOADS.\n"},
-    {"2026-12-02 09:15:00", 2,
-     kEsc + "[1;31mRed" + kEsc + "[0m alert\n" + kEsc + "[1;32mGreen from the start\nBody " + kEsc +
-         "[5mblinks" + kEsc + "[0m here.\n"},
+    {"2026-12-02 09:15:00", 2, "Door games are back\nTrade Wars and LORD run again.\n"},
     {"2026-12-03 10:30:00", 3,
      "Long lines\n" + std::string(200, 'a') + "\n" + std::string(159, 'b') + "\n" +
          std::string(318, 'c') + "\nLast line without a line end"},
-    {"2026-12-04 11:45:00", 4, "Door games are back\nTrade Wars and LORD run again.\n"},
+    {"2026-12-04 11:45:00", 4,
+     kEsc + "[1;31mRed" + kEsc + "[0m alert\n" + kEsc + "[1;32mGreen from the start\nBody " + kEsc +
+         "[5mblinks" + kEsc + "[0m here.\n"},
     {"2026-12-05 12:00:00", 5, "A headline of fifty characters, cut at forty-five\n"},
     {"2026-12-06 13:10:00", 6, "Shaded bars\n\xB0\xB1\xB2 art in the body \xB2\xB1\xB0\n"},
     {"2026-12-07 14:20:00", 0, "The default bar\nLast one.\n"},
 };
+
+// The article file without the colour sequences typed into it, which the
+// ASCII bulletin leaves out: all that an ANSI bulletin rebuilt from it can
+// show.
+std::string without_typed_colours(const std::string& file) {
+  std::string plain;
+  for (std::size_t i = 0; i < file.size();) {
+    if (file.compare(i, 2, "\x1b[") == 0) {
+      const std::size_t end = file.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string::npos && file[end] == 'm') {
+        i = end + 1;
+        continue;
+      }
+    }
+    plain += file[i++];
+  }
+  return plain;
+}
 
 const std::string kNextRun = "2026-12-10 09:00:00";
 
@@ -53,11 +73,12 @@ BoardSetup setup_with(int bar_type, const std::vector<int>& colors) {
 const std::vector<int> kColors = {14, 4, 15, 4, 11, 4, 7, 0};
 const std::vector<int> kOtherColors = {10, 1, 9, 2, 13, 6, 3, 0};
 
-// A board on which every posting was made, with `colors`.
-void post_all(const ScratchDir& dir, const std::vector<int>& colors) {
+// A board on which every posting was made, with `colors`; `plain`: from
+// article files without typed colour sequences.
+void post_all(const ScratchDir& dir, const std::vector<int>& colors, bool plain = false) {
   for (const Posting& posting : kPostings) {
     write_setup(dir, setup_with(posting.bar_type, colors));
-    dir.write("ARTICLE.TXT", to_dos(posting.file));
+    dir.write("ARTICLE.TXT", to_dos(plain ? without_typed_colours(posting.file) : posting.file));
     const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"}, {posting.when});
     ASSERT_EQ(result.exit_status, 0) << result.output;
   }
@@ -72,10 +93,17 @@ std::string rebuilt_line(const std::string& lost, const std::string& from) {
                        " bulletin.\n");
 }
 
+// The ASCII bulletin does not hold the colours typed into an article, so
+// an ANSI bulletin rebuilt from it shows that article as if it had been
+// posted without them; everything else comes back byte for byte.
 TEST(LostBulletin, IsRebuiltFromItsTwinAsTheUntouchedPairWouldBeCarriedOver) {
   ScratchDir board;
   ASSERT_NO_FATAL_FAILURE(post_all(board, kColors));
-  board.write("NEWS.TXT", to_dos("Posted over a rebuilt pair\nIt goes on top of both.\n"));
+  ScratchDir plain_board;
+  ASSERT_NO_FATAL_FAILURE(post_all(plain_board, kColors, true));
+  for (const ScratchDir* dir : {&board, &plain_board}) {
+    dir->write("NEWS.TXT", to_dos("Posted over a rebuilt pair\nIt goes on top of both.\n"));
+  }
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"NEWS.TXT"}}) {
@@ -90,6 +118,12 @@ TEST(LostBulletin, IsRebuiltFromItsTwinAsTheUntouchedPairWouldBeCarriedOver) {
     // The lost bulletin is announced where the carry-over begins.
     const std::size_t carry_over = expected.output.find(progress_line("ASCII Article"));
     ASSERT_NE(carry_over, std::string::npos);
+    ScratchDir untouched_plain;
+    copy_board(plain_board, untouched_plain);
+    ASSERT_EQ(run_kovran(untouched_plain.path(), args, {kNextRun}).exit_status, 0);
+    // The typed colours are there to be lost, and only in the ANSI bulletin.
+    ASSERT_NE(*untouched.read("NEWS.ANS"), *untouched_plain.read("NEWS.ANS"));
+    ASSERT_EQ(*untouched.read("NEWS.ASC"), *untouched_plain.read("NEWS.ASC"));
 
     for (const auto& [lost, twin] : {std::pair{"ASCII", "ANSI"}, std::pair{"ANSI", "ASCII"}}) {
       SCOPED_TRACE(std::string(lost) + " bulletin lost");
@@ -106,7 +140,8 @@ TEST(LostBulletin, IsRebuiltFromItsTwinAsTheUntouchedPairWouldBeCarriedOver) {
       said.insert(carry_over, rebuilt_line(lost, twin));
       EXPECT_TRUE(same_bytes(said, result.output));
       EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ASC"), dir.read("NEWS.ASC")));
-      EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ANS"), dir.read("NEWS.ANS")));
+      const ScratchDir& ansi_from = std::string(lost) == "ANSI" ? untouched_plain : untouched;
+      EXPECT_TRUE(same_bytes(*ansi_from.read("NEWS.ANS"), dir.read("NEWS.ANS")));
       EXPECT_EQ(names_in(dir.path()), names_in(untouched.path()));
     }
   }
@@ -118,7 +153,7 @@ TEST(LostBulletin, ARebuiltAnsiBulletinTakesTodaysColours) {
   ScratchDir board;
   ASSERT_NO_FATAL_FAILURE(post_all(board, kColors));
   ScratchDir posted_in_other_colors;
-  ASSERT_NO_FATAL_FAILURE(post_all(posted_in_other_colors, kOtherColors));
+  ASSERT_NO_FATAL_FAILURE(post_all(posted_in_other_colors, kOtherColors, true));
   ASSERT_EQ(run_kovran(posted_in_other_colors.path(), {}, {kNextRun}).exit_status, 0);
 
   ScratchDir dir;

@@ -16,9 +16,17 @@ namespace {
 
 // Every glyph that a bar piece of some style is made of.
 bool is_frame_glyph(char c) {
-  static constexpr std::string_view kGlyphs =
-      "\xB0\xB1\xB2\xB4\xB5\xB6\xB9\xC3\xC4\xC6\xC7\xCC\xCD\xDD\xDE";
-  return kGlyphs.find(c) != std::string_view::npos;
+  static const std::string glyphs = [] {
+    std::string all;
+    for (int style = 1; style <= kBarStyleCount; ++style) {
+      const BarStyle bar = select_bar_style(style);
+      for (const std::string_view piece : {bar.bar_1, bar.bar_2, bar.bar_3, bar.bar_4, bar.bar_5}) {
+        all += piece;
+      }
+    }
+    return all;
+  }();
+  return glyphs.find(c) != std::string::npos;
 }
 
 std::string without_color_sequences(std::string_view text) {

@@ -70,24 +70,29 @@ void EarlierPosting::take_line(const std::string& line) {
 }
 
 void EarlierPosting::take(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (ended_ || found_) return;
-    if (c == '\x1a') {
+  // A line at a time, so that a big bulletin costs a search for line ends.
+  while (!bytes.empty() && !ended_ && !found_) {
+    const std::size_t end = bytes.find_first_of("\n\x1a");
+    const std::string_view part = bytes.substr(0, end);
+    if (!line_cut_) {
+      // Enough of it to tell a line longer than any of ours, CRs aside.
+      const std::size_t taken = std::min(part.size(), 2 * (longest_ + 1));
+      line_.append(part.substr(0, taken));
+      std::erase(line_, '\r');
+      if (line_.size() > longest_ || taken < part.size()) {
+        line_cut_ = true;
+        line_.resize(std::min(line_.size(), longest_));
+      }
+    }
+    if (end == std::string_view::npos) return;
+    if (bytes[end] == '\x1a') {
       finish();
       return;
-    }
-    if (c == '\r') continue;
-    if (c != '\n') {
-      if (line_.size() < longest_ + 1) {
-        line_.push_back(c);
-      } else {
-        line_cut_ = true;
-      }
-      continue;
     }
     take_line(line_);
     line_.clear();
     line_cut_ = false;
+    bytes.remove_prefix(end + 1);
   }
 }
 

@@ -52,6 +52,11 @@ TEST(EarlierPosting, FindsTheSameHeadlineAndBodyWhateverTheStamp) {
        "12/20/26 at 10:00"},
       {"after a Ctrl-Z nothing counts", kHeader + "\x1a" + same, "<none>"},
       {"an empty bulletin", "", "<none>"},
+      {"after a line longer than any of ours",
+       kHeader + std::string(10000, 'x') + "\r\n" + other + same, "12/20/26 at 10:00"},
+      {"a body line that only begins alike",
+       kHeader + bar_of("12/20/26 at 10:00") + "One" + std::string(5000, ' ') + "\r\nTwo\r\n\r\n",
+       "<none>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(found_in(c.bulletin), c.found) << c.name;

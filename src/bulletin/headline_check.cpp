@@ -40,12 +40,13 @@ std::vector<std::string> headline_warnings(const FirstLine& first_line) {
   }
   if (first_line.length > first_line.headline.size()) {
     warnings.push_back("Warning: the headline has " + std::to_string(first_line.length) +
-                       " characters; the bar shows the first 45, and the rest of the line after "
-                       "the " +
+                       " characters; the bar shows the first " + std::to_string(kMaxHeadline) +
+                       ", and the rest of the line after the " +
                        std::to_string(first_line.headline.size()) + "th begins the body.\n");
   } else if (const std::size_t length = visible_length(shown); length > kMaxHeadline) {
     warnings.push_back("Warning: the headline has " + std::to_string(length) +
-                       " characters; the bar shows the first 45.\n");
+                       " characters; the bar shows the first " + std::to_string(kMaxHeadline) +
+                       ".\n");
   }
   if (holds_stray_control(shown)) {
     warnings.emplace_back(

@@ -116,19 +116,22 @@ std::string compose_header_block(Kind kind, bool clear_scrn,
   return block;
 }
 
-std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
-                             std::string_view full_headline, std::string_view date,
-                             std::string_view time) {
-  const bool ansi = kind == Kind::ansi;
-  std::string headline(full_headline);
-  erase_more_prompt_code(headline);
-  // Taking one out can bring the other together, so until neither is left.
-  while (!ansi) {
+namespace {
+
+// The headline without colour sequences and the more-prompt code. Taking
+// one out can bring the other together, so until neither is left.
+std::string plain_headline(std::string headline) {
+  for (;;) {
     const std::size_t before = headline.size();
     headline = without_ansi_sequences(headline);
     erase_more_prompt_code(headline);
-    if (headline.size() == before) break;
+    if (headline.size() == before) return headline;
   }
+}
+
+std::string bar_line_of(Kind kind, const BarStyle& bar, const ColorSequences& colors,
+                        std::string_view headline, std::string_view date, std::string_view time) {
+  const bool ansi = kind == Kind::ansi;
   const std::size_t headline_length = std::min(visible_length(headline), kMaxHeadline);
   const std::size_t fill_count = kMaxHeadline - headline_length + 1;
   std::string line;
@@ -138,7 +141,7 @@ std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequence
   // Sequences after the last character shown are no use before the bar's
   // own colours, but a headline that fits is written whole.
   line += headline_length < visible_length(headline) ? visible_prefix(headline, headline_length)
-                                                     : std::string_view(headline);
+                                                     : headline;
   if (ansi) line += colors.bar_colors;
   line += bar.bar_2;
   line += bar.bar_3.substr(0, fill_count);
@@ -152,6 +155,27 @@ std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequence
   if (ansi) line += colors.bar_colors;
   line += bar.bar_5;
   return line;
+}
+
+}  // namespace
+
+bool keeps_headline_colors(const BarStyle& bar, const ColorSequences& colors,
+                           std::string_view full_headline) {
+  std::string headline(full_headline);
+  erase_more_prompt_code(headline);
+  // The stamp's length is all that matters of it here.
+  return bar_line_of(Kind::ansi, bar, colors, headline, "MM/DD/YY", "HH:MM").size() < kTextChunk;
+}
+
+std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
+                             std::string_view full_headline, std::string_view date,
+                             std::string_view time) {
+  std::string headline(full_headline);
+  erase_more_prompt_code(headline);
+  if (kind == Kind::ascii || !keeps_headline_colors(bar, colors, headline)) {
+    headline = plain_headline(std::move(headline));
+  }
+  return bar_line_of(kind, bar, colors, headline, date, time);
 }
 
 std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequences& colors) {

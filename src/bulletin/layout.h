@@ -50,6 +50,8 @@ class SequenceStripper {
   std::string strip(std::string_view chunk);
   // What still waits when the text ends, as it is.
   std::string finish();
+  // Nothing waits for the next chunk.
+  bool idle() const { return waiting_.empty(); }
 
  private:
   std::string waiting_;
@@ -71,8 +73,16 @@ std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<s
 // The bar line that opens an article, without its line ends. Headlines
 // that show more than 45 characters are cut there, so that the bar is 79
 // columns on a caller's screen; a colour sequence in a headline counts for
-// nothing, and the ASCII bulletin gets the headline without it. The
-// more-prompt code is left out of headlines.
+// nothing, and the ASCII bulletin gets the headline without it, as does
+// the ANSI bulletin where keeps_headline_colors() says no. The more-prompt
+// code is left out of headlines.
+// Whether the ANSI bar line of `headline` keeps the colour sequences typed
+// into it. A later run finds an article only at a bar line that it reads
+// whole, in one chunk with its line end; so many sequences that the line
+// would be longer are left out.
+bool keeps_headline_colors(const BarStyle& bar, const ColorSequences& colors,
+                           std::string_view headline);
+
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
                              std::string_view headline, std::string_view date,
                              std::string_view time);

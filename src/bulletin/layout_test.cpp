@@ -143,6 +143,40 @@ TEST(ComposeBarLine, LeavesTheMorePromptCodeOutOfTheHeadline) {
             78u);
 }
 
+// A later run finds an article only at a bar line that it reads whole, in
+// one chunk of 159 with its line end, so colour sequences typed into the
+// headline that would make the ANSI bar line longer are left out of it.
+// With the sample's colours of 10 bytes each, the line holds 129 bytes
+// and the headline's sequences.
+TEST(ComposeBarLine, KeepsTheAnsiBarLineWithinAChunk) {
+  const ColorSequences colors = sample_colors();
+  const BarStyle bar = select_bar_style(2);
+  const std::string red = "\x1b[1;31m";  // 7 bytes
+  const struct {
+    std::string headline;
+    bool keeps;
+  } cases[] = {
+      {"Board news", true},
+      {red + "Red news", true},
+      {red + "ab" + red + "cd" + red + "ef" + "\x1b[10;31m", true},    // 29 bytes of sequences
+      {red + "ab" + red + "cd" + red + "ef" + "\x1b[100;31m", false},  // 30
+      {repeat(red + "x", 10), false},                                  // 70
+      {repeat(red, 11), false},                                        // 77, nothing else
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headline.size());
+    EXPECT_EQ(keeps_headline_colors(bar, colors, c.headline), c.keeps);
+    const std::string line =
+        compose_bar_line(Kind::ansi, bar, colors, c.headline, "12/21/93", "10:07");
+    EXPECT_LT(line.size(), kTextChunk);
+    EXPECT_EQ(line.find(c.headline) != std::string::npos, c.keeps);
+    if (!c.keeps) {
+      EXPECT_EQ(line, compose_bar_line(Kind::ansi, bar, colors, without_ansi_sequences(c.headline),
+                                       "12/21/93", "10:07"));
+    }
+  }
+}
+
 TEST(ComposeNoticeBlock, FramesTheNoticeInBothKinds) {
   const ColorSequences colors = sample_colors();
   const BarStyle shade = select_bar_style(6);

@@ -16,7 +16,11 @@
 
 namespace kovran {
 
-inline constexpr std::string_view kVersionInfo = "Kovran Version 1.10";
+// The version comes from the build (project() in CMakeLists.txt).
+#if !defined(KOVRAN_VERSION)
+#error "KOVRAN_VERSION is set by the build"
+#endif
+inline constexpr std::string_view kVersionInfo = "Kovran Version " KOVRAN_VERSION;
 
 enum class Kind { ascii, ansi };
 

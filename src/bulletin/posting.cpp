@@ -1,7 +1,5 @@
 #include "bulletin/posting.h"
 
-#include <vector>
-
 #include "bulletin/file_error.h"
 #include "bulletin/headline_check.h"
 #include "bulletin/sysop_text.h"
@@ -17,6 +15,8 @@ void BodyWriter::write(std::string_view chunk) {
   if (bulletin_.kind == Kind::ansi) {
     put(colors_.article_colors);
     put(chunk);
+  } else if (stripper_.idle() && chunk.find('\x1b') == std::string_view::npos) {
+    put(chunk);  // most text: nothing to take out, nothing to keep back
   } else {
     put(stripper_.strip(chunk));
   }
@@ -48,27 +48,9 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   Status status = article.next(kHeadlineChunk, headline);
   FirstLine first_line;
   first_line.file_empty = status.ok() && headline.empty();
-  // A first line longer than the headline goes on in the body; its chunks
-  // are read ahead, as the body reads them, to tell the line's length.
-  std::vector<std::string> first_line_rest;
-  if (status.ok() && !headline.empty() && headline.back() == '\n') {
-    headline.pop_back();
-    first_line.length = headline.size();
-  } else if (status.ok()) {
-    first_line.length = headline.size();
-    while (status.ok()) {
-      status = article.next(kTextChunk, textline);
-      if (!status.ok() || textline.empty()) break;
-      first_line_rest.push_back(textline);
-      const bool ends = textline.back() == '\n';
-      first_line.length += textline.size() - (ends ? 1 : 0);
-      if (ends) break;
-    }
-  }
-  if (status.ok()) {
-    first_line.headline = headline;
-    for (const std::string& warning : headline_warnings(first_line)) console.alert(warning);
-  }
+  const bool line_ended = !headline.empty() && headline.back() == '\n';
+  if (status.ok() && line_ended) headline.pop_back();
+  first_line.length = headline.size();
 
   BodyWriter ascii(paper.ascii, paper.colors);
   BodyWriter ansi(paper.ansi, paper.colors);
@@ -91,7 +73,25 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
       ascii.copy_into(ascii_block);
     }
   }
-  for (const std::string& chunk : first_line_rest) write_body(chunk);
+  // A first line longer than the headline goes on in the body; the
+  // warnings wait for its end, to tell its length.
+  while (status.ok() && !line_ended) {
+    status = article.next(kTextChunk, textline);
+    if (!status.ok() || textline.empty()) break;
+    write_body(textline);
+    const bool ends = textline.back() == '\n';
+    first_line.length += textline.size() - (ends ? 1 : 0);
+    if (ends) break;
+  }
+  if (status.ok()) {
+    first_line.headline = headline;
+    for (const std::string& warning : headline_warnings(first_line)) console.alert(warning);
+    if (!keeps_headline_colors(paper.bar, paper.colors, headline)) {
+      console.alert(
+          "Warning: the headline's colour sequences would make the ANSI bar line too long for the "
+          "next run to read back; the bar shows the headline without them.\n");
+    }
+  }
   while (status.ok()) {
     status = article.next(kTextChunk, textline);
     if (!status.ok() || textline.empty()) break;

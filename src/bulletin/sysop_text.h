@@ -32,7 +32,8 @@ class SysopText final : public ReadableFile {
   // Reads up to `held` bytes of `file` ahead; the rest, if any, is read
   // from `file` when its turn comes, so `file` must outlive the result.
   // What a reader gets is, as from the file, DOS text: a Ctrl-Z still ends
-  // it, and a leading byte order mark of UTF-8 is left out.
+  // it. Converted text leaves out a leading byte order mark of UTF-8; text
+  // that passes byte for byte keeps every byte, such a mark included.
   static Result<std::unique_ptr<SysopText>> read(ReadableFile& file,
                                                  std::size_t held = kHeldTextBytes);
 

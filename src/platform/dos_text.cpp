@@ -161,8 +161,9 @@ void DosTextWriter::write(std::string_view text) {
 }
 
 void DosTextWriter::write_dos(std::string_view bytes) {
-  // Written out before it would outgrow kWriteSize, so that the buffer
-  // never takes more.
+  // Written out before it would outgrow kWriteSize; bytes larger than that
+  // alone, such as plain_lines() handing over most of a read buffer, are
+  // held whole for once.
   if (buffer_.size() + bytes.size() > kWriteSize && !flush().ok()) return;
   if (!status_.ok()) return;
   if (buffer_.capacity() < kWriteSize) buffer_.reserve(kWriteSize);

@@ -87,12 +87,9 @@ class MemoryFileSystem : public FileSystem {
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }
-  // Another process holds the lock on the file or the folder `path`: a run
+  // Another process holds the lock on the file `path`: a run
   // that waits for it would wait for ever.
   void hold_lock(const std::string& path) { locks_.insert(normal_path(path)); }
-  void hold_directory_lock(const std::string& path) {
-    locks_.insert("folder " + normal_path(path));
-  }
   static std::string normal_path(const std::string& path);
 
   // For the files handed out: counts one operation and says whether it fails.

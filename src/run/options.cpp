@@ -128,6 +128,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       ++i;
       options.remove_number = *number;
       problem = set_command(Options::Command::remove);
+    } else if (arg == "--remove=") {
+      problem = "--remove needs an article number from 1";
     } else if (arg.rfind("--remove=", 0) == 0) {
       problem =
           "--remove takes its number as the next argument: --remove " + printable(arg.substr(9));

@@ -96,6 +96,7 @@ TEST(ParseOptions, RefusesWrongCommandLinesNamingTheProblem) {
       {{"--remove", ""}, "--remove needs an article number from 1"},
       {{"--remove", "9999999999"}, "--remove needs an article number from 1"},
       {{"--remove=2"}, "--remove takes its number as the next argument: --remove 2"},
+      {{"--remove="}, "--remove needs an article number from 1"},
       {{"--remove", "1", "ARTICLE.TXT"}, "--remove does not go with the article 'ARTICLE.TXT'"},
       {{"--remove", "1", "--remove", "2"}, "--remove is given twice"},
       {{"--help", "--version"}, "--version does not go with --help"},
