@@ -93,14 +93,15 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
   bool open_on_the_way = false;
   // Messages name the path as given, unless links led elsewhere.
   const auto reached = [&](const std::string& name) { return links == 0 ? path : in(name); };
-  const auto place = [&](std::string name) {
+  const auto place = [&](const std::string& name) {
     Place result{std::move(folder), name, reached(name)};
     result.open_on_the_way = open_on_the_way;
     return result;
   };
   // The folder's own owner and mode, where users are told apart: taken once
   // for each folder that a name is looked up in.
-  std::optional<FileInfo> holder;
+  FileInfo holder;
+  bool holder_known = false;
   for (;;) {
     const std::string_view next = names.next();
     // No system takes a name this long; a path of megabytes is not copied.
@@ -108,17 +109,18 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
     const std::string name(next);
     const bool last = names.empty();
     if (name == "." && !last) continue;
-    if (user && !holder) {
+    if (user && !holder_known) {
       Result<FileInfo> info = folder->info();
       if (!info.ok()) return info.status();
       holder = info.value();
-      if ((holder->mode & (kSticky | kWorldWritable)) == kWorldWritable) open_on_the_way = true;
+      holder_known = true;
+      if ((holder.mode & (kSticky | kWorldWritable)) == kWorldWritable) open_on_the_way = true;
     }
     Result<FileInfo> found = folder->look(name);
     if (!found.ok() && !found.status().is_not_found()) return found.status();
     if (found.ok() && found.value().is_link) {
       if (user) {
-        if (Status allowed = may_follow(*holder, found.value(), *user); !allowed.ok()) {
+        if (Status allowed = may_follow(holder, found.value(), *user); !allowed.ok()) {
           return allowed;
         }
       }
@@ -136,7 +138,7 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
         Result<std::unique_ptr<Folder>> top = files.open_folder(target_root);
         if (!top.ok()) return top.status();
         folder = std::move(top.value());
-        holder.reset();
+        holder_known = false;
         at = target_root;
       }
       if (names.empty()) return place(".");
@@ -147,7 +149,7 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
     Result<std::unique_ptr<Folder>> down = folder->open_folder(name);
     if (!down.ok()) return down.status();
     folder = std::move(down.value());
-    holder.reset();
+    holder_known = false;
     at = in(name);
   }
 }
