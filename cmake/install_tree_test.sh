@@ -29,6 +29,7 @@ declare -A expected=(
   [share/doc/kovran/LICENSE]="$source/LICENSE"
   [share/doc/kovran/docs/news-ascii.png]="$source/docs/news-ascii.png"
   [share/doc/kovran/docs/news-ansi.png]="$source/docs/news-ansi.png"
+  [share/doc/kovran/docs/news-web.png]="$source/docs/news-web.png"
   [share/doc/kovran/contrib/kovran.crontab]="$source/contrib/kovran.crontab"
   [share/doc/kovran/contrib/kovran.service]="$source/contrib/kovran.service"
   [share/doc/kovran/contrib/kovran.timer]="$source/contrib/kovran.timer"

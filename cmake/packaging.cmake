@@ -9,6 +9,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The README shows these by their docs/ paths.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/news-ascii.png ${PROJECT_SOURCE_DIR}/docs/news-ansi.png
+  ${PROJECT_SOURCE_DIR}/docs/news-web.png
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES
   ${PROJECT_SOURCE_DIR}/contrib/kovran.crontab

@@ -103,10 +103,23 @@ const std::vector<WarningCase>& warning_cases() {
        {config_warning(
            14, "article background",
            "the file ends before this line; this field and the ones after it are empty.")}},
-      {"MoreThanFifteenLines",
-       dos_lines(kSample) + "OLD.ASC\r\n",
-       {config_warning(16, "after the last field",
-                       "\"OLD.ASC\" is ignored, as are all lines after the fifteenth.")}},
+      {"MoreThanNineteenLines",
+       dos_lines(kSample) + "\r\n\r\n\r\n\r\nOLD.ASC\r\n",
+       {config_warning(20, "after the last field",
+                       "\"OLD.ASC\" is ignored, as are all lines after the nineteenth.")}},
+      {"WebEditionLines",
+       dos_lines(kSample) + "www/news.html\r\nnews atom \r\n\r\nbbs.example.org\r\n",
+       {config_warning(16, "web page",
+                       "the folder \"www\" does not exist; the path is used as it is."),
+        config_warning(17, "feed",
+                       "\"news atom \" begins or ends with blanks; they are kept as part of the "
+                       "path."),
+        config_warning(18, "board name",
+                       "the feed of line 17 needs the board's name for its title; \"News\" is "
+                       "used."),
+        config_warning(19, "web address",
+                       "\"bbs.example.org\" is not an absolute http or https address; the feed "
+                       "has no links.")}},
   };
   return cases;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,57 @@ TEST(LostBulletin, ComesBackOnceItsFolderIsThere) {
   ASSERT_EQ(run_kovran(whole.path(), {}, {"2026-12-02 08:00:00"}).exit_status, 0);
   EXPECT_TRUE(same_bytes(*whole.read("ascii/NEWS.ASC"), dir.read("ascii/NEWS.ASC")));
   EXPECT_TRUE(same_bytes(*whole.read("NEWS.ANS"), dir.read("NEWS.ANS")));
+}
+
+}  // namespace
+}  // namespace kovran::testing
+
+namespace kovran::testing {
+namespace {
+
+// Pairs that earlier versions of this program wrote, in every bar style
+// and colour (see tests/fixtures/earlier_versions/make_fixtures): a lost
+// one comes back with every article, judged as its twin's are, and the
+// run after finds them all again and changes nothing.
+TEST(LostBulletin, ComesBackFromBulletinsOfEarlierVersions) {
+  const std::string when = "2026-11-20 12:00:00";
+  BoardSetup setup = all_on();
+  setup.extra_info = false;
+  setup.keepdays = 365;
+  for (const char* version : {"03a7ea6", "9e50f18"}) {
+    const std::string prefix = std::string(KOVRAN_FIXTURES) + "/earlier_versions/" + version;
+    const std::optional<std::string> ascii = read_file(prefix + ".ASC");
+    const std::optional<std::string> ansi = read_file(prefix + ".ANS");
+    ASSERT_TRUE(ascii && ansi) << prefix;
+    ScratchDir untouched;
+    write_setup(untouched, setup);
+    untouched.write("NEWS.ASC", *ascii);
+    untouched.write("NEWS.ANS", *ansi);
+    const ProgramResult expected = run_kovran(untouched.path(), {}, {when});
+    ASSERT_EQ(expected.exit_status, 0) << expected.output;
+    const std::size_t carry_over = expected.output.find(progress_line("ASCII Article"));
+    ASSERT_NE(carry_over, std::string::npos) << expected.output;
+
+    for (const auto& [lost, twin] : {std::pair{"ASCII", "ANSI"}, std::pair{"ANSI", "ASCII"}}) {
+      SCOPED_TRACE(std::string(version) + ", " + lost + " bulletin lost");
+      ScratchDir dir;
+      write_setup(dir, setup);
+      if (std::string(lost) == "ANSI") dir.write("NEWS.ASC", *ascii);
+      if (std::string(lost) == "ASCII") dir.write("NEWS.ANS", *ansi);
+
+      const ProgramResult result = run_kovran(dir.path(), {}, {when});
+      EXPECT_EQ(result.exit_status, 0);
+      std::string said = expected.output;
+      said.insert(carry_over, rebuilt_line(lost, twin));
+      EXPECT_TRUE(same_bytes(said, result.output));
+
+      const std::map<std::string, std::string> rebuilt = snapshot(dir.path());
+      const ProgramResult next = run_kovran(dir.path(), {}, {when});
+      EXPECT_EQ(next.exit_status, 0);
+      EXPECT_TRUE(same_bytes(expected.output, next.output));
+      EXPECT_EQ(snapshot(dir.path()), rebuilt);
+    }
+  }
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(Options, QuietPrintsOnlyWarningsAndFailuresOfTheSameRun) {
     setup.ansi_path = "gone/NEWS.ANS";
     write_setup(dir, setup);
     std::string config = *dir.read("KOVRAN.CFG");
-    dir.write("KOVRAN.CFG", config + "NEWS.OLD\r\n");
+    dir.write("KOVRAN.CFG", config + "\r\n\r\n\r\n\r\nNEWS.OLD\r\n");
     dir.write("ARTICLE.TXT", board_news().file());
   };
   ScratchDir loud_dir;
@@ -168,8 +168,8 @@ TEST(Options, QuietPrintsOnlyWarningsAndFailuresOfTheSameRun) {
   const std::string alerts =
       "Warning: KOVRAN.CFG line 2 (ANSI bulletin): the folder \"gone\" does not exist; the path "
       "is used as it is.\n"
-      "Warning: KOVRAN.CFG line 16 (after the last field): \"NEWS.OLD\" is ignored, as are all "
-      "lines after the fifteenth.\n";
+      "Warning: KOVRAN.CFG line 20 (after the last field): \"NEWS.OLD\" is ignored, as are all "
+      "lines after the nineteenth.\n";
   const std::string failure = write_error("gone/NEWS.ANS") + kNoSuchFile;
   EXPECT_TRUE(same_bytes(posting_transcript(alerts, failure), loud.output));
   EXPECT_TRUE(same_bytes(alerts + failure, quiet.output));

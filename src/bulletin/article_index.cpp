@@ -1,9 +1,8 @@
 #include "bulletin/article_index.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <tuple>
-#include <utility>
 
 #include "bulletin/age.h"
 #include "bulletin/article_start.h"
@@ -31,12 +30,14 @@ bool is_frame_glyph(char c) {
 
 std::string without_color_sequences(std::string_view text) {
   std::string visible;
+  visible.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
-      i += sequence;
-    } else {
-      visible += text[i++];
-    }
+    const std::size_t escape = std::min(text.find('\x1b', i), text.size());
+    visible.append(text.substr(i, escape - i));
+    if (escape == text.size()) break;
+    const std::size_t sequence = ansi_sequence_length(text, escape);
+    if (sequence == 0) visible += '\x1b';
+    i = escape + std::max<std::size_t>(sequence, 1);
   }
   return visible;
 }
@@ -63,6 +64,10 @@ std::optional<std::string_view> framed_headline(std::string_view before) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool id_before(const ArticleId& a, const ArticleId& b) {
+  return std::tie(a.date, a.time, a.headline) < std::tie(b.date, b.time, b.headline);
+}
 
 }  // namespace
 
@@ -112,31 +117,35 @@ Status scan_articles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
 std::vector<NewspaperEntry> newspaper_articles(const std::vector<ArticleEntry>& ascii,
                                                const std::vector<ArticleEntry>& ansi) {
   // An article is known by its id and how many of that id stand above it.
-  using Id = std::tuple<std::string, std::string, std::string>;
-  using Key = std::pair<Id, int>;
-  const auto keys_of = [](const std::vector<ArticleEntry>& entries) {
-    std::map<Id, int> seen;  // articles of each id so far
-    std::vector<Key> keys;
-    keys.reserve(entries.size());
-    for (const ArticleEntry& e : entries) {
-      Id id{e.id.date, e.id.time, e.id.headline};
-      const int above = seen[id]++;
-      keys.emplace_back(std::move(id), above);
-    }
-    return keys;
+  // Sorted by id, each bulletin's articles of one id stand together in
+  // their order, so the two sorted lists pair them off in one walk; only
+  // the positions are sorted, which keeps a long bulletin's listing small.
+  const auto by_id = [](const std::vector<ArticleEntry>& entries) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      return id_before(entries[x].id, entries[y].id);
+    });
+    return order;
   };
-  const std::vector<Key> ascii_keys = keys_of(ascii);
-  const std::vector<Key> ansi_keys = keys_of(ansi);
-  std::map<Key, std::size_t> in_ansi;
-  for (std::size_t j = 0; j < ansi_keys.size(); ++j) in_ansi.emplace(ansi_keys[j], j);
+  const std::vector<std::size_t> ascii_order = by_id(ascii);
+  const std::vector<std::size_t> ansi_order = by_id(ansi);
   // The ANSI article that each ASCII one is, or npos; and whether each
   // ANSI article is one of the ASCII bulletin's.
   std::vector<std::size_t> partner(ascii.size(), std::string::npos);
   std::vector<bool> matched(ansi.size(), false);
-  for (std::size_t i = 0; i < ascii.size(); ++i) {
-    if (const auto found = in_ansi.find(ascii_keys[i]); found != in_ansi.end()) {
-      partner[i] = found->second;
-      matched[found->second] = true;
+  for (std::size_t x = 0, y = 0; x < ascii_order.size() && y < ansi_order.size();) {
+    const ArticleId& a = ascii[ascii_order[x]].id;
+    const ArticleId& b = ansi[ansi_order[y]].id;
+    if (id_before(a, b)) {
+      ++x;
+    } else if (id_before(b, a)) {
+      ++y;
+    } else {
+      partner[ascii_order[x]] = ansi_order[y];
+      matched[ansi_order[y]] = true;
+      ++x;
+      ++y;
     }
   }
 

@@ -2,6 +2,7 @@
 // that writes them shares.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,12 +48,33 @@ struct Bulletin {
   bool publishable = true;              // false once its new version is known to be wrong
 };
 
+// A file of the web edition, published beside its path like a bulletin.
+struct WebFile {
+  std::string pathname;  // from the configuration; empty or blanks alone: none is made
+  Place place;           // where pathname led when the run began
+  Status unresolved;     // why there is no place: a folder on the way is missing
+
+  bool made() const { return pathname.find_first_not_of(" \t") != std::string::npos; }
+};
+
+// The news on the web: a page made from the new ANSI bulletin and a feed
+// made from the new ASCII bulletin.
+struct WebEdition {
+  WebFile page;
+  WebFile feed;
+  std::string board_name;   // as KOVRAN.CFG has it
+  std::string web_address;  // under which both are served; empty: not said
+  LocalTime run_time;       // the run's moment: today, and the feed's time when it has no article
+  std::function<int(const LocalTime&)> utc_offset;  // of the machine's clock, in minutes
+};
+
 // Both bulletins and how they look.
 struct Newspaper {
   Bulletin ascii{Kind::ascii};
   Bulletin ansi{Kind::ansi};
   ColorSequences colors;
   BarStyle bar;
+  WebEdition web;
 };
 
 // The moment a run takes once: the posting stamp of a new article, and

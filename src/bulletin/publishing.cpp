@@ -1,8 +1,11 @@
 #include "bulletin/publishing.h"
 
+#include "bulletin/atom_feed.h"
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
 #include "bulletin/layout.h"
+#include "bulletin/web_page.h"
+#include "platform/path.h"
 #include "platform/replace_file.h"
 
 namespace kovran {
@@ -80,7 +83,107 @@ Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
                  file_error("delete", replacement_name(bulletin.place.path), replaced.cleanup));
 }
 
+using MakeWebFile = std::function<Status(ReadableFile& bulletin, const TextSink& sink)>;
+
+// Writes one file of the web edition, made by `make` from the new version
+// of `source` in the working directory `work`, beside its file under the
+// replacement name, and renames it over the file there.
+Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
+                        WebFile& web, const Bulletin& source, const MakeWebFile& make) {
+  const std::string& path = web.pathname;
+  if (!source.publishable) return file_error("write", path);
+  if (!web.place.folder) return file_error("write", path, web.unresolved);
+  if (!work.ok()) return file_error("write", path, work.status());
+  Folder& folder = *web.place.folder;
+  const std::string& name = web.place.name;
+  ReplaceTarget target{&web.place, std::nullopt, true};
+  if (Result<FileInfo> old = folder.look(name); old.ok()) {
+    if (!old.value().is_regular) {
+      return file_error("write", path, Status::error("", "Not a regular file"));
+    }
+    target.old = old.value();
+    Result<FileInfo> holder = folder.info();
+    if (!holder.ok()) return file_error("write", path, holder.status());
+    target.keep_owner = owner_safe_to_keep(*target.old, holder.value(), files.user());
+  } else if (!old.status().is_not_found()) {
+    return file_error("write", path, old.status());
+  }
+  const std::string temp = replacement_name(name);
+  // A leftover of a killed run is removed, never written through.
+  if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
+    return file_error("write", path, gone);
+  }
+  Result<std::unique_ptr<WritableFile>> created = folder.create(temp);
+  if (!created.ok()) return file_error("write", path, created.status());
+  WritableFile& out = *created.value();
+  Status status;
+  {
+    Result<std::unique_ptr<ReadableFile>> from = work.value()->open_for_reading(source.temp_name);
+    if (!from.ok()) {
+      status = from.status();
+    } else {
+      Status written;
+      status = make(*from.value(), [&](std::string_view text) {
+        if (written.ok()) written = out.append(text);
+      });
+      if (status.ok()) status = written;
+    }
+  }
+  if (status.ok()) status = keep_attributes(out, target);
+  if (status.ok()) status = out.sync();
+  if (status.ok()) status = out.close();
+  if (status.ok()) status = folder.rename(temp, name);
+  if (!status.ok()) {
+    created.value().reset();
+    Status failure = file_error("write", path, status);
+    if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
+      failure =
+          combine(std::move(failure), file_error("delete", replacement_name(web.place.path), gone));
+    }
+    return failure;
+  }
+  if (Status synced = folder.sync(); !synced.ok()) {
+    return file_error(
+        "write", path,
+        Status::error("", "the new file is in place; it may not survive a power cut"));
+  }
+  return Status();
+}
+
 }  // namespace
+
+Status publish_web_edition(Newspaper& paper, FileSystem& files,
+                           const Result<std::unique_ptr<Folder>>& work) {
+  WebEdition& web = paper.web;
+  const std::size_t named = web.board_name.find_first_not_of(" \t");
+  std::string title = named == std::string::npos
+                          ? std::string()
+                          : display_text(web.board_name.substr(
+                                named, web.board_name.find_last_not_of(" \t") + 1 - named));
+  if (title.empty()) title = "News";
+  const LocalTime today = web.run_time;
+  Status status;
+  if (web.page.made()) {
+    status = publish_web_file(files, work, web.page, paper.ansi,
+                              [&](ReadableFile& bulletin, const TextSink& sink) {
+                                return write_web_page(bulletin, today, title, sink);
+                              });
+  }
+  if (web.feed.made()) {
+    FeedHead head{title, std::string(), std::string(), today};
+    if (is_web_address(web.web_address)) {
+      head.self = address_of(web.web_address, file_name_of(web.feed.pathname));
+      if (web.page.made()) head.page = address_of(web.web_address, file_name_of(web.page.pathname));
+    }
+    const UtcOffset offset = web.utc_offset ? web.utc_offset : [](const LocalTime&) { return 0; };
+    status = combine(std::move(status),
+                     publish_web_file(files, work, web.feed, paper.ascii,
+                                      [&](ReadableFile& bulletin, const TextSink& sink) {
+                                        return write_atom_feed(bulletin, today, head, offset, sink);
+                                      }));
+  }
+  return status;
+}
 
 void place_more_prompt(Newspaper& paper, bool more_prmpt) {
   if (!more_prmpt) return;
@@ -99,6 +202,7 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
   const Result<std::unique_ptr<Folder>> work = files.open_folder(".");
   status = combine(std::move(status), publish(files, work, paper.ascii, ascii_target, console));
   status = combine(std::move(status), publish(files, work, paper.ansi, ansi_target, console));
+  status = combine(std::move(status), publish_web_edition(paper, files, work));
   return combine(std::move(status), remove_temps(paper, files));
 }
 

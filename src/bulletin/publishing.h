@@ -12,10 +12,20 @@ void place_more_prompt(Newspaper& paper, bool more_prmpt);
 
 // Closes NEWSTEMP.ASC and NEWSTEMP.ANS, puts each in place of its
 // configured bulletin (the flushed file itself where it can, else a copy),
-// and removes both names. Each bulletin is published on its own: one that
-// fails keeps its old content and is reported, and the other is still
+// then writes the web page and the feed of the web edition from them, and
+// removes both names. Each file is published on its own: one that fails
+// keeps its old content and is reported, and the others are still
 // published.
 Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console);
+
+// Writes the web page from NEWSTEMP.ANS and the feed from NEWSTEMP.ASC of
+// the working directory `work`, each that the web edition makes, into its
+// replacement file beside it, flushes it and renames it over the old one,
+// all through the folder its path led to. A new bulletin that is known to
+// be wrong makes nothing; the page or feed keeps what it held and is
+// reported, as is any other failure.
+Status publish_web_edition(Newspaper& paper, FileSystem& files,
+                           const Result<std::unique_ptr<Folder>>& work);
 
 // Drops both new bulletins and removes those of NEWSTEMP.ASC and
 // NEWSTEMP.ANS that are still on disk; reports each that cannot be

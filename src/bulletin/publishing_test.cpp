@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bulletin/file_error.h"
+#include "bulletin/layout.h"
 #include "bulletin/test_paper.h"
 #include "test.h"
 
@@ -35,6 +36,15 @@ struct Publishing : testing::PaperWithTemps {
       bulletin->place = std::move(place.value());
       Result<FileInfo> old = bulletin->place.folder->look(bulletin->place.name);
       if (old.ok()) bulletin->old_info = old.value();
+    }
+    for (WebFile* web : {&paper.web.page, &paper.web.feed}) {
+      if (!web->made()) continue;
+      Result<Place> place = resolve_path(files, web->pathname);
+      if (place.ok()) {
+        web->place = std::move(place.value());
+      } else {
+        web->unresolved = place.status();
+      }
     }
     return copy_and_delete(paper, files, console);
   }
@@ -170,6 +180,100 @@ TEST(CopyAndDelete, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename) {
     EXPECT_EQ(publishing.files.content("NEWS.ASC"), "old ascii\r\n");
   }
   EXPECT_TRUE(named);
+}
+
+// A run that makes the web page and the feed too.
+struct WebPublishing : Publishing {
+  WebPublishing()
+      : Publishing(" -=- header -=-\n\n" + bar(Kind::ascii) + "\n\nBody.\n\n",
+                   " -=- header -=-\n\n" + bar(Kind::ansi) + "\n\n" + std::string(kArticleColors) +
+                       "Body.\n\n") {
+    files.add_directory("www");
+    paper.web.page.pathname = "www/news.html";
+    paper.web.feed.pathname = "www/news.atom";
+    paper.web.board_name = "Night Owl";
+    paper.web.web_address = "https://bbs.example.org/";
+    paper.web.run_time = LocalTime{2026, 12, 21, 10, 7, 0};
+    paper.web.utc_offset = [](const LocalTime&) { return 60; };
+  }
+
+  std::string bar(Kind kind) const {
+    return compose_bar_line(kind, select_bar_style(1), testing::sample_colors(), "Board news",
+                            "12/21/26", "10:07");
+  }
+};
+
+TEST(CopyAndDelete, WritesTheWebPageAndTheFeedOfTheNewBulletins) {
+  WebPublishing publishing;
+  publishing.files.add_file("www/news.html", "old page");
+  ASSERT_OK(publishing.publish());
+  const std::string page = publishing.files.content("www/news.html").value_or("");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 100);
+  EXPECT_NE(page.find("<title>Night Owl</title>"), std::string::npos);
+  EXPECT_NE(page.find("<article id=\"posted-2026-12-21-1007-board-news\">"), std::string::npos);
+  const std::string feed = publishing.files.content("www/news.atom").value_or("");
+  EXPECT_NE(feed.find("<title>Board news</title>"), std::string::npos) << feed;
+  EXPECT_NE(feed.find("<published>2026-12-21T10:07:00+01:00</published>"), std::string::npos);
+  EXPECT_NE(
+      feed.find("href=\"https://bbs.example.org/news.html#posted-2026-12-21-1007-board-news\""),
+      std::string::npos);
+  EXPECT_EQ(publishing.files.file_names(),
+            (Names{"NEWS.ANS", "NEWS.ASC", "www/news.atom", "www/news.html"}));
+}
+
+TEST(CopyAndDelete, KeepsTheOldWebFileThatCannotBeWrittenAndPublishesTheRest) {
+  // The page's bulletin is not sound, or the feed's folder is missing.
+  for (const bool spoiled_ansi : {true, false}) {
+    SCOPED_TRACE(spoiled_ansi);
+    WebPublishing publishing;
+    publishing.files.add_file("www/news.html", "old page");
+    if (spoiled_ansi) {
+      publishing.paper.ansi.publishable = false;
+    } else {
+      publishing.paper.web.feed.pathname = "gone/news.atom";
+    }
+    const Status status = publishing.publish();
+    const std::string failed = spoiled_ansi
+                                   ? "File Error: Error occured trying to write NEWS.ANS!\n"
+                                     "File Error: Error occured trying to write "
+                                     "www/news.html!\n"
+                                   : "File Error: Error occured trying to write "
+                                     "gone/news.atom!\n   (No such file or directory)\n";
+    EXPECT_EQ(console_text(status), failed);
+    EXPECT_EQ(publishing.files.content("www/news.html") == "old page", spoiled_ansi);
+    EXPECT_TRUE(publishing.files.content("NEWS.ASC").has_value());
+    EXPECT_EQ(publishing.files.content("www/news.atom").has_value(), spoiled_ansi);
+    for (const std::string& name : publishing.files.file_names()) {
+      EXPECT_FALSE(name.ends_with(".kovran-new") || name.starts_with("NEWSTEMP")) << name;
+    }
+  }
+}
+
+TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
+  // Every operation from k on fails, once or for good: each web file holds
+  // its old content or its whole new one, and nothing is left beside it.
+  std::string new_page;
+  {
+    WebPublishing publishing;
+    ASSERT_OK(publishing.publish());
+    new_page = *publishing.files.content("www/news.html");
+  }
+  for (const bool persistent : {false, true}) {
+    for (long k = 1; k < 80; ++k) {
+      SCOPED_TRACE(std::to_string(k) + (persistent ? " for good" : " once"));
+      WebPublishing publishing;
+      publishing.files.add_file("www/news.html", "old page");
+      publishing.files.fail_from(publishing.files.operation_count() + k, persistent);
+      const Status status = publishing.publish();
+      const std::optional<std::string> page = publishing.files.content("www/news.html");
+      EXPECT_TRUE(page == "old page" || page == new_page);
+      if (page == "old page" && publishing.files.failed()) {
+        EXPECT_FALSE(status.ok());
+      }
+      EXPECT_FALSE(publishing.files.content("www/news.html.kovran-new").has_value() &&
+                   !publishing.files.failed());
+    }
+  }
 }
 
 }  // namespace

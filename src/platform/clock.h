@@ -16,6 +16,10 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime now() = 0;
+  // How far `local`, a time on this machine's clock, was or will be ahead
+  // of UTC, in minutes (behind: negative); summer time counts where it was
+  // in force on that day.
+  virtual int utc_offset(const LocalTime& local) = 0;
 };
 
 }  // namespace kovran

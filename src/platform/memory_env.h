@@ -2,6 +2,7 @@
 // operation or lose power, a fixed clock, and a console that records.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,10 +135,14 @@ class FixedClock : public Clock {
  public:
   explicit FixedClock(LocalTime time) : time_(time) {}
   LocalTime now() override { return time_; }
+  int utc_offset(const LocalTime& local) override { return offset_ ? offset_(local) : 0; }
   void set(LocalTime time) { time_ = time; }
+  // The machine's zone; UTC unless set.
+  void set_zone(std::function<int(const LocalTime&)> offset) { offset_ = std::move(offset); }
 
  private:
   LocalTime time_;
+  std::function<int(const LocalTime&)> offset_;
 };
 
 // Records what was written; the block character as byte FE, or in UTF-8

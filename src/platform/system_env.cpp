@@ -3,11 +3,30 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
 
 namespace kovran {
+
+namespace {
+
+// Minutes between two broken-down times.
+long minutes_between(const std::tm& later, const std::tm& earlier) {
+  namespace chrono = std::chrono;
+  const auto days = [](const std::tm& t) {
+    return chrono::sys_days(chrono::year(t.tm_year + 1900) /
+                            chrono::month(static_cast<unsigned>(t.tm_mon + 1)) /
+                            chrono::day(static_cast<unsigned>(t.tm_mday)))
+        .time_since_epoch()
+        .count();
+  };
+  return (days(later) - days(earlier)) * 1440L + (later.tm_hour - earlier.tm_hour) * 60L +
+         (later.tm_min - earlier.tm_min);
+}
+
+}  // namespace
 
 LocalTime SystemClock::now() {
   const std::time_t seconds = std::time(nullptr);
@@ -21,6 +40,20 @@ LocalTime SystemClock::now() {
   result.minute = local.tm_min;
   result.second = local.tm_sec;
   return result;
+}
+
+int SystemClock::utc_offset(const LocalTime& local) {
+  std::tm fields{};
+  fields.tm_year = local.year - 1900;
+  fields.tm_mon = local.month - 1;
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hour;
+  fields.tm_min = local.minute;
+  fields.tm_isdst = -1;  // the zone's rules tell whether summer time was in force
+  const std::time_t seconds = std::mktime(&fields);
+  std::tm utc{};
+  if (seconds == static_cast<std::time_t>(-1) || gmtime_r(&seconds, &utc) == nullptr) return 0;
+  return static_cast<int>(minutes_between(fields, utc));
 }
 
 std::string_view block_glyph(std::string_view codeset) {

@@ -11,6 +11,7 @@ namespace kovran {
 class SystemClock : public Clock {
  public:
   LocalTime now() override;
+  int utc_offset(const LocalTime& local) override;
 };
 
 // Standard output. The screen is cleared only on a terminal, so that output

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <ctime>
+
 // Arguments reach the program as they were typed, as on a DOS or Windows
 // command line: "*.TXT" is not expanded to the names it matches.
 extern "C" {
@@ -9,6 +12,24 @@ int _dowildcard = 0;  // NOLINT(bugprone-reserved-identifier): the C runtime's s
 }
 
 namespace kovran {
+
+namespace {
+
+// Minutes between two broken-down times.
+long minutes_between(const std::tm& later, const std::tm& earlier) {
+  namespace chrono = std::chrono;
+  const auto days = [](const std::tm& t) {
+    return chrono::sys_days(chrono::year(t.tm_year + 1900) /
+                            chrono::month(static_cast<unsigned>(t.tm_mon + 1)) /
+                            chrono::day(static_cast<unsigned>(t.tm_mday)))
+        .time_since_epoch()
+        .count();
+  };
+  return (days(later) - days(earlier)) * 1440L + (later.tm_hour - earlier.tm_hour) * 60L +
+         (later.tm_min - earlier.tm_min);
+}
+
+}  // namespace
 
 LocalTime WindowsClock::now() {
   SYSTEMTIME local{};
@@ -21,6 +42,20 @@ LocalTime WindowsClock::now() {
   result.minute = local.wMinute;
   result.second = local.wSecond;
   return result;
+}
+
+int WindowsClock::utc_offset(const LocalTime& local) {
+  std::tm fields{};
+  fields.tm_year = local.year - 1900;
+  fields.tm_mon = local.month - 1;
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hour;
+  fields.tm_min = local.minute;
+  fields.tm_isdst = -1;  // the zone's rules tell whether summer time was in force
+  const std::time_t seconds = std::mktime(&fields);
+  std::tm utc{};
+  if (seconds == static_cast<std::time_t>(-1) || gmtime_s(&utc, &seconds) != 0) return 0;
+  return static_cast<int>(minutes_between(fields, utc));
 }
 
 std::string_view console_block_glyph(unsigned code_page) {

@@ -11,6 +11,7 @@ namespace kovran {
 class WindowsClock : public Clock {
  public:
   LocalTime now() override;
+  int utc_offset(const LocalTime& local) override;
 };
 
 // Standard output. The screen is cleared only on a console, so that output

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace kovran {
@@ -69,6 +71,18 @@ TEST_F(PipedStdout, SendsOnABigRunsOutputBeforeTheEnd) {
   EXPECT_LT(early.size(), 100000U);
   console.flush();
   EXPECT_EQ(early.size() + waiting().size(), 100000U);
+}
+
+TEST(WindowsClock, GivesTheOffsetFromUtcTheZoneSays) {
+  WindowsClock clock;
+  _putenv_s("TZ", "XYZ-2");
+  _tzset();
+  EXPECT_EQ(clock.utc_offset({2026, 12, 21, 10, 7, 0}), 120);
+  _putenv_s("TZ", "ABC5");
+  _tzset();
+  EXPECT_EQ(clock.utc_offset({2026, 12, 21, 10, 7, 0}), -300);
+  _putenv_s("TZ", "");
+  _tzset();
 }
 
 }  // namespace

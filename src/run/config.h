@@ -1,4 +1,5 @@
-// KOVRAN.CFG: fifteen lines in a fixed order, no keys, no comments.
+// KOVRAN.CFG: fifteen lines in a fixed order, no keys, no comments, and four
+// more for the web edition that may be left out.
 #pragma once
 
 #include <functional>

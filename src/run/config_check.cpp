@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "bulletin/atom_feed.h"
 #include "platform/cp437.h"
 #include "platform/path.h"
 #include "run/config_table.h"
@@ -77,6 +78,40 @@ void check_path(std::vector<std::string>& warnings, std::size_t line_number, std
     warnings.push_back(
         warning(line_number, field, where + " does not exist; the path is used as it is."));
   }
+}
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+void check_board_name(std::vector<std::string>& warnings, std::size_t line_number,
+                      std::string_view field, const std::string& text) {
+  if (std::none_of(text.begin(), text.end(), is_control)) return;
+  warnings.push_back(warning(line_number, field,
+                             quoted(text) + " holds a tab or another control character; it "
+                                            "shows as ?."));
+}
+
+constexpr std::size_t kFeedLine = 17;
+constexpr std::size_t kBoardNameLine = 18;
+static_assert(kConfigFields[kFeedLine - 1].kind == FieldKind::web_file &&
+              kConfigFields[kBoardNameLine - 1].kind == FieldKind::board_name);
+
+// The feed's title and author are the board's name.
+void check_feed_title(std::vector<std::string>& warnings, const ConfigLines& config) {
+  const auto line = [&](std::size_t number) {
+    return number <= config.lines.size() ? config.lines[number - 1] : std::string();
+  };
+  if (is_blank(line(kFeedLine)) || !is_blank(line(kBoardNameLine))) return;
+  warnings.push_back(warning(kBoardNameLine, kConfigFields[kBoardNameLine - 1].name,
+                             "the feed of line 17 needs the board's name for its title; \"News\" "
+                             "is used."));
+}
+
+void check_web_address(std::vector<std::string>& warnings, std::size_t line_number,
+                       std::string_view field, const std::string& text) {
+  if (is_blank(text) || is_web_address(text)) return;
+  warnings.push_back(warning(line_number, field,
+                             quoted(text) + " is not an absolute http or https address; the "
+                                            "feed has no links."));
 }
 
 void check_flag(std::vector<std::string>& warnings, std::size_t line_number, std::string_view field,
@@ -155,6 +190,9 @@ void check_number(std::vector<std::string>& warnings, std::size_t line_number,
       break;
     case FieldKind::path:
     case FieldKind::flag:
+    case FieldKind::web_file:
+    case FieldKind::board_name:
+    case FieldKind::web_address:
       break;
   }
 }
@@ -265,6 +303,17 @@ std::vector<std::string> check_config_lines(
       case FieldKind::path:
         check_path(warnings, field.line, field.name, text, folder_exists);
         break;
+      case FieldKind::web_file:
+        // Only blanks: that file is not made, as when the line is empty.
+        if (!is_blank(text)) check_path(warnings, field.line, field.name, text, folder_exists);
+        break;
+      case FieldKind::board_name:
+        check_board_name(warnings, field.line, field.name, text);
+        check_feed_title(warnings, config);
+        break;
+      case FieldKind::web_address:
+        check_web_address(warnings, field.line, field.name, text);
+        break;
       case FieldKind::flag:
         check_flag(warnings, field.line, field.name, text);
         break;
@@ -276,20 +325,22 @@ std::vector<std::string> check_config_lines(
         break;
     }
   }
-  if (present < kFieldCount) {
+  if (present < kRequiredLines) {
     const std::size_t first_missing = present + 1;
     warnings.push_back(warning(first_missing, kConfigFields[present].name,
-                               first_missing == kFieldCount
+                               first_missing == kRequiredLines
                                    ? "the file ends before this line; this field is empty."
                                    : "the file ends before this line; this field and the ones "
                                      "after it are empty."));
   }
+  // A feed in a file that ends before the board's name.
+  if (present == kBoardNameLine - 1) check_feed_title(warnings, config);
   for (std::size_t i = kFieldCount; i < config.lines.size(); ++i) {
     const std::string& text = config.lines[i];
     if (text.find_first_not_of(" \t\n\v\f\r") == std::string::npos) continue;
     warnings.push_back(warning(i + 1, "after the last field",
                                quoted(text) + " is ignored, as are all lines after the "
-                                              "fifteenth."));
+                                              "nineteenth."));
     break;
   }
   return warnings;

@@ -40,7 +40,7 @@ std::string quoted_config_text(std::string_view text);
 // One "Warning: KOVRAN.CFG line %d (%s): %s\n" text for each probable
 // mistake, in line order. folder_exists tells whether the folder a path
 // would be created in exists ("" = the working directory). An empty path
-// line is left to the caller. Lines after the fifteenth count only when
+// line is left to the caller. Lines after the nineteenth count only when
 // one of them holds more than blanks: trailing empty lines change nothing.
 std::vector<std::string> check_config_lines(
     const ConfigLines& config, const std::function<bool(const std::string& folder)>& folder_exists);

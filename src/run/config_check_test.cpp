@@ -124,7 +124,12 @@ TEST(CheckConfigLines, TheSampleConfigurationIsClean) {
   std::ifstream in(sample, std::ios::binary);
   ASSERT_TRUE(in) << "cannot read " << sample;
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(split_config_lines(bytes).lines, kSample);
+  std::vector<std::string> lines = kSample;
+  for (const char* web :
+       {"news.html", "news.atom", "Kovran sample board", "https://bbs.example.org/"}) {
+    lines.push_back(web);
+  }
+  EXPECT_EQ(split_config_lines(bytes).lines, lines);
   EXPECT_THAT(check(bytes), IsEmpty());
 }
 
@@ -243,13 +248,33 @@ TEST(CheckConfigLines, WarnsAboutEachProbableMistake) {
        {warn(6, "keeping days", "\"Yes\" has no number; 0 is used."),
         warn(8, "bar background", "colour 14 is not one of 0-7; black is used."),
         warn(10, "headline background", "colour 15 is not one of 0-7; black is used."),
-        warn(12, "posting date background", "colour 11 is not one of 0-7; black is used."),
-        warn(16, "after the last field",
-             "\"2\" is ignored, as are all lines after the fifteenth.")}},
-      {"lines after the fifteenth",
-       join(kSample) + "\r\n OLD.ASC\r\nmore\r\n",
-       {warn(17, "after the last field",
-             "\" OLD.ASC\" is ignored, as are all lines after the fifteenth.")}},
+        warn(12, "posting date background", "colour 11 is not one of 0-7; black is used.")}},
+      {"lines after the nineteenth",
+       join(kSample) + "\r\n\r\n\r\n\r\n\r\n OLD.ASC\r\nmore\r\n",
+       {warn(21, "after the last field",
+             "\" OLD.ASC\" is ignored, as are all lines after the nineteenth.")}},
+      {"the web edition, all lines sound",
+       join(kSample) + "news.html\r\nnews.atom\r\nNight Owl BBS\r\nhttps://bbs.example.org/\r\n",
+       {}},
+      {"the web edition's lines may be left out, or some of them",
+       join(kSample) + "news.html\r\n",
+       {}},
+      {"a web page in a missing folder, a feed with blanks and no board name",
+       join(kSample) + "www/news.html\r\n news.atom\r\n  \r\n",
+       {warn(16, "web page", "the folder \"www\" does not exist; the path is used as it is."),
+        warn(17, "feed",
+             "\" news.atom\" begins or ends with blanks; they are kept as part of the path."),
+        warn(18, "board name",
+             "the feed of line 17 needs the board's name for its title; \"News\" is used.")}},
+      {"a web address that is not absolute http or https",
+       join(kSample) + "\r\n\r\n\r\nftp://bbs.example.org/\r\n",
+       {warn(19, "web address",
+             "\"ftp://bbs.example.org/\" is not an absolute http or https address; the feed has "
+             "no links.")}},
+      {"a board name with a control character",
+       join(kSample) + "\r\n\r\nNight\tOwl\r\n",
+       {warn(18, "board name",
+             "\"Night\\tOwl\" holds a tab or another control character; it shows as ?.")}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(check(c.bytes), c.warnings) << c.name;

@@ -21,7 +21,16 @@ namespace {
 void print_value(Console& console, const ConfigField& field, const Settings& settings) {
   switch (field.kind) {
     case FieldKind::path:
+    case FieldKind::board_name:
       console.write(quoted_config_text(settings.*field.text));
+      break;
+    case FieldKind::web_file:
+      console.write(quoted_config_text(settings.*field.text));
+      if ((settings.*field.text).empty()) console.write(" (not made)");
+      break;
+    case FieldKind::web_address:
+      console.write(quoted_config_text(settings.*field.text));
+      if ((settings.*field.text).empty()) console.write(" (the feed has no links)");
       break;
     case FieldKind::flag:
       console.write(settings.*field.flag ? "on" : "off");

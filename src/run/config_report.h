@@ -6,7 +6,7 @@
 
 namespace kovran {
 
-// Prints each of the fifteen fields with its name and the value a run uses
+// Prints each of the nineteen fields with its name and the value a run uses
 // (flags on or off, colours named, the bar style drawn), then every
 // warning, then whatever would stop a run before it writes: no bulletin
 // named, a bulletin path naming a file of the run, XTRAINFO.TXT missing

@@ -45,8 +45,38 @@ TEST(ReportConfiguration, ShowsWhatARunUsesAndFindsNothingInTheSample) {
             "  line 14  article background      0 black\n"
             "  line 15  bar style               2 \xCD\xCD\xB9Headline\xCC\xCD\xCD\xCD\xB9POSTED"
             "\xCC\xCD\xCD\n"
+            "  line 16  web page                \"\" (not made)\n"
+            "  line 17  feed                    \"\" (not made)\n"
+            "  line 18  board name              \"\"\n"
+            "  line 19  web address             \"\" (the feed has no links)\n"
             "\nNothing found that a run would stumble on.\n");
   EXPECT_EQ(c.console.flushed, c.console.output.size());
+}
+
+TEST(ReportConfiguration, ShowsTheWebEditionsLinesAndWhatIsWrongWithThem) {
+  Check c;
+  c.files.add_file("KOVRAN.CFG", kSample + "www/news.html\r\nnews.atom\r\n\r\nbbs.example.org\r\n");
+  c.files.add_file("XTRAINFO.TXT", "Call us.\r\n");
+
+  EXPECT_EQ(c.run(), kExitFailure);
+
+  const std::string& out = c.console.output;
+  const std::size_t from = out.find("  line 16  ");
+  ASSERT_NE(from, std::string::npos) << out;
+  EXPECT_EQ(
+      out.substr(from),
+      "  line 16  web page                \"www/news.html\"\n"
+      "  line 17  feed                    \"news.atom\"\n"
+      "  line 18  board name              \"\"\n"
+      "  line 19  web address             \"bbs.example.org\"\n"
+      "\n"
+      "Warning: KOVRAN.CFG line 16 (web page): the folder \"www\" does not exist; the path is "
+      "used as it is.\n"
+      "Warning: KOVRAN.CFG line 18 (board name): the feed of line 17 needs the board's name "
+      "for its title; \"News\" is used.\n"
+      "Warning: KOVRAN.CFG line 19 (web address): \"bbs.example.org\" is not an absolute "
+      "http or https address; the feed has no links.\n"
+      "\n3 things found.\n");
 }
 
 TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
@@ -54,7 +84,7 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
     const char* name;
     std::string config;
     bool extra_info_there;
-    std::string found;  // the lines after the fifteen fields
+    std::string found;  // the lines after the nineteen fields
   } cases[] = {
       {"warnings and a missing XTRAINFO.TXT",
        "\xEF\xBB\xBFNEWS.ASC\r\nNEWS.ANS \r\nYes\r\nTRUE\r\nN\r\ntwo "
@@ -93,7 +123,7 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
     EXPECT_EQ(c.run(), kExitFailure);
 
     const std::string& out = c.console.output;
-    const std::size_t fields_end = out.find("  line 15  ");
+    const std::size_t fields_end = out.find("  line 19  ");
     ASSERT_NE(fields_end, std::string::npos) << out;
     const std::size_t after = out.find('\n', fields_end) + 1;
     EXPECT_EQ(out.substr(after), "\n" + t.found);

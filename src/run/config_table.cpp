@@ -15,7 +15,9 @@ constexpr bool rows_are_sound() {
   for (std::size_t i = 0; i < kConfigFields.size(); ++i) {
     const ConfigField& field = kConfigFields[i];
     if (field.line != static_cast<int>(i) + 1 || field.name.empty()) return false;
-    const bool has_home = field.kind == FieldKind::path   ? field.text != nullptr
+    const bool text = field.kind == FieldKind::path || field.kind == FieldKind::web_file ||
+                      field.kind == FieldKind::board_name || field.kind == FieldKind::web_address;
+    const bool has_home = text                            ? field.text != nullptr
                           : field.kind == FieldKind::flag ? field.flag != nullptr
                                                           : field.number != nullptr;
     if (!has_home) return false;
@@ -69,6 +71,9 @@ bool read_flag(std::string_view text) {
 void take_field(const ConfigField& field, std::string_view text, Settings& settings) {
   switch (field.kind) {
     case FieldKind::path:
+    case FieldKind::web_file:
+    case FieldKind::board_name:
+    case FieldKind::web_address:
       settings.*field.text = std::string(text);
       break;
     case FieldKind::flag:

@@ -27,16 +27,24 @@ struct Settings {
   std::int16_t article_foreground = 0;
   std::int16_t article_background = 0;
   std::int16_t bar_type = 0;
+  // The web edition; each may be left out.
+  std::string page_pathname;
+  std::string feed_pathname;
+  std::string board_name;
+  std::string web_address;
 };
 
 // How a line is read, checked and shown.
 enum class FieldKind {
-  path,        // taken as it stands
-  flag,        // on when it begins with Y or y
-  days,        // a number of days
-  foreground,  // a colour number, 0-15
-  background,  // a colour number, 0-7
-  bar_style,   // a bar style number, 0-7
+  path,         // taken as it stands
+  flag,         // on when it begins with Y or y
+  days,         // a number of days
+  foreground,   // a colour number, 0-15
+  background,   // a colour number, 0-7
+  bar_style,    // a bar style number, 0-7
+  web_file,     // a path that may be empty: then that file is not made
+  board_name,   // text, the title of the web page and the feed
+  web_address,  // an absolute http or https address
 };
 
 // One line of KOVRAN.CFG. Its value goes to `text` for a path, to `flag`
@@ -53,6 +61,10 @@ struct ConfigField {
 constexpr ConfigField path_field(int line, std::string_view name, std::string Settings::*to) {
   return {.line = line, .name = name, .kind = FieldKind::path, .text = to};
 }
+constexpr ConfigField text_field(int line, std::string_view name, FieldKind kind,
+                                 std::string Settings::*to) {
+  return {.line = line, .name = name, .kind = kind, .text = to};
+}
 constexpr ConfigField flag_field(int line, std::string_view name, bool Settings::*to) {
   return {.line = line, .name = name, .kind = FieldKind::flag, .flag = to};
 }
@@ -61,9 +73,12 @@ constexpr ConfigField number_field(int line, std::string_view name, FieldKind ki
   return {.line = line, .name = name, .kind = kind, .number = to};
 }
 
+// Lines after these may be left out: a file of fifteen lines has all it needs.
+inline constexpr std::size_t kRequiredLines = 15;
+
 // Line 1 first; each row's line is its place in the table.
 // clang-format off
-inline constexpr std::array<ConfigField, 15> kConfigFields = {
+inline constexpr std::array<ConfigField, 19> kConfigFields = {
     path_field(1, "ASCII bulletin", &Settings::ascii_pathname),
     path_field(2, "ANSI bulletin", &Settings::ansi_pathname),
     flag_field(3, "extra information", &Settings::extra_lines),
@@ -79,6 +94,10 @@ inline constexpr std::array<ConfigField, 15> kConfigFields = {
     number_field(13, "article foreground", FieldKind::foreground, &Settings::article_foreground),
     number_field(14, "article background", FieldKind::background, &Settings::article_background),
     number_field(15, "bar style", FieldKind::bar_style, &Settings::bar_type),
+    text_field(16, "web page", FieldKind::web_file, &Settings::page_pathname),
+    text_field(17, "feed", FieldKind::web_file, &Settings::feed_pathname),
+    text_field(18, "board name", FieldKind::board_name, &Settings::board_name),
+    text_field(19, "web address", FieldKind::web_address, &Settings::web_address),
 };
 // clang-format on
 

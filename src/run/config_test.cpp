@@ -125,7 +125,8 @@ TEST_F(LoadConfiguration, UsesALongPathWholeWithoutShiftingLaterLines) {
 
 TEST_F(LoadConfiguration, DropsAByteOrderMarkWithANoteAndWarnsAboutWhatItRead) {
   std::vector<std::string> lines = sample_lines();
-  lines.push_back("sixteenth");
+  for (int line = 16; line <= 19; ++line) lines.push_back("");
+  lines.push_back("twentieth");
   ASSERT_OK(load("\xEF\xBB\xBF" + config_text(lines, "\r\n", true)));
   expect_sample(config);
   // The folder of line 2 is missing too.
@@ -133,8 +134,8 @@ TEST_F(LoadConfiguration, DropsAByteOrderMarkWithANoteAndWarnsAboutWhatItRead) {
             (std::vector<std::string>{
                 "Warning: KOVRAN.CFG line 2 (ANSI bulletin): the folder \"bulletins\" does not "
                 "exist; the path is used as it is.\n",
-                "Warning: KOVRAN.CFG line 16 (after the last field): \"sixteenth\" is ignored, as "
-                "are all lines after the fifteenth.\n"}));
+                "Warning: KOVRAN.CFG line 20 (after the last field): \"twentieth\" is ignored, as "
+                "are all lines after the nineteenth.\n"}));
   EXPECT_EQ(config.notes,
             (std::vector<std::string>{"Note: KOVRAN.CFG begins with a UTF-8 byte order mark, "
                                       "which is no part of line 1.\n"}));

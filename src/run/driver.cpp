@@ -91,33 +91,39 @@ Status lock_bulletins(RunState& run) {
   struct Folder {
     std::uint64_t device;
     std::uint64_t inode;
-    Bulletin* bulletin;
+    Place* place;
+    const std::string* pathname;
   };
   std::vector<Folder> folders;
-  for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    if (!bulletin->place.folder) continue;
-    Result<FileInfo> info = bulletin->place.folder->info();
-    if (!info.ok()) return file_error("open", directory_of(bulletin->place.path), info.status());
+  // The web page and the feed are replaced like the bulletins.
+  Newspaper& paper = run.newspaper;
+  const std::pair<Place*, const std::string*> published[] = {
+      {&paper.ascii.place, &paper.ascii.pathname},
+      {&paper.ansi.place, &paper.ansi.pathname},
+      {&paper.web.page.place, &paper.web.page.pathname},
+      {&paper.web.feed.place, &paper.web.feed.pathname},
+  };
+  for (const auto& [place, pathname] : published) {
+    if (!place->folder) continue;
+    Result<FileInfo> info = place->folder->info();
+    if (!info.ok()) return file_error("open", directory_of(place->path), info.status());
     const bool known = std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
       return f.device == info.value().device && f.inode == info.value().inode;
     });
-    if (!known) folders.push_back({info.value().device, info.value().inode, bulletin});
+    if (!known) folders.push_back({info.value().device, info.value().inode, place, pathname});
   }
   std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
     return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
   });
   for (const Folder& folder : folders) {
-    kovran::Folder& handle = *folder.bulletin->place.folder;
+    kovran::Folder& handle = *folder.place->folder;
     Result<std::unique_ptr<FileLock>> lock = handle.lock(false);
     if (lock.ok() && !lock.value()) {
-      progress(run.console,
-               "Waiting for another run that writes " + folder.bulletin->pathname + ".\n");
+      progress(run.console, "Waiting for another run that writes " + *folder.pathname + ".\n");
       run.console.flush();
       lock = handle.lock(true);
     }
-    if (!lock.ok()) {
-      return file_error("open", directory_of(folder.bulletin->place.path), lock.status());
-    }
+    if (!lock.ok()) return file_error("open", directory_of(folder.place->path), lock.status());
     run.bulletin_locks.push_back(std::move(lock.value()));
   }
   return Status();
@@ -236,6 +242,12 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   paper.ascii.pathname = settings.ascii_pathname;
   paper.ansi.pathname = settings.ansi_pathname;
   paper.colors = color_sequences(settings);
+  paper.web.page.pathname = settings.page_pathname;
+  paper.web.feed.pathname = settings.feed_pathname;
+  paper.web.board_name = settings.board_name;
+  paper.web.web_address = settings.web_address;
+  paper.web.run_time = run.stamp.today;
+  paper.web.utc_offset = [&clock](const LocalTime& local) { return clock.utc_offset(local); };
   // A probable mistake is told, and the run goes on with what it read.
   for (const std::string& warning : run.config.warnings) run.console.alert(warning);
   note(run.config.failure);

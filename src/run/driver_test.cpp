@@ -424,7 +424,8 @@ TEST(RunDriver, ConfigurationWarningsChangeNothingElse) {
   Config config;
   config.extra = "No thanks";
   config.more = "1";
-  odd.files.add_file("KOVRAN.CFG", "\xEF\xBB\xBF" + config.text() + "extra line\r\n");
+  odd.files.add_file("KOVRAN.CFG",
+                     "\xEF\xBB\xBF" + config.text() + "\r\n\r\n\r\n\r\nextra line\r\n");
   odd.files.add_file("ARTICLE.TXT", "Board news\r\n");
   odd.add_previous_bulletins();
 
@@ -433,8 +434,8 @@ TEST(RunDriver, ConfigurationWarningsChangeNothingElse) {
   const std::string warnings =
       "Warning: KOVRAN.CFG line 5 (more prompt): \"1\" does not begin with Y, y, N or n; off is "
       "used.\n"
-      "Warning: KOVRAN.CFG line 16 (after the last field): \"extra line\" is ignored, as are all "
-      "lines after the fifteenth.\n";
+      "Warning: KOVRAN.CFG line 20 (after the last field): \"extra line\" is ignored, as are all "
+      "lines after the nineteenth.\n";
   const std::string expected = clean.console.output;
   EXPECT_EQ(odd.console.output, expected.substr(0, (kBanner + kDateLine).size()) + warnings +
                                     expected.substr((kBanner + kDateLine).size()));
@@ -705,6 +706,61 @@ TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {
                           "each became ?: U+2663.\n") != std::string::npos,
               c.converted)
         << output;
+  }
+}
+
+TEST(RunDriver, EveryRunThatWritesBulletinsWritesTheWebPageAndTheFeedAndNoLookingCommandDoes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool lost_ansi;  // the ANSI bulletin is gone: the run rebuilds it from its twin
+    bool writes;
+    const char* newest;  // the headline on top of the page and the feed
+  } cases[] = {
+      {"posting", {"ARTICLE.TXT"}, false, true, "Board news"},
+      {"maintenance", {}, false, true, "Recent"},
+      {"--remove", {"--remove", "1"}, false, true, nullptr},
+      {"rebuilding a lost bulletin", {}, true, true, "Recent"},
+      {"--list", {"--list"}, false, false, nullptr},
+      {"--check", {"--check"}, false, false, nullptr},
+      {"--help", {"--help"}, false, false, nullptr},
+      {"--version", {"--version"}, false, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG",
+                     Config().text() + dos_lines({"news.html", "news.atom", "Night Owl",
+                                                  "https://bbs.example.org/"}));
+    d.files.add_file("ARTICLE.TXT", "Board news\r\nThe board moves.\r\n");
+    d.add_previous_bulletins();
+    if (c.lost_ansi) {
+      ASSERT_OK(d.files.remove("NEWS.ANS"));
+    }
+    d.files.add_file("news.html", "old page");
+
+    d.run(c.args);
+
+    const std::string page = d.files.content("news.html").value_or("");
+    const std::string feed = d.files.content("news.atom").value_or("");
+    if (!c.writes) {
+      EXPECT_EQ(page, "old page");
+      EXPECT_EQ(feed, "");
+      continue;
+    }
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 60);
+    EXPECT_NE(feed.find("<title>Night Owl</title>"), std::string::npos) << feed;
+    const std::size_t page_top = page.find("<h2>");
+    const std::size_t feed_top = feed.find("<entry>\n<title>");
+    if (c.newest == nullptr) {  // the one article left was taken out
+      EXPECT_EQ(page_top, std::string::npos);
+      EXPECT_EQ(feed_top, std::string::npos);
+      EXPECT_NE(page.find("THERE IS NO NEWS"), std::string::npos);
+    } else {
+      EXPECT_EQ(page.substr(page_top, 4 + std::string(c.newest).size()),
+                "<h2>" + std::string(c.newest));
+      EXPECT_EQ(feed.substr(feed_top + 15, std::string(c.newest).size()), c.newest);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -59,19 +60,19 @@ struct Writes {
   std::string replacement;
 };
 
-Result<Writes> writes_of(const Bulletin& bulletin) {
-  if (!bulletin.place.folder) {
-    const std::string id = "path " + normal_form(bulletin.pathname);
-    return Writes{id, id, "path " + normal_form(replacement_name(bulletin.pathname))};
+Result<Writes> writes_of(const std::string& pathname, const Place& place) {
+  if (!place.folder) {
+    const std::string id = "path " + normal_form(pathname);
+    return Writes{id, id, "path " + normal_form(replacement_name(pathname))};
   }
-  Folder& folder = *bulletin.place.folder;
-  const std::string& name = bulletin.place.name;
+  Folder& folder = *place.folder;
+  const std::string& name = place.name;
   Writes writes;
   for (auto [id, result] :
        {std::pair{&writes.bulletin, identity_at(folder, name)},
         std::pair{&writes.name, name_in(folder, name)},
         std::pair{&writes.replacement, identity_at(folder, replacement_name(name))}}) {
-    if (!result.ok()) return file_error("open", bulletin.pathname, result.status());
+    if (!result.ok()) return file_error("open", pathname, result.status());
     *id = result.value();
   }
   return writes;
@@ -83,19 +84,30 @@ Result<Writes> writes_of(const Bulletin& bulletin) {
 // through the folder it led to. A folder on the way that is missing is no
 // failure yet: the run has no old bulletin there, and publishing reports it.
 Status resolve_bulletins(FileSystem& files, Newspaper& paper) {
-  for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    Result<Place> place = resolve_path(files, bulletin->pathname);
+  // The web page and the feed, when they are made, are published the same way.
+  struct Published {
+    const std::string* pathname;
+    Place* place;
+    Status* unresolved;
+  };
+  std::vector<Published> published = {
+      {&paper.ascii.pathname, &paper.ascii.place, &paper.ascii.unresolved},
+      {&paper.ansi.pathname, &paper.ansi.place, &paper.ansi.unresolved}};
+  for (WebFile* web : {&paper.web.page, &paper.web.feed}) {
+    if (web->made()) published.push_back({&web->pathname, &web->place, &web->unresolved});
+  }
+  for (const Published& file : published) {
+    Result<Place> place = resolve_path(files, *file.pathname);
     if (place.status().is_not_found()) {
-      bulletin->unresolved = place.status();
+      *file.unresolved = place.status();
       continue;
     }
-    if (!place.ok()) return file_error("open", bulletin->pathname, place.status());
-    // Anyone may replace the bulletin there, or what leads to it, at any
-    // moment.
+    if (!place.ok()) return file_error("open", *file.pathname, place.status());
+    // Anyone may replace a file there, or what leads to it, at any moment.
     if (place.value().open_on_the_way) {
-      return file_error("open", bulletin->pathname, Status::error("", kEveryoneWrites));
+      return file_error("open", *file.pathname, Status::error("", kEveryoneWrites));
     }
-    bulletin->place = std::move(place.value());
+    *file.place = std::move(place.value());
   }
   return Status();
 }
@@ -133,30 +145,44 @@ Status check_bulletin_paths(FileSystem& files, const Settings& settings, const s
     }
   }
 
-  // An empty path names no file; publishing reports it.
-  std::vector<std::pair<const std::string*, Writes>> bulletins;
-  for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    if (bulletin->pathname.empty()) continue;
-    Result<Writes> writes = writes_of(*bulletin);
+  // Every file that publishing writes: the bulletins, and the web page and
+  // the feed when they are made. An empty bulletin path names no file;
+  // publishing reports it.
+  struct Published {
+    const char* what;  // as the refusal names it
+    const std::string* path;
+    Writes writes;
+  };
+  const std::tuple<const char*, const std::string*, const Place*, bool> paths[] = {
+      {"bulletin path", &paper.ascii.pathname, &paper.ascii.place, !paper.ascii.pathname.empty()},
+      {"bulletin path", &paper.ansi.pathname, &paper.ansi.place, !paper.ansi.pathname.empty()},
+      {"web page path", &paper.web.page.pathname, &paper.web.page.place, paper.web.page.made()},
+      {"feed path", &paper.web.feed.pathname, &paper.web.feed.place, paper.web.feed.made()},
+  };
+  std::vector<Published> published;
+  for (const auto& [what, path, place, made] : paths) {
+    if (!made) continue;
+    Result<Writes> writes = writes_of(*path, *place);
     if (!writes.ok()) return writes.status();
-    bulletins.emplace_back(&bulletin->pathname, writes.value());
+    published.push_back({what, path, writes.value()});
   }
 
-  const auto refuse = [](const std::string& path) {
-    return Status::error("File Error: bulletin path " + path +
+  const auto refuse = [](const Published& file) {
+    return Status::error("File Error: " + std::string(file.what) + " " + *file.path +
                          " names another file of this run!\n");
   };
-  if (bulletins.size() == 2 && bulletins[0].second.bulletin == bulletins[1].second.bulletin) {
-    return refuse(*bulletins[1].first);
-  }
-  for (const auto& [path, writes] : bulletins) {
-    for (const std::string& other : other_ids) {
-      if (writes.bulletin == other || writes.replacement == other) return refuse(*path);
+  for (std::size_t i = 0; i < published.size(); ++i) {
+    const Published& file = published[i];
+    for (std::size_t earlier = 0; earlier < i; ++earlier) {
+      if (file.writes.bulletin == published[earlier].writes.bulletin) return refuse(file);
     }
-    if (is_temp_name(writes.name)) return refuse(*path);
-    // Publishing one bulletin must not clear away the other as its leftover.
-    for (const auto& [other_path, other_writes] : bulletins) {
-      if (other_path != path && writes.bulletin == other_writes.replacement) return refuse(*path);
+    for (const std::string& other : other_ids) {
+      if (file.writes.bulletin == other || file.writes.replacement == other) return refuse(file);
+    }
+    if (is_temp_name(file.writes.name)) return refuse(file);
+    // Publishing one file must not clear away another as its leftover.
+    for (std::size_t j = 0; j < published.size(); ++j) {
+      if (j != i && file.writes.bulletin == published[j].writes.replacement) return refuse(file);
     }
   }
   return Status();

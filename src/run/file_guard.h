@@ -10,17 +10,19 @@
 
 namespace kovran {
 
-// Resolves each bulletin path once (resolve_path()), for the rest of the
-// run: a path that leads through a link another user planted, or into a
-// folder that every user may write in without the sticky bit, fails; a
-// path whose folder is missing keeps why in Bulletin::unresolved.
+// Resolves each bulletin path, and those of the web page and the feed when
+// they are made, once (resolve_path()), for the rest of the run: a path
+// that leads through a link another user planted, or into a folder that
+// every user may write in without the sticky bit, fails; a path whose
+// folder is missing keeps why in its `unresolved`.
 Status resolve_bulletins(FileSystem& files, Newspaper& paper);
 
-// Fails when a bulletin path names, as the same file on disk, the other
-// bulletin, KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
+// Fails when a bulletin path, or the path of the web page or the feed when
+// they are made, names, as the same file on disk, another of those files,
+// KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
 // of a posting run (`article`, null for other runs), or XTRAINFO.TXT when
 // extra information is on; when the replacement file that publishing writes
-// beside a bulletin would be one of those, or the other bulletin; and when
+// beside one of them would be one of those, or another of them; and when
 // the article is NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
 // the folder it would be created in and its name; a path that cannot be
 // looked at for another reason fails too. Bulletins are taken where

@@ -144,6 +144,60 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
   }
 }
 
+TEST(CheckBulletinPaths, CoversTheWebPageAndTheFeed) {
+  const struct {
+    const char* page;
+    const char* feed;
+    const char* refused;  // the message, or nullptr when the paths pass
+  } cases[] = {
+      {"news.html", "news.atom", nullptr},
+      {"", "", nullptr},
+      {"  ", "\t", nullptr},  // blanks alone make no file
+      {"www/news.html", "www/news.atom", nullptr},
+      {"NEWS.ANS", "news.atom", "web page path NEWS.ANS"},
+      {"news.html", "./NEWS.ASC", "feed path ./NEWS.ASC"},
+      {"news.html", "news.html", "feed path news.html"},
+      {"www/news.html", "./www/news.html", "feed path ./www/news.html"},
+      {"KOVRAN.CFG", "news.atom", "web page path KOVRAN.CFG"},
+      {"news.html", "NEWSTEMP.ANS", "feed path NEWSTEMP.ANS"},
+      {"XTRAINFO.TXT", "", "web page path XTRAINFO.TXT"},
+      {"ARTICLE.TXT", "", "web page path ARTICLE.TXT"},
+      // Its replacement beside it must be no other file, and it none's.
+      {"NEWS.ASC.kovran-new", "", "web page path NEWS.ASC.kovran-new"},
+      {"news.html", "news.html.kovran-new", "feed path news.html.kovran-new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " / " + c.feed);
+    MemoryFileSystem files;
+    files.add_directory("www");
+    for (const char* name : {"KOVRAN.CFG", "ARTICLE.TXT", "XTRAINFO.TXT", "NEWS.ASC"}) {
+      files.add_file(name, "content\r\n");
+    }
+    Settings settings;
+    settings.ascii_pathname = "NEWS.ASC";
+    settings.ansi_pathname = "NEWS.ANS";
+    settings.extra_lines = true;
+    settings.page_pathname = c.page;
+    settings.feed_pathname = c.feed;
+    const std::string article = "ARTICLE.TXT";
+
+    Newspaper paper;
+    paper.ascii.pathname = settings.ascii_pathname;
+    paper.ansi.pathname = settings.ansi_pathname;
+    paper.web.page.pathname = settings.page_pathname;
+    paper.web.feed.pathname = settings.feed_pathname;
+    ASSERT_OK(resolve_bulletins(files, paper));
+    const Status status = check_bulletin_paths(files, settings, &article, paper);
+
+    if (c.refused == nullptr) {
+      EXPECT_OK(status);
+    } else {
+      EXPECT_EQ(status.message(),
+                "File Error: " + std::string(c.refused) + " names another file of this run!\n");
+    }
+  }
+}
+
 struct RefusedRun {
   const char* ascii;
   const char* ansi;
