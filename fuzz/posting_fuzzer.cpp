@@ -57,9 +57,9 @@ std::string without_more_prompt_codes(std::string text) {
 // next run drop the bar line, and without colour sequences in the ASCII
 // bulletin; it is cut where it shows 45 characters, the sequences among
 // them counting for nothing.
-std::string bar_line(bool ansi, std::string headline) {
+std::string bar_line(bool ansi, std::string headline, bool plain_headline = false) {
   headline = without_more_prompt_codes(headline);
-  while (!ansi && plain(headline) != headline) {
+  while ((!ansi || plain_headline) && plain(headline) != headline) {
     headline = without_more_prompt_codes(plain(headline));
   }
   std::size_t cut = 0;
@@ -74,10 +74,16 @@ std::string bar_line(bool ansi, std::string headline) {
   const auto colored = [&](std::string_view colors) {
     return ansi ? std::string(colors) : std::string();
   };
-  return colored(kBarColors) + "\xCD\xCD\xB9" + colored(kHeadlineColors) + std::string(shown) +
-         colored(kBarColors) + "\xCC" +
-         std::string(std::min<std::size_t>(46 - visible, 45), '\xCD') + "\xB9" +
-         colored(kDatetimeColors) + std::string(kStamp) + colored(kBarColors) + "\xCC\xCD\xCD";
+  const std::string line = colored(kBarColors) + "\xCD\xCD\xB9" + colored(kHeadlineColors) +
+                           std::string(shown) + colored(kBarColors) + "\xCC" +
+                           std::string(std::min<std::size_t>(46 - visible, 45), '\xCD') + "\xB9" +
+                           colored(kDatetimeColors) + std::string(kStamp) + colored(kBarColors) +
+                           "\xCC\xCD\xCD";
+  // The next run reads a bar line whole only within one chunk of 159 with
+  // its line end; a headline whose sequences would make it longer is shown
+  // without them.
+  if (line.size() >= 159 && !plain_headline) return bar_line(ansi, headline, true);
+  return line;
 }
 
 // The carried-over part of a bulletin this target's configuration wrote:

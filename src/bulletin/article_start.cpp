@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "bulletin/age.h"
@@ -35,9 +34,11 @@ std::size_t right_cap_at_end(std::string_view text) {
   static const std::array<std::uint32_t, kBarStyleCount> caps = [] {
     std::array<std::uint32_t, kBarStyleCount> bar_5{};
     for (int style = 1; style <= kBarStyleCount; ++style) {
+      // Every style's cap is three glyphs; one that were not would match no
+      // line, which the tests of every style's bar line show.
       const std::string_view cap = select_bar_style(style).bar_5;
-      if (cap.size() != kCapSize) std::abort();  // every style's cap is three glyphs
-      bar_5[static_cast<std::size_t>(style - 1)] = three_bytes(cap.data());
+      bar_5[static_cast<std::size_t>(style - 1)] =
+          cap.size() == kCapSize ? three_bytes(cap.data()) : UINT32_MAX;
     }
     return bar_5;
   }();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace kovran {
 namespace {
@@ -79,14 +80,63 @@ constexpr bool sorted_by_character(const std::array<Plain, kPlain.size()>& table
 static_assert(sorted_by_character(kPlain), "kPlain is searched by halving");
 
 std::optional<std::string_view> plain_form(char32_t code_point) {
-  // An accent typed as a mark of its own after its letter (decomposed
-  // text) is dropped, as iconv does: the letter stays.
+  // An accent typed as a mark of its own after a letter it does not make
+  // one character with is dropped, as iconv does: the letter stays.
   if (code_point >= 0x0300 && code_point <= 0x036F) return std::string_view();
   const auto found = std::lower_bound(
       kPlain.begin(), kPlain.end(), code_point,
       [](const Plain& entry, char32_t wanted) { return entry.code_point < wanted; });
   if (found == kPlain.end() || found->code_point != code_point) return std::nullopt;
   return found->text;
+}
+
+struct Composed {
+  char32_t letter;
+  char32_t mark;
+  char32_t composed;
+};
+
+// A letter and the combining accent after it, as decomposed text (which
+// some editors on the Mac save) writes them, and the one character they
+// are: the letters of Latin-1, sorted by letter and accent.
+constexpr std::array<Composed, 53> kComposed = {{
+    {U'A', U'\u0300', U'\u00C0'}, {U'A', U'\u0301', U'\u00C1'}, {U'A', U'\u0302', U'\u00C2'},
+    {U'A', U'\u0303', U'\u00C3'}, {U'A', U'\u0308', U'\u00C4'}, {U'A', U'\u030A', U'\u00C5'},
+    {U'C', U'\u0327', U'\u00C7'}, {U'E', U'\u0300', U'\u00C8'}, {U'E', U'\u0301', U'\u00C9'},
+    {U'E', U'\u0302', U'\u00CA'}, {U'E', U'\u0308', U'\u00CB'}, {U'I', U'\u0300', U'\u00CC'},
+    {U'I', U'\u0301', U'\u00CD'}, {U'I', U'\u0302', U'\u00CE'}, {U'I', U'\u0308', U'\u00CF'},
+    {U'N', U'\u0303', U'\u00D1'}, {U'O', U'\u0300', U'\u00D2'}, {U'O', U'\u0301', U'\u00D3'},
+    {U'O', U'\u0302', U'\u00D4'}, {U'O', U'\u0303', U'\u00D5'}, {U'O', U'\u0308', U'\u00D6'},
+    {U'U', U'\u0300', U'\u00D9'}, {U'U', U'\u0301', U'\u00DA'}, {U'U', U'\u0302', U'\u00DB'},
+    {U'U', U'\u0308', U'\u00DC'}, {U'Y', U'\u0301', U'\u00DD'}, {U'a', U'\u0300', U'\u00E0'},
+    {U'a', U'\u0301', U'\u00E1'}, {U'a', U'\u0302', U'\u00E2'}, {U'a', U'\u0303', U'\u00E3'},
+    {U'a', U'\u0308', U'\u00E4'}, {U'a', U'\u030A', U'\u00E5'}, {U'c', U'\u0327', U'\u00E7'},
+    {U'e', U'\u0300', U'\u00E8'}, {U'e', U'\u0301', U'\u00E9'}, {U'e', U'\u0302', U'\u00EA'},
+    {U'e', U'\u0308', U'\u00EB'}, {U'i', U'\u0300', U'\u00EC'}, {U'i', U'\u0301', U'\u00ED'},
+    {U'i', U'\u0302', U'\u00EE'}, {U'i', U'\u0308', U'\u00EF'}, {U'n', U'\u0303', U'\u00F1'},
+    {U'o', U'\u0300', U'\u00F2'}, {U'o', U'\u0301', U'\u00F3'}, {U'o', U'\u0302', U'\u00F4'},
+    {U'o', U'\u0303', U'\u00F5'}, {U'o', U'\u0308', U'\u00F6'}, {U'u', U'\u0300', U'\u00F9'},
+    {U'u', U'\u0301', U'\u00FA'}, {U'u', U'\u0302', U'\u00FB'}, {U'u', U'\u0308', U'\u00FC'},
+    {U'y', U'\u0301', U'\u00FD'}, {U'y', U'\u0308', U'\u00FF'},
+}};
+
+static_assert(std::is_sorted(kComposed.begin(), kComposed.end(),
+                             [](const Composed& a, const Composed& b) {
+                               return std::pair{a.letter, a.mark} < std::pair{b.letter, b.mark};
+                             }),
+              "kComposed is searched by halving");
+
+// The one character `letter` followed by `mark` is, if it is one of those.
+std::optional<char32_t> composed(char32_t letter, char32_t mark) {
+  const auto found =
+      std::lower_bound(kComposed.begin(), kComposed.end(), std::pair{letter, mark},
+                       [](const Composed& entry, const std::pair<char32_t, char32_t>& wanted) {
+                         return std::pair{entry.letter, entry.mark} < wanted;
+                       });
+  if (found == kComposed.end() || found->letter != letter || found->mark != mark) {
+    return std::nullopt;
+  }
+  return found->composed;
 }
 
 struct Reverse {
@@ -170,6 +220,13 @@ Cp437Conversion utf8_to_cp437(std::string_view utf8) {
     Decoded decoded = decode_at(utf8, at);
     if (decoded.length == 0) decoded = {kReplacement, 1};
     at += decoded.length;
+    if (decoded.code_point < 0x80 && at < utf8.size()) {
+      const Decoded next = decode_at(utf8, at);
+      if (const std::optional<char32_t> one = composed(decoded.code_point, next.code_point)) {
+        decoded.code_point = *one;
+        at += next.length;
+      }
+    }
     if (const std::optional<unsigned char> byte = cp437_byte(decoded.code_point)) {
       conversion.text.push_back(static_cast<char>(*byte));
       continue;

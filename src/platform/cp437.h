@@ -1,4 +1,4 @@
-// Code page 437, the character set of the bulletins, and UTF-8, which
+// Code page 437, the character set of PC text screens, and UTF-8, which
 // today's editors write. One CP437 character is one byte.
 #pragma once
 
@@ -32,12 +32,14 @@ struct Cp437Conversion {
 // Ctrl-Z included); every other character becomes its byte 80-FF, or,
 // where CP437 lacks it, its usual plain form from a fixed table ("-" for
 // dashes, "'" and "\"" for curly quotes, "..." for the ellipsis, "EUR",
-// "(C)", a letter without its accent; nothing for a zero-width space or a
-// combining accent), or '?' when it has none.
+// "(C)", a letter without its accent; nothing for a zero-width space), or
+// '?' when it has none. A letter and the combining accent after it are the
+// one character they make where Latin-1 has it; another combining accent
+// is left out.
 Cp437Conversion utf8_to_cp437(std::string_view utf8);
 
-// CP437 to UTF-8, for showing bulletin text such as bar glyphs on a UTF-8
-// console. Bytes 00-7F pass as they are.
+// CP437 to UTF-8, for showing code page 437 text such as line-drawing
+// glyphs on a UTF-8 console. Bytes 00-7F pass as they are.
 std::string cp437_to_utf8(std::string_view bytes);
 
 // The UTF-8 bytes of one character; a surrogate or a value above U+10FFFF

@@ -67,7 +67,7 @@ Status ChunkReader::assemble(std::size_t limit, std::string& chunk) {
 
 bool ChunkReader::next_in_buffer(std::size_t limit, TextChunk& chunk) {
   chunk = TextChunk();
-  // Nearly every chunk of a bulletin is a plain line ending in CR LF that
+  // Nearly every chunk of a long text is a plain line ending in CR LF that
   // lies whole in the buffer: hand it out where it is. Anything else (a
   // CR elsewhere, a Ctrl-Z, a buffer boundary) is put together byte by
   // byte.

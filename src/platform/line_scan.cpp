@@ -247,21 +247,15 @@ const char* first_special(const char* begin, const char* end, const char* readab
 }
 
 const char* last_lf(const char* begin, const char* end) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; end - begin >= 16; end -= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-    if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)); mask != 0) {
-      return end - 16 + std::bit_width(static_cast<unsigned>(mask)) - 1;
-    }
-  }
-#elif defined(KOVRAN_HAVE_MEMRCHR)
+  // SSE2 here gained nothing over the C library's memrchr (bench/run).
+#if defined(KOVRAN_HAVE_MEMRCHR)
   return static_cast<const char*>(memrchr(begin, '\n', static_cast<std::size_t>(end - begin)));
-#endif
+#else
   while (end != begin) {
     if (*--end == '\n') return end;
   }
   return nullptr;
+#endif
 }
 
 std::vector<PlainLineScan::Way> PlainLineScan::ways() {

@@ -111,5 +111,33 @@ TEST(PlainLineScan, TakesThePortableWayForManyWatchedBytes) {
             PlainLineScan::ways().back());
 }
 
+TEST(LineSearches, FindWhatTheirDefinitionsFindInRandomBytes) {
+  std::mt19937 random(20261225);
+  const std::string alphabet = bytes("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n\x1a\x05");
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 100, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    // A copy of its own, so that a read past `readable` is one the
+    // sanitizers see.
+    const std::vector<char> copy(text.begin(), text.end());
+    const char* begin = copy.data();
+    const char* readable = begin + copy.size();
+    const std::size_t from = copy.empty() ? 0 : random() % (copy.size() + 1);
+    const std::size_t to = from + (copy.size() == from ? 0 : random() % (copy.size() - from + 1));
+    const std::string_view part(begin + from, to - from);
+    const std::size_t special = part.find_first_of(bytes("\r\n\x1a"));
+    ASSERT_EQ(first_special(begin + from, begin + to, readable) - begin,
+              from + (special == std::string_view::npos ? part.size() : special))
+        << '"' << text << "\" from " << from << " to " << to;
+    const std::size_t lf = part.rfind('\n');
+    const char* last = last_lf(begin + from, begin + to);
+    if (lf == std::string_view::npos) {
+      ASSERT_EQ(last, nullptr) << '"' << text << '"';
+    } else {
+      ASSERT_EQ(last - begin, from + lf) << '"' << text << '"';
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovran

@@ -28,7 +28,7 @@ struct ReplaceTarget {
 // to the folder's owner, when only they may make files there, or when the
 // system has no owners to tell apart. A file of another user in a folder
 // that others may write in could have been planted there to receive the
-// bulletin.
+// new version.
 bool owner_safe_to_keep(const FileInfo& old, const FileInfo& folder,
                         std::optional<std::uint32_t> user);
 

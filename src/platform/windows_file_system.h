@@ -28,9 +28,9 @@ class WindowsFileSystem : public FileSystem {
   // list of `to`, as ReplaceFileW would give it; a read-only `to` is
   // replaced and its successor made read-only.
   Status rename(const std::string& from, const std::string& to) override;
-  // Always fails, so that publishing copies: a second name of the new
-  // bulletin would take part in every node's sharing of it, and could not
-  // be removed while a node holds the bulletin open.
+  // Always fails, so that a replacement copies: a second name of the new
+  // file would take part in every reader's sharing of it, and could not be
+  // removed while a reader holds the file open.
   Status link(const std::string& from, const std::string& to) override;
   // Also removes a read-only file, as unlink() would.
   Status remove(const std::string& path) override;
