@@ -282,9 +282,13 @@ const std::array<std::string, 2> kBulletins = {"NEWS.ASC", "NEWS.ANS"};
 // and what a killed run may add to them.
 const std::set<std::string> kOwnFiles = {"KOVRAN.CFG", "ARTICLE.TXT", "KOVRAN.LCK", "board",
                                          "kept"};
-const std::set<std::string> kBulletinSet = {"NEWS.ASC", "NEWS.ANS"};
+// Each bulletin, and the version that the last run replaced.
+const std::set<std::string> kBulletinSet = {"NEWS.ASC", "NEWS.ANS", "NEWS.ASC.kovran-old",
+                                            "NEWS.ANS.kovran-old"};
 const std::set<std::string> kWorkLeftovers = {"NEWSTEMP.ASC", "NEWSTEMP.ANS"};
-const std::set<std::string> kBoardLeftovers = {"NEWS.ASC.kovran-new", "NEWS.ANS.kovran-new"};
+const std::set<std::string> kBoardLeftovers = {"NEWS.ASC.kovran-new", "NEWS.ANS.kovran-new",
+                                               "NEWS.ASC.kovran-old.kovran-new",
+                                               "NEWS.ANS.kovran-old.kovran-new"};
 
 bool only_these(const std::set<std::string>& names, std::set<std::string> allowed,
                 const std::set<std::string>& leftovers) {
@@ -398,6 +402,12 @@ class KilledRuns : public ::testing::Test {
         ++outcomes_[i][1];
       } else {
         FAIL() << when << ": " << describe_read(versions()[i], now);
+      }
+      // Every run replaces the old bulletin, so the version kept for an
+      // undo, while there is one, is that one whole.
+      const std::optional<std::string> kept = read_file(bulletin(i) + ".kovran-old");
+      if (kept) {
+        ASSERT_TRUE(same_bytes(old_bytes_[i], *kept)) << when << ": kept version";
       }
     }
     const std::set<std::string> in_work = names_in(work_.path());

@@ -48,39 +48,57 @@ Row posting_row(const std::string& name, const std::function<std::string()>& art
           }};
 }
 
+// A posting run whose article is too long: refused before anything is
+// written, with the previous bulletins as they were.
+Row refused_row(const std::string& name, const std::function<std::string()>& article_bytes) {
+  return {name,
+          {"ARTICLE.TXT"},
+          [article_bytes](const ScratchDir& dir) {
+            dir.write("KOVRAN.CFG", board().config_file());
+            dir.write("ARTICLE.TXT", article_bytes());
+            write_previous(dir, kept_article);
+          },
+          [article_bytes] {
+            Outcome want;
+            want.exit_status = 1;
+            want.console = opening() + open_error("ARTICLE.TXT") +
+                           reason_line("larger than 1 MiB") + completion();
+            want.files = files_with(kept_article);
+            want.files["ARTICLE.TXT"] = article_bytes();
+            return want;
+          }};
+}
+
 std::vector<Row> article_rows() {
   return {
       // Everything up to the first Ctrl-Z is posted, NULs and 0xFF as they
       // are, lone CRs dropped.
       // Its headline is a whole first chunk and holds control bytes.
       posting_row("RandomBytes", random_bytes, too_long_first_line(random_bytes()) + kControlBytes),
-      // Streamed in chunks: memory stays flat.
-      posting_row(
+      // Longer than an article may be: refused before anything is written,
+      // and read no further than just past the limit.
+      refused_row(
           "TenMegabyteBodyLine",
           [] { return "Big day\r\n" + std::string(kTenMegabytes, 'Y') + "\r\nThe end\r\n"; }),
-      // A first line that long goes on in the body as it is read, so that
-      // memory stays flat while its length is counted for the warning.
-      [] {
-        const auto raw = [] { return std::string(kTenMegabytes, 'F') + "\r\nThe end\r\n"; };
-        Row row = posting_row("TenMegabyteFirstLine", raw, too_long_first_line(raw()));
-        row.memory_limit_kb = 8L * 1024;
-        return row;
-      }(),
-      // Too long to be checked whole for UTF-8: posted as it is, with a
-      // word, and read ahead no further than the first megabyte.
-      [] {
-        Row row = posting_row(
-            "TenMegabyteUtf8Article",
-            [] {
-              std::string raw = "Caf\xC3\xA9 news\r\n";
-              while (raw.size() < kTenMegabytes) raw += "\xE2\x95\x94\xE2\x95\x90 Cr\xC3\xA8me\r\n";
-              return raw;
-            },
-            "Warning: the article is longer than 1048576 bytes; it is taken as it is, not "
-            "converted from UTF-8.\n");
-        row.memory_limit_kb = 8L * 1024;
-        return row;
-      }(),
+      refused_row("TenMegabyteFirstLine",
+                  [] { return std::string(kTenMegabytes, 'F') + "\r\nThe end\r\n"; }),
+      refused_row("TenMegabyteUtf8Article",
+                  [] {
+                    std::string raw = "Caf\xC3\xA9 news\r\n";
+                    while (raw.size() < kTenMegabytes)
+                      raw += "\xE2\x95\x94\xE2\x95\x90 Cr\xC3\xA8me\r\n";
+                    return raw;
+                  }),
+      refused_row("OneByteTooLong", [] { return std::string((std::size_t{1} << 20) + 1, 'x'); }),
+      // One of exactly the longest size is posted.
+      posting_row("LongestArticle",
+                  [] {
+                    std::string raw = "Longest\r\n";
+                    while (raw.size() + 80 <= (std::size_t{1} << 20))
+                      raw += std::string(78, 'z') + "\r\n";
+                    raw += std::string((std::size_t{1} << 20) - raw.size(), 'z');
+                    return raw;
+                  }),
       posting_row(
           "NulBytes",
           [] { return std::string("Board\0news\r\nline\0with\0NULs\r\n\0\r\n\0\0\r\n", 34); },

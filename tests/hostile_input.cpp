@@ -168,7 +168,20 @@ Measured run_bounded(const ScratchDir& dir, const std::vector<std::string>& args
   return result;
 }
 
-void expect_outcome(const ScratchDir& dir, const Measured& run, const Outcome& want) {
+// A digest of each file in the folder, taken before a run, so that what a
+// run keeps of a file it replaced can be compared without holding its bytes.
+std::map<std::string, std::size_t> digests(const ScratchDir& dir) {
+  std::map<std::string, std::size_t> result;
+  for (const std::string& name : names_in(dir.path())) {
+    if (!std::filesystem::is_regular_file(dir.file(name))) continue;
+    const std::optional<std::string> bytes = dir.read(name);
+    if (bytes) result[name] = std::hash<std::string>()(*bytes);
+  }
+  return result;
+}
+
+void expect_outcome(const ScratchDir& dir, const Measured& run, const Outcome& want,
+                    const std::map<std::string, std::size_t>& before) {
   EXPECT_LT(*run.exit_status, 128) << "the program crashed";
   EXPECT_EQ(*run.exit_status, want.exit_status);
   EXPECT_TRUE(same_bytes(want.console, run.output)) << "console";
@@ -176,7 +189,22 @@ void expect_outcome(const ScratchDir& dir, const Measured& run, const Outcome& w
   std::set<std::string> names;
   for (const auto& entry : want.files) names.insert(entry.first);
   for (const auto& entry : want.folders) names.insert(entry.first);
-  EXPECT_EQ(names_in(dir.path()), names) << "names in the working directory";
+  // A file that a run replaced is kept beside it, as it was; one that a run
+  // that went well replaced, always.
+  std::set<std::string> found = names_in(dir.path());
+  const std::map<std::string, std::size_t> after = digests(dir);
+  for (const auto& [name, digest] : before) {
+    if (want.files.count(name) == 0) continue;
+    const std::string kept = name + ".kovran-old";
+    if (found.count(kept) != 0) {
+      EXPECT_EQ(after.count(kept) != 0 ? after.at(kept) : 0, digest)
+          << kept << " is not " << name << " as it was";
+      found.erase(kept);
+    } else if (want.exit_status == 0 && after.count(name) != 0 && after.at(name) != digest) {
+      ADD_FAILURE() << name << " was replaced without keeping " << kept;
+    }
+  }
+  EXPECT_EQ(found, names) << "names in the working directory";
   for (const auto& [name, bytes] : want.files) {
     const std::optional<std::string> found = dir.read(name);
     ASSERT_TRUE(found.has_value()) << printable(name, 0, 80) << " is missing";
@@ -195,6 +223,7 @@ TEST_P(HostileInput, EndsInItsDefinedOutcome) {
   ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(row.setup(dir));
   if (IsSkipped()) return;  // the setup found that the row cannot apply here
+  const std::map<std::string, std::size_t> before = digests(dir);
   const Measured run =
       run_bounded(dir, row.args, std::chrono::seconds(row.timeout_seconds * kSlowdown));
   std::printf("[ measured ] %s: peak %ld kB, %.2f s\n", row.name.c_str(), run.peak_kb, run.seconds);
@@ -205,7 +234,7 @@ TEST_P(HostileInput, EndsInItsDefinedOutcome) {
     EXPECT_LT(run.peak_kb - emulator_peak_kb(), row.memory_limit_kb)
         << "peak resident memory in kB";
   }
-  expect_outcome(dir, run, row.outcome());
+  expect_outcome(dir, run, row.outcome(), before);
 }
 
 }  // namespace kovran::testing::hostile

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,11 @@ TEST(LostBulletin, IsRebuiltFromItsTwinAsTheUntouchedPairWouldBeCarriedOver) {
       EXPECT_TRUE(same_bytes(*untouched.read("NEWS.ASC"), dir.read("NEWS.ASC")));
       const ScratchDir& ansi_from = std::string(lost) == "ANSI" ? untouched_plain : untouched;
       EXPECT_TRUE(same_bytes(*ansi_from.read("NEWS.ANS"), dir.read("NEWS.ANS")));
-      EXPECT_EQ(names_in(dir.path()), names_in(untouched.path()));
+      // The rebuilt bulletin replaced nothing, so nothing of it is kept for
+      // an undo.
+      std::set<std::string> names = names_in(untouched.path());
+      names.erase(std::string(lost) == "ASCII" ? "NEWS.ASC.kovran-old" : "NEWS.ANS.kovran-old");
+      EXPECT_EQ(names_in(dir.path()), names);
     }
   }
 }
@@ -238,11 +243,18 @@ TEST(LostBulletin, ComesBackFromBulletinsOfEarlierVersions) {
       said.insert(carry_over, rebuilt_line(lost, twin));
       EXPECT_TRUE(same_bytes(said, result.output));
 
-      const std::map<std::string, std::string> rebuilt = snapshot(dir.path());
+      std::map<std::string, std::string> rebuilt = snapshot(dir.path());
       const ProgramResult next = run_kovran(dir.path(), {}, {when});
       EXPECT_EQ(next.exit_status, 0);
       EXPECT_TRUE(same_bytes(expected.output, next.output));
-      EXPECT_EQ(snapshot(dir.path()), rebuilt);
+      // The next run keeps the pair it replaced, the rebuilt one, for an undo.
+      std::map<std::string, std::string> now = snapshot(dir.path());
+      for (const std::string name : {"NEWS.ASC", "NEWS.ANS"}) {
+        EXPECT_TRUE(same_bytes(rebuilt.at(name), now[name + ".kovran-old"])) << name;
+        now.erase(name + ".kovran-old");
+        rebuilt.erase(name + ".kovran-old");
+      }
+      EXPECT_EQ(now, rebuilt);
     }
   }
 }

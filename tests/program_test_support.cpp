@@ -126,7 +126,7 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(options.standard_input.c_str(), O_RDONLY);
     if (in < 0 || dup2(stdout_fd, STDOUT_FILENO) < 0 || dup2(in, STDIN_FILENO) < 0 ||
         chdir(directory.c_str()) != 0) {
       _exit(126);

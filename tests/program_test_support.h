@@ -71,6 +71,7 @@ inline const std::string kWhen = "2026-12-21 10:07:00";
 struct RunOptions {
   std::string when = kWhen;  // "YYYY-MM-DD HH:MM:SS"
   std::map<std::string, std::string> environment = {{"LC_ALL", "C"}};
+  std::string standard_input = "/dev/null";  // opened for reading as the run's standard input
 };
 
 struct ProgramResult {
@@ -83,7 +84,8 @@ ProgramResult run_kovran(const std::string& directory, const std::vector<std::st
                          const RunOptions& options = {});
 
 // Starts kovran without waiting, its standard output on `stdout_fd` (the
-// caller keeps and closes it) and its standard input on /dev/null.
+// caller keeps and closes it) and its standard input on
+// RunOptions::standard_input.
 pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
                    int stdout_fd, const RunOptions& options = {});
 

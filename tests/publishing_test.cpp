@@ -113,10 +113,13 @@ TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {
   ASSERT_TRUE(fs::is_symlink(dir.file("NEWS.ANS")));
   EXPECT_EQ(fs::read_symlink(dir.file("NEWS.ASC")), "store/real.asc");
   EXPECT_EQ(fs::read_symlink(dir.file("NEWS.ANS")), dir.file("store/real.ans"));
+  // The replaced files are kept beside them, not beside the links.
   EXPECT_EQ(snapshot(dir.file("store")),
             (std::map<std::string, std::string>{
                 {"real.ans", expected_bulletin(Flavour::ansi, setup, {}, true)},
-                {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)}}));
+                {"real.ans.kovran-old", "old\r\n"},
+                {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)},
+                {"real.asc.kovran-old", "old\r\n"}}));
 }
 
 // Reads everything from an open descriptor, from its start.

@@ -269,7 +269,9 @@ TEST(RealFaults, ChainOfSymbolicLinksReplacesTheFileAtItsEnd) {
   EXPECT_EQ(snapshot(dir.file("store")),
             (std::map<std::string, std::string>{
                 {"real.ans", expected_bulletin(Flavour::ansi, setup, {}, true)},
-                {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)}}));
+                {"real.ans.kovran-old", "old ansi\r\n"},
+                {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)},
+                {"real.asc.kovran-old", "old ascii\r\n"}}));
 }
 
 TEST(RealFaults, DanglingLinkGetsTheFileAtItsEnd) {

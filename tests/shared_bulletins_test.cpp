@@ -173,8 +173,9 @@ TEST(SharedBulletins, RunsFromTwoWorkingDirectoriesKeepEveryArticleOnce) {
       }
     }
   }
-  // The replacement beside each bulletin is the only file a run makes there.
-  EXPECT_EQ(names_in(board.path()), (std::set<std::string>{"NEWS.ANS", "NEWS.ASC"}));
+  // Besides the bulletins, a run leaves there only the versions it replaced.
+  EXPECT_EQ(names_in(board.path()), (std::set<std::string>{"NEWS.ANS", "NEWS.ANS.kovran-old",
+                                                           "NEWS.ASC", "NEWS.ASC.kovran-old"}));
 }
 
 // A run from another working directory holds the bulletin's folder: this

@@ -71,8 +71,10 @@ class Board:
     def run(self, when, *args, expect=0):
         """Runs the program at `when` ("2026-12-21 10:07:00") in the
         board's zone; gives its console output."""
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": ZONE,
-               "LD_PRELOAD": self.libfaketime, "FAKETIME": "@" + when}
+        # The rest of the environment passes, the sanitizers' options among it.
+        env = {name: value for name, value in os.environ.items()
+               if not name.startswith("LC_") and name != "LANG"}
+        env.update({"TZ": ZONE, "LD_PRELOAD": self.libfaketime, "FAKETIME": "@" + when})
         done = subprocess.run([self.program] + list(args), cwd=self.folder, env=env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT)

@@ -18,4 +18,8 @@ inline constexpr std::string_view kAnsiTempName = "NEWSTEMP.ANS";
 // is renamed over `target`.
 inline std::string replacement_name(const std::string& target) { return target + ".kovran-new"; }
 
+// Beside a bulletin: the version that the last replacement of it put
+// aside, which an undo puts back. One generation only.
+inline std::string old_version_name(const std::string& target) { return target + ".kovran-old"; }
+
 }  // namespace kovran

@@ -70,8 +70,10 @@ Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
   if (!bulletin.publishable) return file_error("write", bulletin.pathname);
   if (!target.ok()) return file_error("write", bulletin.pathname, target.status());
   if (!work.ok()) return file_error("write", bulletin.pathname, work.status());
-  const Replacement replaced = replace_file(files, *work.value(), bulletin.temp_name,
-                                            target.value(), replacement_name(bulletin.place.name));
+  const std::string kept = old_version_name(bulletin.place.name);
+  const Replacement replaced =
+      replace_file(files, *work.value(), bulletin.temp_name, target.value(),
+                   replacement_name(bulletin.place.name), {kept, replacement_name(kept)});
   if (replaced.in_place) report_new_owner(files, bulletin, target.value(), console);
   if (replaced.status.ok()) return Status();
   if (replaced.in_place) {

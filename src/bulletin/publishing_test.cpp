@@ -72,7 +72,9 @@ TEST(CopyAndDelete, PublishesBothAndRemovesTheTemporaryFiles) {
             " \xFE Copying complete newspaper and Deleting temporary files\n");
   EXPECT_EQ(publishing.files.content("NEWS.ASC"), std::string("new ascii\r\n\x1A\0end\r\n", 18));
   EXPECT_EQ(publishing.files.content("NEWS.ANS"), "\x1b[0;37;40mnew ansi\r\n");
-  EXPECT_EQ(publishing.files.file_names(), (Names{"NEWS.ANS", "NEWS.ASC"}));
+  // The bulletin replaced is kept for an undo; a first has nothing to keep.
+  EXPECT_EQ(publishing.files.content("NEWS.ASC.kovran-old"), "old ascii\r\n");
+  EXPECT_EQ(publishing.files.file_names(), (Names{"NEWS.ANS", "NEWS.ASC", "NEWS.ASC.kovran-old"}));
 }
 
 TEST(CopyAndDelete, KeepsTheOldBulletinThatIsNotPublishable) {
@@ -89,7 +91,10 @@ TEST(CopyAndDelete, KeepsTheOldBulletinThatIsNotPublishable) {
               ascii_spoiled ? "old ascii\r\n" : "new ascii\r\n");
     EXPECT_EQ(publishing.files.content("NEWS.ANS"),
               ascii_spoiled ? "new ansi\r\n" : "old ansi\r\n");
-    EXPECT_EQ(publishing.files.file_names(), (Names{"NEWS.ANS", "NEWS.ASC"}));
+    // Only the bulletin replaced keeps its old version.
+    const std::string kept = ascii_spoiled ? "NEWS.ANS.kovran-old" : "NEWS.ASC.kovran-old";
+    EXPECT_EQ(publishing.files.content(kept), ascii_spoiled ? "old ansi\r\n" : "old ascii\r\n");
+    EXPECT_EQ(publishing.files.file_names().size(), 3u);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "bulletin/web_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include "bulletin/layout.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kovran {
 namespace {
@@ -108,6 +113,7 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
+#if !defined(__SSE2__)
 // True when the eight bytes of `word` all stand in the page as they are
 // (see kPlainBytes): a byte below 20 or from 7F on, and <, > and &, fail it.
 bool all_plain(std::uint64_t word) {
@@ -120,6 +126,36 @@ bool all_plain(std::uint64_t word) {
   return !below_blank && !high && !has_zero(word ^ (kOnes * '<')) &&
          !has_zero(word ^ (kOnes * '>')) && !has_zero(word ^ (kOnes * '&'));
 }
+#endif
+
+// The first byte from `at` on that does not stand in the page as it is.
+const unsigned char* end_of_plain(const unsigned char* at, const unsigned char* end) {
+#if defined(__SSE2__)
+  // Sixteen at a time: a byte above 1F as a signed byte is 20-7F; 7F and
+  // the markup characters are picked out.
+  const __m128i blank_less_one = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i greater = _mm_set1_epi8('>');
+  const __m128i ampersand = _mm_set1_epi8('&');
+  for (; end - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i marked = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, del), _mm_cmpeq_epi8(bytes, less)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, greater), _mm_cmpeq_epi8(bytes, ampersand)));
+    const int plain = _mm_movemask_epi8(_mm_cmpgt_epi8(bytes, blank_less_one)) &
+                      ~_mm_movemask_epi8(marked) & 0xFFFF;
+    if (plain != 0xFFFF) return at + std::countr_one(static_cast<unsigned>(plain));
+  }
+#else
+  for (std::uint64_t word; end - at >= 8; at += 8) {
+    std::memcpy(&word, at, sizeof word);
+    if (!all_plain(word)) break;
+  }
+#endif
+  while (at < end && kPlainBytes[*at]) ++at;
+  return at;
+}
 
 // Bytes that put a glyph on the screen: all but the control bytes.
 constexpr std::array<bool, 256> kGlyphBytes = [] {
@@ -130,27 +166,36 @@ constexpr std::array<bool, 256> kGlyphBytes = [] {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// What each byte is in an id: an ASCII letter in lower case or a digit,
+// or 0 for what stands between words.
+constexpr std::array<char, 256> kSlugBytes = [] {
+  std::array<char, 256> slug{};
+  for (int c = '0'; c <= '9'; ++c) slug[c] = static_cast<char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) slug[c] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) slug[c] = static_cast<char>(c - 'A' + 'a');
+  return slug;
+}();
+
 // Appends the words of a headline for an id: letters and digits of ASCII
 // in lower case, one hyphen before each word, at most 40 characters after
 // the first hyphen.
 void append_slug(std::string& anchor, std::string_view headline) {
   constexpr std::size_t kLongest = 1 + 40;
-  const std::size_t start = anchor.size();
+  std::array<char, kLongest + 1> words{};
+  std::size_t length = 0;
   bool gap = true;
   for (const char c : headline) {
-    const bool letter = (c >= 'a' && c <= 'z') || is_digit(c);
-    const bool capital = c >= 'A' && c <= 'Z';
-    if (!letter && !capital) {
+    const char shown = kSlugBytes[static_cast<unsigned char>(c)];
+    if (shown == 0) {
       gap = true;
       continue;
     }
-    if (anchor.size() - start >= kLongest) break;
-    if (gap) anchor += '-';
+    if (length + (gap ? 2 : 1) > kLongest) break;
+    if (gap) words[length++] = '-';
     gap = false;
-    anchor += capital ? static_cast<char>(c - 'A' + 'a') : c;
+    words[length++] = shown;
   }
-  if (anchor.size() - start > kLongest) anchor.resize(start + kLongest);
-  while (anchor.size() > start && anchor.back() == '-') anchor.pop_back();
+  anchor.append(words.data(), length);
 }
 
 }  // namespace
@@ -218,24 +263,22 @@ LocalTime posted_at(const ArticleId& id, int age, const LocalTime& today) {
 }
 
 const std::string& ArticleAnchors::next(const ArticleId& id, const LocalTime& posted) {
-  const auto digits = [](std::string& text, int value, int count) {
-    for (int place = count - 1; place >= 0; --place) {
-      int power = 1;
-      for (int i = 0; i < place; ++i) power *= 10;
-      text += static_cast<char>('0' + value / power % 10);
-    }
+  const auto two_digits = [](std::string& text, int value) {
+    text += static_cast<char>('0' + value / 10 % 10);
+    text += static_cast<char>('0' + value % 10);
   };
   std::string& anchor = anchor_;
   anchor = "posted-";
-  digits(anchor, posted.year, 4);
+  two_digits(anchor, posted.year / 100);
+  two_digits(anchor, posted.year);
   anchor += '-';
-  digits(anchor, posted.month, 2);
+  two_digits(anchor, posted.month);
   anchor += '-';
-  digits(anchor, posted.day, 2);
+  two_digits(anchor, posted.day);
   if (!id.time.empty()) {
     anchor += '-';
-    digits(anchor, posted.hour, 2);
-    digits(anchor, posted.minute, 2);
+    two_digits(anchor, posted.hour);
+    two_digits(anchor, posted.minute);
   }
   append_slug(anchor, id.headline);
   repeats_ = anchor == previous_ ? repeats_ + 1 : 1;
@@ -265,13 +308,16 @@ WebPageWriter::WebPageWriter(std::string_view title, TextSink sink)
 void WebPageWriter::open_article(std::string_view anchor, std::string_view headline) {
   pending_anchor_ = anchor;
   // As the row shows the characters, but a control byte shows as '?'.
-  pending_headline_.clear();
   const std::array<Markup, 256>& markup = glyph_markup();
+  pending_headline_.resize(headline.size() * sizeof(Markup::bytes) + sizeof(Markup::bytes));
+  char* out = pending_headline_.data();
   for (const char c : headline) {
     const auto byte = static_cast<unsigned char>(c);
     const Markup& glyph = markup[kGlyphBytes[byte] ? byte : '?'];
-    pending_headline_.append(glyph.bytes.data(), glyph.length);
+    std::copy(glyph.bytes.begin(), glyph.bytes.end(), out);
+    out += glyph.length;
   }
+  pending_headline_.resize(static_cast<std::size_t>(out - pending_headline_.data()));
   article_pending_ = true;
   if (used_ == 0 && column_ == 0) start_article();
 }
@@ -312,12 +358,7 @@ void WebPageWriter::finish() {
 bool WebPageWriter::plain_row(const unsigned char*& at, const unsigned char* end) {
   while (at < end && *at == 0x1B && known_rendition(at, end)) {
   }
-  const unsigned char* text_end = at;
-  for (std::uint64_t word; end - text_end >= 8; text_end += 8) {
-    std::memcpy(&word, text_end, sizeof word);
-    if (!all_plain(word)) break;
-  }
-  while (text_end < end && kPlainBytes[*text_end]) ++text_end;
+  const unsigned char* text_end = end_of_plain(at, std::min(end, at + kScreenColumns + 2));
   if (text_end - at > kScreenColumns || end - text_end < 2 || text_end[0] != '\r' ||
       text_end[1] != '\n') {
     return false;
@@ -346,6 +387,21 @@ bool WebPageWriter::plain_row(const unsigned char*& at, const unsigned char* end
 // A whole colour sequence of digits and semicolons at `at`: taken from
 // what it did before, or parsed and kept. False for anything else.
 bool WebPageWriter::known_rendition(const unsigned char*& at, const unsigned char* end) {
+  // Each known one tried as it stands, the one met last first: most often
+  // it comes again.
+  const std::uint32_t before = rendition();
+  const auto available = static_cast<std::size_t>(end - at);
+  for (std::size_t n = 0, i = known_last_; n < known_count_; ++n) {
+    const KnownRendition& known = known_[i];
+    if (known.before == before && available >= known.length &&
+        std::memcmp(at, known.bytes.data(), known.length) == 0) {
+      set_rendition(known.after);
+      known_last_ = i;
+      at += known.length;
+      return true;
+    }
+    if (++i == known_count_) i = 0;
+  }
   const KnownRendition probe{};
   const std::size_t most = std::min(static_cast<std::size_t>(end - at), probe.bytes.size());
   if (most < 3 || at[1] != '[') return false;
@@ -355,19 +411,6 @@ bool WebPageWriter::known_rendition(const unsigned char*& at, const unsigned cha
   }
   if (length == most || at[length] != 'm') return false;
   ++length;
-  const std::uint32_t before = rendition();
-  for (std::size_t n = 0; n < known_count_; ++n) {
-    // The one met last first: the same sequence tends to come again.
-    const std::size_t i = (known_last_ + n) % known_count_;
-    const KnownRendition& known = known_[i];
-    if (known.before == before && known.length == length &&
-        std::memcmp(at, known.bytes.data(), length) == 0) {
-      set_rendition(known.after);
-      known_last_ = i;
-      at += length;
-      return true;
-    }
-  }
   for (std::size_t i = 0; i < length; ++i) {
     if (i == 0) {
       state_ = State::escape;

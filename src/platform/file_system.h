@@ -18,9 +18,22 @@
 
 namespace kovran {
 
+// What stands at a name, as far as a reader cares.
+enum class FileType {
+  regular,
+  directory,
+  fifo,  // a named pipe, or a pipe such as standard input can be
+  character_device,
+  block_device,
+  socket,
+  other,  // a symbolic link among them
+};
+
 struct FileInfo {
   bool is_regular = false;
   bool is_directory = false;
+  FileType type = FileType::other;
+  std::uint64_t size = 0;  // bytes, for a regular file
   bool is_link = false;    // a symbolic link itself: only Folder::look() sees one
   std::uint32_t mode = 0;  // permission bits, 07777
   std::uint32_t owner = 0;
@@ -98,6 +111,12 @@ class Folder {
   virtual Status link(Folder& source, const std::string& from, const std::string& to) = 0;
   // Atomically replaces `to` by `from`, both in this folder.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Swaps the files named `a` and `b`, both here, in one step that a crash
+  // cannot split. Gives false, having done nothing, where the file system
+  // has no such step.
+  virtual Result<bool> exchange(const std::string& /*a*/, const std::string& /*b*/) {
+    return false;
+  }
   // Removes the name (a link itself); not_found when nothing had it.
   virtual Status remove(const std::string& name) = 0;
   // Makes the names created, renamed and removed here durable; succeeds
@@ -113,8 +132,14 @@ class FileSystem {
 
   // Fails with not_found when nothing has that name (also when a file stands
   // where a folder of the path should be), with an error when
-  // something does but cannot be read as a file (a folder, say).
+  // something does but cannot be read as a file (a folder, say). Never
+  // waits, as Folder::open_for_reading() does not: a named pipe that
+  // nothing writes into is waited for by its first read.
   virtual Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) = 0;
+  // Standard input, as the process was given it.
+  virtual Result<std::unique_ptr<ReadableFile>> open_standard_input() {
+    return Status::error("no standard input", "Bad file descriptor");
+  }
   // New files get mode 0666 less the process's umask.
   virtual Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                                    CreateMode how) = 0;

@@ -12,6 +12,7 @@ struct MemoryFileSystem::Node {
   std::uint32_t group = 0;
   std::uint64_t inode = 0;
   bool link = false;
+  FileType type = FileType::regular;  // of what is no link
 };
 
 namespace {
@@ -53,11 +54,14 @@ std::string key_in(const std::string& folder, const std::string& name) {
 constexpr const char* kLoop = "Too many levels of symbolic links";
 constexpr const char* kNotAFolder = "Not a directory";
 constexpr const char* kDenied = "Permission denied";
+constexpr const char* kNoDevice = "No such device or address";
 
 FileInfo node_info(const MemoryFileSystem::Node& node) {
   FileInfo result;
-  result.is_regular = !node.link;
+  result.type = node.link ? FileType::other : node.type;
+  result.is_regular = result.type == FileType::regular;
   result.is_link = node.link;
+  result.size = result.is_regular ? node.data.size() : 0;
   result.mode = node.link ? 0777 : node.mode;
   result.owner = node.owner;
   result.group = node.group;
@@ -207,6 +211,7 @@ class MemoryFolder : public Folder {
     if (it == fs_.names_.end()) return Status::not_found("no such file: " + key, kNoSuchFile);
     if (it->second->link) return Status::error("a link: " + key, kLoop);
     if (fs_.unreadable_.count(key) != 0) return Status::error("denied: " + key, kDenied);
+    if (it->second->type == FileType::socket) return Status::error("a socket: " + key, kNoDevice);
     return std::unique_ptr<ReadableFile>(
         std::make_unique<MemoryReadable>(fs_, it->second, &it->second->data));
   }
@@ -252,6 +257,18 @@ class MemoryFolder : public Folder {
     fs_.names_.erase(it);
     fs_.names_[key] = node;
     return Status();
+  }
+
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    if (fs_.operation_fails()) return injected("rename");
+    if (!fs_.exchange_) return false;
+    auto first = fs_.names_.find(key_of(a));
+    auto second = fs_.names_.find(key_of(b));
+    if (first == fs_.names_.end() || second == fs_.names_.end()) {
+      return Status::not_found("no such file: " + (first == fs_.names_.end() ? a : b), kNoSuchFile);
+    }
+    std::swap(first->second, second->second);
+    return true;
   }
 
   Status remove(const std::string& name) override {
@@ -396,6 +413,7 @@ FileInfo MemoryFileSystem::directory_info(const std::string& key) const {
   const Directory& folder = directories_.at(normal(key));
   FileInfo result;
   result.is_directory = true;
+  result.type = FileType::directory;
   result.mode = folder.mode;
   result.owner = folder.owner;
   result.group = folder.owner;
@@ -412,8 +430,28 @@ Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_for_reading(const s
   if (it == names_.end()) return Status::not_found("no such file: " + path, kNoSuchFile);
   if (it->second->link) return Status::error("too many links: " + path, kLoop);
   if (unreadable_.count(p) != 0) return Status::error("denied: " + path, kDenied);
+  if (it->second->type == FileType::socket) return Status::error("a socket: " + path, kNoDevice);
   return std::unique_ptr<ReadableFile>(
       std::make_unique<MemoryReadable>(*this, it->second, &it->second->data));
+}
+
+Result<std::unique_ptr<ReadableFile>> MemoryFileSystem::open_standard_input() {
+  if (operation_fails()) return injected("open");
+  if (!standard_input_) return Status::error("no standard input", "Bad file descriptor");
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<MemoryReadable>(*this, standard_input_, &standard_input_->data));
+}
+
+void MemoryFileSystem::set_type(const std::string& path, FileType type) {
+  auto it = names_.find(normal(path));
+  if (it != names_.end()) it->second->type = type;
+}
+
+void MemoryFileSystem::set_standard_input(std::string content, FileType type) {
+  standard_input_ = std::make_shared<Node>();
+  standard_input_->data = std::move(content);
+  standard_input_->type = type;
+  standard_input_->inode = next_inode_++;
 }
 
 Result<std::unique_ptr<WritableFile>> MemoryFileSystem::create_for_writing(const std::string& path,

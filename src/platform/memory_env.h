@@ -52,6 +52,11 @@ class MemoryFileSystem : public FileSystem {
   void name_user(std::uint32_t user, std::string name) { user_names_[user] = std::move(name); }
   // Through a link at the end of `path`, as a reader of the path sees it.
   std::optional<std::string> content(const std::string& path) const;
+  // Makes the file at `path` stand for something else, a named pipe or a
+  // device say, reading as its content; a socket cannot be opened.
+  void set_type(const std::string& path, FileType type);
+  // What standard input holds, and what it is.
+  void set_standard_input(std::string content, FileType type = FileType::fifo);
   std::optional<FileInfo> info(const std::string& path) const;
   // The target of the link `path`, if it is one.
   std::optional<std::string> link_target(const std::string& path) const;
@@ -70,6 +75,7 @@ class MemoryFileSystem : public FileSystem {
 
   // Operations.
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override;
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;
@@ -88,6 +94,8 @@ class MemoryFileSystem : public FileSystem {
 
   // A file system without hard links, such as FAT: link() fails.
   void set_hard_links(bool supported) { hard_links_ = supported; }
+  // A file system without a swap of two names: Folder::exchange() gives false.
+  void set_exchange(bool supported) { exchange_ = supported; }
   // Another process holds the lock on the file `path`: a run
   // that waits for it would wait for ever.
   void hold_lock(const std::string& path) { locks_.insert(normal_path(path)); }
@@ -126,6 +134,8 @@ class MemoryFileSystem : public FileSystem {
   bool persistent_ = false;
   bool failed_ = false;
   bool hard_links_ = true;
+  bool exchange_ = true;
+  std::shared_ptr<Node> standard_input_;
 
   friend class MemoryLock;
   friend class MemoryFolder;

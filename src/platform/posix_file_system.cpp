@@ -1,12 +1,14 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -51,10 +53,28 @@ class Descriptor {
   int fd_;
 };
 
+FileType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::regular;
+  if (S_ISDIR(mode)) return FileType::directory;
+  if (S_ISFIFO(mode)) return FileType::fifo;
+  if (S_ISCHR(mode)) return FileType::character_device;
+  if (S_ISBLK(mode)) return FileType::block_device;
+  if (S_ISSOCK(mode)) return FileType::socket;
+  return FileType::other;
+}
+
+// Clears O_NONBLOCK, with which a file was opened.
+bool blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 FileInfo info_of(const struct stat& info) {
   FileInfo result;
+  result.type = type_of(info.st_mode);
   result.is_regular = S_ISREG(info.st_mode);
   result.is_directory = S_ISDIR(info.st_mode);
+  result.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   result.is_link = S_ISLNK(info.st_mode);
   result.mode = info.st_mode & 07777;
   result.owner = info.st_uid;
@@ -66,7 +86,10 @@ FileInfo info_of(const struct stat& info) {
 
 class PosixReadableFile : public ReadableFile {
  public:
-  PosixReadableFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `await_writer`: a named pipe opened without waiting, whose first read
+  // waits for a writer.
+  PosixReadableFile(int fd, std::string path, bool await_writer = false)
+      : fd_(fd), path_(std::move(path)), await_writer_(await_writer) {}
 
   Result<FileInfo> info() override {
     struct stat info {};
@@ -78,6 +101,16 @@ class PosixReadableFile : public ReadableFile {
   const std::string& path() const { return path_; }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
+    if (await_writer_) {
+      // Until a writer comes, or one came and went, there is nothing to
+      // read, not even the end.
+      pollfd wanted{fd_.get(), POLLIN, 0};
+      while (::poll(&wanted, 1, -1) < 0) {
+        if (errno != EINTR) return errno_status("read", path_);
+      }
+      if (!blocking(fd_.get())) return errno_status("read", path_);
+      await_writer_ = false;
+    }
     for (;;) {
       const ssize_t got = ::read(fd_.get(), buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
@@ -88,7 +121,24 @@ class PosixReadableFile : public ReadableFile {
  private:
   Descriptor fd_;
   std::string path_;
+  bool await_writer_;
 };
+
+// Opened without waiting: opening a named pipe would wait for a writer,
+// and opening a device may wait for it (a serial line). A file that is
+// read is read waiting again; a pipe only once a writer came.
+Result<std::unique_ptr<ReadableFile>> open_readable(Descriptor& fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return errno_status("open", path);
+  }
+  const bool pipe = S_ISFIFO(info.st_mode);
+  if (!pipe && !blocking(fd.get())) return errno_status("open", path);
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<PosixReadableFile>(fd.release(), path, pipe));
+}
 
 class PosixWritableFile : public WritableFile {
  public:
@@ -262,16 +312,10 @@ class PosixFolder : public Folder {
 
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
     if (bad_name(name)) return errno_status("open", in(name));
-    Descriptor fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    Descriptor fd(::openat(fd_.get(), name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return errno_status("open", in(name));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return errno_status("stat", in(name));
-    if (S_ISDIR(info.st_mode)) {
-      errno = EISDIR;
-      return errno_status("open", in(name));
-    }
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<PosixReadableFile>(fd.release(), in(name)));
+    return open_readable(fd, in(name));
   }
 
   Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
@@ -302,6 +346,18 @@ class PosixFolder : public Folder {
       return errno_status("rename", in(from));
     }
     return Status();
+  }
+
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    if (bad_name(a) || bad_name(b)) return errno_status("rename", in(a));
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(fd_.get(), a.c_str(), fd_.get(), b.c_str(), RENAME_EXCHANGE) == 0) return true;
+    // An older kernel, or a file system without it (some network ones).
+    if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return false;
+    return errno_status("rename", in(a));
+#else
+    return false;
+#endif
   }
 
   Status remove(const std::string& name) override {
@@ -348,15 +404,18 @@ PathStyle native_path_style() { return PathStyle::posix; }
 
 Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_for_reading(const std::string& path) {
   if (unnameable(path)) return errno_status("open", path);
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errno_status("open", path);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
-  if (S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    return errno_status("open", path);
-  }
-  return std::unique_ptr<ReadableFile>(std::make_unique<PosixReadableFile>(fd.release(), path));
+  return open_readable(fd, path);
+}
+
+Result<std::unique_ptr<ReadableFile>> PosixFileSystem::open_standard_input() {
+  // A copy of the descriptor, so that closing the file leaves the
+  // process's standard input as it was.
+  Descriptor fd(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  if (fd.get() < 0) return errno_status("open", "standard input");
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<PosixReadableFile>(fd.release(), "standard input"));
 }
 
 Result<std::unique_ptr<WritableFile>> PosixFileSystem::create_for_writing(const std::string& path,

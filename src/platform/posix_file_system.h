@@ -8,6 +8,7 @@ namespace kovran {
 class PosixFileSystem : public FileSystem {
  public:
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override;
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   Status rename(const std::string& from, const std::string& to) override;

@@ -5,12 +5,14 @@ namespace {
 
 constexpr std::uint32_t kSetIdBits = 06000;
 
-// The copy, for where `source` cannot get a second name.
+// A copy of `source` under the new name `temp` in `into`, with the
+// attributes that `target` gives, flushed to disk: for where `source`
+// cannot get a second name.
 Status copy_replacement(FileSystem& files, Folder& sources, const std::string& source,
-                        const ReplaceTarget& target, const std::string& temp) {
+                        const ReplaceTarget& target, Folder& into, const std::string& temp) {
   Result<std::unique_ptr<ReadableFile>> from = sources.open_for_reading(source);
   if (!from.ok()) return from.status();
-  Result<std::unique_ptr<WritableFile>> created = target.place->folder->create(temp);
+  Result<std::unique_ptr<WritableFile>> created = into.create(temp);
   if (!created.ok()) return created.status();
   WritableFile& out = *created.value();
   Status status = files.copy(*from.value(), out);
@@ -20,7 +22,50 @@ Status copy_replacement(FileSystem& files, Folder& sources, const std::string& s
   return status;
 }
 
+// Gives `source` the second name `temp`: the file itself, or a copy of it
+// where it cannot have two names.
+Status second_name(FileSystem& files, Folder& sources, const std::string& source,
+                   const ReplaceTarget& target, const std::string& temp) {
+  Folder& into = *target.place->folder;
+  if (into.link(sources, source, temp).ok()) return Status();
+  // Another file system, or one without hard links: copy instead.
+  return copy_replacement(files, sources, source, target, into, temp);
+}
+
+bool same_file(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 }  // namespace
+
+Status keep_old_version(FileSystem& files, const ReplaceTarget& target, const KeptVersion& kept) {
+  Folder& folder = *target.place->folder;
+  // Where nothing is replaced there is nothing to go back to; nor where
+  // what has the name now is not the file the run read, such as a link
+  // someone put there since, which is never followed or kept.
+  bool replaces_old = target.old.has_value();
+  if (replaces_old) {
+    Result<FileInfo> now = folder.look(target.place->name);
+    if (!now.ok() && !now.status().is_not_found()) return now.status();
+    replaces_old = now.ok() && same_file(now.value(), *target.old);
+  }
+  if (!replaces_old) {
+    Status gone = folder.remove(kept.name);
+    return gone.is_not_found() ? Status() : gone;
+  }
+  // Already kept, by a run that kept it and then could not replace it: a
+  // rename between two names of one file would change nothing.
+  Result<FileInfo> there = folder.look(kept.name);
+  if (there.ok() && same_file(there.value(), *target.old)) return Status();
+  if (!there.ok() && !there.status().is_not_found()) return there.status();
+  // Made whole under another name first, so that the kept version's name
+  // holds the one from before, whole, until it holds this one, whole.
+  if (Status gone = folder.remove(kept.staging); !gone.ok() && !gone.is_not_found()) return gone;
+  Status status = second_name(files, folder, target.place->name, target, kept.staging);
+  if (status.ok()) status = folder.rename(kept.staging, kept.name);
+  if (!status.ok()) static_cast<void>(folder.remove(kept.staging));
+  return status;
+}
 
 bool owner_safe_to_keep(const FileInfo& old, const FileInfo& folder,
                         std::optional<std::uint32_t> user) {
@@ -42,7 +87,8 @@ Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
 }
 
 Replacement replace_file(FileSystem& files, Folder& sources, const std::string& source,
-                         const ReplaceTarget& target, const std::string& temp) {
+                         const ReplaceTarget& target, const std::string& temp,
+                         const KeptVersion& kept) {
   Folder& folder = *target.place->folder;
   const std::string& name = target.place->name;
   Replacement result;
@@ -51,10 +97,10 @@ Replacement replace_file(FileSystem& files, Folder& sources, const std::string& 
     result.status = gone;
     return result;
   }
-  if (Status linked = folder.link(sources, source, temp); !linked.ok()) {
-    // Another file system, or one without hard links: copy instead.
-    result.status = copy_replacement(files, sources, source, target, temp);
-  }
+  // The new version is made ready first: where that fails, for want of
+  // space say, the old version of the run before is still there.
+  result.status = second_name(files, sources, source, target, temp);
+  if (result.status.ok()) result.status = keep_old_version(files, target, kept);
   if (result.status.ok()) result.status = folder.rename(temp, name);
   if (!result.status.ok()) {
     if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) {
@@ -65,6 +111,31 @@ Replacement replace_file(FileSystem& files, Folder& sources, const std::string& 
   result.in_place = true;
   result.status = folder.sync();
   return result;
+}
+
+Status swap_files(FileSystem& files, Folder& folder, const std::string& a, const std::string& b,
+                  const std::string& temp) {
+  Result<bool> swapped = folder.exchange(a, b);
+  if (!swapped.ok()) return swapped.status();
+  if (swapped.value()) return Status();
+  Result<FileInfo> info = folder.look(a);
+  if (!info.ok()) return info.status();
+  // Two names of one file are swapped already; renames between them
+  // would change nothing.
+  Result<FileInfo> other = folder.look(b);
+  if (!other.ok()) return other.status();
+  if (same_file(info.value(), other.value())) return Status();
+  if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) return gone;
+  // A copy keeps the mode, owner and group of the file it copies.
+  const ReplaceTarget attributes{nullptr, info.value(), true};
+  Status status = folder.link(folder, a, temp);
+  if (!status.ok()) status = copy_replacement(files, folder, a, attributes, folder, temp);
+  if (status.ok()) status = folder.rename(b, a);
+  if (!status.ok()) {
+    static_cast<void>(folder.remove(temp));  // `a` still holds its file
+    return status;
+  }
+  return folder.rename(temp, b);
 }
 
 }  // namespace kovran

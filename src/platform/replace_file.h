@@ -4,7 +4,9 @@
 // second name of the same file where both lie on one file system and as a
 // copy elsewhere, and that name is renamed over the file. Everything
 // happens through the folder that the file's path led to when the run
-// resolved it, so that nothing swapped in since can take the write.
+// resolved it, so that nothing swapped in since can take the write. The
+// file it replaces stays beside it under another name, so that the
+// replacement can be undone.
 #pragma once
 
 #include <cstdint>
@@ -43,14 +45,38 @@ struct Replacement {
   bool in_place = false;  // the new version has the file's name, though perhaps not for good
 };
 
+// Where the file that a replacement replaces is kept, by names in its
+// folder: `name`, made whole under `staging` first.
+struct KeptVersion {
+  std::string name;
+  std::string staging;
+};
+
+// Keeps the target's file as kept.name too, in place of the one there: the
+// same file under a second name where it can have one, else a flushed
+// copy. Where the target has no file, or no longer the one the run read,
+// only removes the one there was.
+Status keep_old_version(FileSystem& files, const ReplaceTarget& target, const KeptVersion& kept);
+
 // Puts the finished file `source` of the folder `sources`, already
 // flushed, closed and given its attributes by keep_attributes(), in place
-// of the target's file, by way of the name `temp` in its folder. A link is
+// of the target's file, by way of the name `temp` in its folder, and just
+// before that keeps the file it replaces by keep_old_version(). A link is
 // never followed, and a leftover of a killed run under `temp` is removed
 // first. On failure the file is untouched, and `temp` is removed again; a
 // failure of the final flush of the folder comes with in_place. A copy
 // goes through files.copy().
 Replacement replace_file(FileSystem& files, Folder& sources, const std::string& source,
-                         const ReplaceTarget& target, const std::string& temp);
+                         const ReplaceTarget& target, const std::string& temp,
+                         const KeptVersion& kept);
+
+// Swaps the files named `a` and `b` in `folder`, so that each name holds a
+// whole file at every moment (Folder::sync() makes it durable): in one
+// step where the file system has one; else `a`'s file first gets the free
+// name `temp` as well (a flushed copy where it cannot have two names), `b`
+// is renamed over `a` and `temp` over `b`. A crash in that fallback can
+// leave `a` with `b`'s file and `a`'s file under `temp` only.
+Status swap_files(FileSystem& files, Folder& folder, const std::string& a, const std::string& b,
+                  const std::string& temp);
 
 }  // namespace kovran

@@ -65,10 +65,11 @@ Result<std::unique_ptr<Prepared>> prepare(MemoryFileSystem& files, const std::st
   return prepared;
 }
 
-// By way of NAME.new beside the file.
+// By way of NAME.new beside the file, keeping the old one as NAME.old.
 Replacement replace_prepared(MemoryFileSystem& files, Prepared& prepared) {
-  return replace_file(files, *prepared.work, "NEWSTEMP.ASC", prepared.target,
-                      prepared.place.name + ".new");
+  const std::string& name = prepared.place.name;
+  return replace_file(files, *prepared.work, "NEWSTEMP.ASC", prepared.target, name + ".new",
+                      {name + ".old", name + ".old.new"});
 }
 
 // Each case runs where the source can become the file itself and where it
@@ -98,6 +99,7 @@ TEST_P(ReplaceFile, KeepsModeOwnerAndGroupOfTheOldFile) {
     ASSERT_OK(old->append("old bulletin\r\n"));
     ASSERT_OK(old->set_owner(1001, 1002));
     ASSERT_OK(old->set_mode(0444));
+    ASSERT_OK(old->sync());
     ASSERT_OK(old->close());
   }
   std::unique_ptr<ReadableFile> reader = std::move(files.open_for_reading("bbs/NEWS.ASC").value());
@@ -117,10 +119,36 @@ TEST_P(ReplaceFile, KeepsModeOwnerAndGroupOfTheOldFile) {
   EXPECT_EQ(info->inode == files.info("NEWSTEMP.ASC")->inode, GetParam());
   // A caller who had the old bulletin open goes on reading all of it.
   EXPECT_EQ(read_all(*reader), "old bulletin\r\n");
-  EXPECT_EQ(files.file_names(), (Names{"NEWSTEMP.ASC", "bbs/NEWS.ASC"}));
-  // Flushed and renamed for good: a power cut right after keeps the new one.
+  // The old file is kept beside it, as it was: the file itself where it can
+  // have a second name.
+  EXPECT_EQ(files.content("bbs/NEWS.ASC.old"), "old bulletin\r\n");
+  const std::optional<FileInfo> old = files.info("bbs/NEWS.ASC.old");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->mode, 0444u);
+  EXPECT_EQ(old->owner, 1001u);
+  EXPECT_EQ(old->group, 1002u);
+  EXPECT_EQ(files.file_names(), (Names{"NEWSTEMP.ASC", "bbs/NEWS.ASC", "bbs/NEWS.ASC.old"}));
+  // Flushed and renamed for good: a power cut right after keeps the new one
+  // and the old one.
   files.power_cut();
   EXPECT_EQ(files.content("bbs/NEWS.ASC"), "new bulletin\r\n");
+  EXPECT_EQ(files.content("bbs/NEWS.ASC.old"), "old bulletin\r\n");
+}
+
+TEST_P(ReplaceFile, KeepsOnlyTheVersionItReplaces) {
+  files.add_file("NEWS.ASC", "second\r\n");
+  files.add_file("NEWS.ASC.old", "first\r\n");
+  ASSERT_OK(replace("NEWS.ASC", "third\r\n").status);
+  EXPECT_EQ(files.content("NEWS.ASC"), "third\r\n");
+  EXPECT_EQ(files.content("NEWS.ASC.old"), "second\r\n");
+
+  // A file made where there was none replaces nothing: an old version from
+  // before it would take an undo back further than one run.
+  files.add_file("NEW.ASC.old", "long ago\r\n");
+  ASSERT_OK(files.remove("NEWSTEMP.ASC"));
+  ASSERT_OK(replace("NEW.ASC", "first\r\n").status);
+  EXPECT_EQ(files.content("NEW.ASC"), "first\r\n");
+  EXPECT_EQ(files.content("NEW.ASC.old"), std::nullopt);
 }
 
 // Who owns the new version: the old owner only where that owner cannot
@@ -187,6 +215,9 @@ TEST_P(ReplaceFile, ReplacesALinkSwappedInAfterResolvingInsteadOfFollowingIt) {
   EXPECT_EQ(files.content("secret/evil"), "root's own\n");
   EXPECT_EQ(files.link_target("pub/NEWS.ASC"), std::nullopt);
   EXPECT_EQ(files.content("pub/NEWS.ASC"), "new bulletin\r\n");
+  // Nor is the link kept for an undo.
+  EXPECT_EQ(files.content("pub/NEWS.ASC.old"), std::nullopt);
+  EXPECT_EQ(files.link_target("pub/NEWS.ASC.old"), std::nullopt);
 }
 
 // The operations replace_file() makes over a fault-free file system.
@@ -224,14 +255,21 @@ TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
       EXPECT_EQ(replaced.in_place, recovered || renamed);
       EXPECT_EQ(fs.content("NEWS.ASC"),
                 recovered || renamed ? "new bulletin\r\n" : "old bulletin\r\n");
+      // The two links: of the new file, and of the old one after looks at
+      // the file and the kept name and the removal of its staging name.
+      const long links[] = {2, GetParam() ? 6 : 15};
       if (recovered) {
         EXPECT_FALSE(persistent);
-        EXPECT_EQ(k, 2) << "only the link (the second operation) may fail unseen";
+        EXPECT_TRUE(k == links[0] || k == links[1]) << "only a link may fail unseen";
       }
       EXPECT_EQ(fs.info("NEWS.ASC")->mode, 0640u);
+      // The old version, if kept, is the old file whole.
+      const std::optional<std::string> old = fs.content("NEWS.ASC.old");
+      EXPECT_TRUE(!old || *old == "old bulletin\r\n");
       if (!persistent) {
         EXPECT_OK(replaced.cleanup);
-        EXPECT_EQ(fs.file_names(), (Names{"NEWS.ASC", "NEWSTEMP.ASC"}));
+        EXPECT_EQ(fs.content("NEWS.ASC.new"), std::nullopt);
+        EXPECT_EQ(fs.content("NEWS.ASC.old.new"), std::nullopt);
       }
       // Unless the name is the new file's for good, a power cut brings the
       // old one back.
@@ -251,7 +289,8 @@ TEST_P(ReplaceFile, RemovesALeftoverOfAKilledRunInsteadOfWritingThroughIt) {
   ASSERT_OK(replace("NEWS.ASC", "new bulletin\r\n").status);
   EXPECT_EQ(files.content("NEWS.ASC"), "new bulletin\r\n");
   EXPECT_EQ(files.content("OTHER.ASC"), "another bulletin\r\n");
-  EXPECT_EQ(files.file_names(), (Names{"NEWS.ASC", "NEWSTEMP.ASC", "OTHER.ASC"}));
+  EXPECT_EQ(files.content("NEWS.ASC.old"), "old bulletin\r\n");
+  EXPECT_EQ(files.file_names(), (Names{"NEWS.ASC", "NEWS.ASC.old", "NEWSTEMP.ASC", "OTHER.ASC"}));
 }
 
 TEST_P(ReplaceFile, ReportsAReplacementThatCannotBeRemovedAfterAFailure) {

@@ -204,7 +204,11 @@ class WindowsReadableFile : public ReadableFile {
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     DWORD got = 0;
     const DWORD step = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
-    if (!ReadFile(handle_.get(), buffer, step, &got, nullptr)) return last_error("read", path_);
+    if (!ReadFile(handle_.get(), buffer, step, &got, nullptr)) {
+      // The writing end of a pipe closed: its end.
+      if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
+      return last_error("read", path_);
+    }
     return static_cast<std::size_t>(got);
   }
 
@@ -345,12 +349,28 @@ Result<Identity> identity_of(HANDLE handle, const std::string& path) {
 // What stat() tells of the file or folder `handle` has open.
 Result<FileInfo> info_of(HANDLE handle, const std::string& path) {
   FileInfo result;
-  if (GetFileType(handle) != FILE_TYPE_DISK) return result;  // a device or a pipe
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      break;
+    case FILE_TYPE_CHAR:
+      result.type = FileType::character_device;  // NUL, CON, a serial line
+      return result;
+    case FILE_TYPE_PIPE:
+      result.type = FileType::fifo;
+      return result;
+    default:
+      return result;
+  }
   Result<Identity> identity = identity_of(handle, path);
   if (!identity.ok()) return identity.status();
   const Identity& id = identity.value();
   result.is_directory = (id.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   result.is_regular = !result.is_directory;
+  result.type = result.is_directory ? FileType::directory : FileType::regular;
+  LARGE_INTEGER size{};
+  if (result.is_regular && GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
+    result.size = static_cast<std::uint64_t>(size.QuadPart);
+  }
   const bool read_only = (id.attributes & FILE_ATTRIBUTE_READONLY) != 0;
   result.mode = result.is_directory ? 0777 : (read_only ? 0444 : 0666);
   result.device = id.volume;
@@ -616,6 +636,20 @@ Result<std::unique_ptr<ReadableFile>> WindowsFileSystem::open_for_reading(const 
   }
   return std::unique_ptr<ReadableFile>(
       std::make_unique<WindowsReadableFile>(handle.release(), path));
+}
+
+Result<std::unique_ptr<ReadableFile>> WindowsFileSystem::open_standard_input() {
+  // A copy of the handle, so that closing the file leaves the process's
+  // standard input as it was.
+  HANDLE own = INVALID_HANDLE_VALUE;
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr ||
+      !DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &own, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return last_error("open", "standard input");
+  }
+  return std::unique_ptr<ReadableFile>(
+      std::make_unique<WindowsReadableFile>(own, "standard input"));
 }
 
 Result<std::unique_ptr<WritableFile>> WindowsFileSystem::create_for_writing(const std::string& path,

@@ -20,6 +20,8 @@ class WindowsFileSystem : public FileSystem {
   explicit WindowsFileSystem(Pause pause);
 
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
+  // A copy of the process's standard input handle.
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override;
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override;
   // A node that has `to` open without sharing it for deletion makes the

@@ -7,6 +7,7 @@
 #include <sddl.h>
 // clang-format on
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -413,14 +414,20 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
     ASSERT_OK(temp.value()->sync());
     ASSERT_OK(temp.value()->close());
   }
-  const Replacement replaced =
-      replace_file(fs, *work.value(), "NEWSTEMP.ASC", target, place.value().name + ".new");
+  const std::string& name = place.value().name;
+  const Replacement replaced = replace_file(fs, *work.value(), "NEWSTEMP.ASC", target,
+                                            name + ".new", {name + ".old", name + ".old.new"});
   EXPECT_OK(replaced.status);
   EXPECT_OK(replaced.cleanup);
   EXPECT_OK(fs.remove("NEWSTEMP.ASC"));
   EXPECT_EQ(get(path("NEWS.ASC")), "new bulletin");
   EXPECT_TRUE(read_only("NEWS.ASC"));
-  EXPECT_EQ(listing(), std::vector<std::wstring>{L"NEWS.ASC"});
+  // The old file is kept as a copy, read-only as it was.
+  EXPECT_EQ(get(path("NEWS.ASC.old")), "old bulletin");
+  EXPECT_TRUE(read_only("NEWS.ASC.old"));
+  std::vector<std::wstring> names = listing();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"NEWS.ASC", L"NEWS.ASC.old"}));
 }
 
 // A folder the run resolved keeps its path while the run holds it: nobody

@@ -61,8 +61,9 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
     console.flush();
     return 1;
   };
-  // Its warnings are the business of a run and of --check.
-  Result<std::string> bytes = read_config_file(files);
+  // Its warnings are the business of a run and of --check. Only looking,
+  // it reads no pipe (see --check).
+  Result<std::string> bytes = read_config_file(files, false);
   if (!bytes.ok()) return fail(bytes.status());
   const Settings settings =
       read_configuration(bytes.value(), [](const std::string&) { return true; }).settings;

@@ -9,6 +9,7 @@
 #include "bulletin/sysop_text.h"
 #include "platform/place.h"
 #include "run/config_check.h"
+#include "run/input_file.h"
 
 namespace kovran {
 
@@ -24,10 +25,10 @@ Configuration read_configuration(std::string_view bytes, const FolderExists& fol
   return config;
 }
 
-Result<std::string> read_config_file(FileSystem& files) {
+Result<std::string> read_config_file(FileSystem& files, bool pipes) {
   const std::string name(kConfigName);
-  Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
-  if (!file.ok()) return file_error("open", name, file.status());
+  Result<std::unique_ptr<ReadableFile>> file = open_input(files, name, pipes);
+  if (!file.ok()) return file.status();
   std::string bytes;
   char buffer[4096];
   for (;;) {
@@ -39,8 +40,8 @@ Result<std::string> read_config_file(FileSystem& files) {
   return bytes;
 }
 
-Result<Configuration> load_configuration(FileSystem& files) {
-  Result<std::string> bytes = read_config_file(files);
+Result<Configuration> load_configuration(FileSystem& files, bool pipes) {
+  Result<std::string> bytes = read_config_file(files, pipes);
   if (!bytes.ok()) return bytes.status();
   Status failure;
   const auto folder_exists = [&](const std::string& folder) {
@@ -65,11 +66,15 @@ ColorSequences color_sequences(const Settings& s) {
   return colors;
 }
 
-Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console) {
+Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipes) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
   if (file.status().reason() == kForeignLink) return file_error("open", name, file.status());
-  if (!file.ok()) return extra_info_missing(file.status());
+  if (!file.ok()) {
+    if (Status typed = check_unopened(files, name); !typed.ok()) return typed;
+    return extra_info_missing(file.status());
+  }
+  if (Status checked = check_input(*file.value(), name, pipes); !checked.ok()) return checked;
   Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
   if (!text.ok()) return file_error("read", name, text.status());
   if (console != nullptr) report_text_form(*text.value(), name, name, *console);

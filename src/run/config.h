@@ -34,12 +34,13 @@ using FolderExists = std::function<bool(const std::string& folder)>;
 // as the text it holds, also noted.
 Configuration read_configuration(std::string_view bytes, const FolderExists& folder_exists);
 
-// The bytes of KOVRAN.CFG in the working directory.
-Result<std::string> read_config_file(FileSystem& files);
+// The bytes of KOVRAN.CFG in the working directory. Only a file, or a pipe
+// where `pipes` allows one, is read.
+Result<std::string> read_config_file(FileSystem& files, bool pipes = true);
 
-// Reads KOVRAN.CFG from the working directory; its warnings look at the
-// folders the bulletins would be written in.
-Result<Configuration> load_configuration(FileSystem& files);
+// Reads KOVRAN.CFG from the working directory, as read_config_file() does;
+// its warnings look at the folders the bulletins would be written in.
+Result<Configuration> load_configuration(FileSystem& files, bool pipes = true);
 
 // The colour sequences of the four elements of the ANSI bulletin.
 ColorSequences color_sequences(const Settings& settings);
@@ -52,8 +53,9 @@ struct ExtraInfo {
 
 // Reads XTRAINFO.TXT from the working directory, converted from UTF-8 when
 // it is, which `console`, if given, is told, and counts what the four
-// chunks leave out.
-Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console);
+// chunks leave out. Only a file, or a pipe where `pipes` allows one, is
+// read.
+Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipes = true);
 
 // XTRAINFO.TXT could not be opened while line 3 asks for it. The message
 // says what "not found" would; any other cause is shown as its reason.

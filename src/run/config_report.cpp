@@ -5,11 +5,13 @@
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
 #include "platform/place.h"
+#include "platform/replace_file.h"
 #include "run/config.h"
 #include "run/config_check.h"
 #include "run/config_table.h"
 #include "run/exit_status.h"
 #include "run/file_guard.h"
+#include "run/input_file.h"
 #include "style/bar_style.h"
 #include "style/color_name.h"
 
@@ -72,10 +74,26 @@ void print_fields(Console& console, const Settings& settings) {
   }
 }
 
+// Where the versions that an undo puts back are kept: beside the file each
+// bulletin path leads to.
+void print_old_versions(FileSystem& files, Console& console, const Settings& settings) {
+  std::string names;
+  for (const std::string* pathname : {&settings.ascii_pathname, &settings.ansi_pathname}) {
+    // A path of blanks names no bulletin.
+    if (pathname->find_first_not_of(" \t") == std::string::npos) continue;
+    Result<Place> target = resolve_path(files, *pathname);
+    const std::string path = target.ok() ? target.value().path : *pathname;
+    names += (names.empty() ? "" : " and ") + quoted_config_text(old_version_name(path));
+  }
+  if (!names.empty()) console.write("\nKept for kovran --undo: " + names + "\n");
+}
+
 }  // namespace
 
 int report_configuration(FileSystem& files, Console& console) {
-  Result<Configuration> loaded = load_configuration(files);
+  // Only looking, it reads no pipe: that would take what it holds from the
+  // run it is meant for, or wait for ever for a writer.
+  Result<Configuration> loaded = load_configuration(files, false);
   if (!loaded.ok()) {
     console.alert(console_text(loaded.status()));
     console.flush();
@@ -83,6 +101,7 @@ int report_configuration(FileSystem& files, Console& console) {
   }
   const Configuration& config = loaded.value();
   print_fields(console, config.settings);
+  print_old_versions(files, console, config.settings);
   // How the file was read; no finding.
   if (!config.notes.empty()) console.write("\n");
   for (const std::string& note : config.notes) console.write(note);
@@ -108,7 +127,8 @@ int report_configuration(FileSystem& files, Console& console) {
   if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr, paper);
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
-    Result<ExtraInfo> extra = read_extra_info(files, nullptr);
+    // Only looking, it reads no pipe here either.
+    Result<ExtraInfo> extra = read_extra_info(files, nullptr, false);
     if (!extra.ok()) {
       tell_status(extra.status());
     } else if (extra.value().warning) {

@@ -49,6 +49,7 @@ TEST(ReportConfiguration, ShowsWhatARunUsesAndFindsNothingInTheSample) {
             "  line 17  feed                    \"\" (not made)\n"
             "  line 18  board name              \"\"\n"
             "  line 19  web address             \"\" (the feed has no links)\n"
+            "\nKept for kovran --undo: \"NEWS.ASC.kovran-old\" and \"NEWS.ANS.kovran-old\"\n"
             "\nNothing found that a run would stumble on.\n");
   EXPECT_EQ(c.console.flushed, c.console.output.size());
 }
@@ -69,6 +70,7 @@ TEST(ReportConfiguration, ShowsTheWebEditionsLinesAndWhatIsWrongWithThem) {
       "  line 17  feed                    \"news.atom\"\n"
       "  line 18  board name              \"\"\n"
       "  line 19  web address             \"bbs.example.org\"\n"
+      "\nKept for kovran --undo: \"NEWS.ASC.kovran-old\" and \"NEWS.ANS.kovran-old\"\n"
       "\n"
       "Warning: KOVRAN.CFG line 16 (web page): the folder \"www\" does not exist; the path is "
       "used as it is.\n"
@@ -123,7 +125,9 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
     EXPECT_EQ(c.run(), kExitFailure);
 
     const std::string& out = c.console.output;
-    const std::size_t fields_end = out.find("  line 19  ");
+    // Where no bulletin is named, nothing is kept either.
+    std::size_t fields_end = out.find("Kept for kovran --undo: ");
+    if (fields_end == std::string::npos) fields_end = out.find("  line 19  ");
     ASSERT_NE(fields_end, std::string::npos) << out;
     const std::size_t after = out.find('\n', fields_end) + 1;
     EXPECT_EQ(out.substr(after), "\n" + t.found);

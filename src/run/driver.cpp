@@ -20,8 +20,10 @@
 #include "run/config.h"
 #include "run/config_report.h"
 #include "run/file_guard.h"
+#include "run/input_file.h"
 #include "run/options.h"
 #include "run/run_state.h"
+#include "run/undo.h"
 
 namespace kovran {
 namespace {
@@ -56,6 +58,11 @@ Status open_previous(Bulletin& bulletin) {
   bulletin.old_info = info.value();
   bulletin.old = std::move(old.value());
   return Status();
+}
+
+// The article as the console names it.
+std::string article_name(const RunState& run) {
+  return run.filename == kStandardInputName ? "standard input" : run.filename;
 }
 
 Status read_extra_info(RunState& run) {
@@ -198,7 +205,9 @@ bool open_twins(RunState& run) {
 // under the locks that keep such a run out. Those are taken here only as
 // far as they create nothing: the lock file only when it exists already.
 Status guard_bulletin_paths(RunState& run) {
-  const std::string* article = run.adding ? &run.filename : nullptr;
+  // Standard input is read in full before anything is written.
+  const std::string* article =
+      run.adding && run.filename != kStandardInputName ? &run.filename : nullptr;
   Status guard = check_bulletin_paths(run.files, run.config.settings, article, run.newspaper);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
@@ -230,9 +239,13 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     run.filename = *options.article;
     run.adding = true;
   }
+  const bool undoing = options.command == Options::Command::undo;
   run.stamp = take_posting_stamp(clock);
-  run.console.write("\nPOSTING DATE & TIME: " + run.stamp.current_date + " at " +
-                    run.stamp.current_time + "\n\n");
+  // An undo posts nothing, and ages only what it reads.
+  if (!undoing) {
+    run.console.write("\nPOSTING DATE & TIME: " + run.stamp.current_date + " at " +
+                      run.stamp.current_time + "\n\n");
+  }
 
   Result<Configuration> loaded = load_configuration(run.files);
   if (!loaded.ok()) return stop(loaded.status());
@@ -260,6 +273,11 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     if (Status status = lock_directory(run); !status.ok()) return stop(status);
     if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
   }
+  if (undoing) {
+    run.console.write("\n");
+    if (Status status = undo_last_run(run, run.stamp.today); !status.ok()) return stop(status);
+    return exit_status;
+  }
 
   note(open_previous(paper.ascii));
   note(open_previous(paper.ansi));
@@ -272,9 +290,13 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     removal = std::move(found.value());
   }
   if (run.adding) {
-    Result<std::unique_ptr<ReadableFile>> article = open_resolved(run.files, run.filename);
-    if (!article.ok()) return stop(file_error("open", run.filename, article.status()));
-    run.newarticle = std::move(article.value());
+    // Read in full before anything is written, so that an article that
+    // is too long, or no file at all, leaves everything as it was.
+    Result<std::unique_ptr<ReadableFile>> article = open_input(run.files, run.filename);
+    if (!article.ok()) return stop(article.status());
+    Result<std::string> bytes = read_article(*article.value(), article_name(run));
+    if (!bytes.ok()) return stop(bytes.status());
+    run.newarticle = std::make_unique<HeldText>(std::move(bytes.value()));
   }
   if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) return stop(status);
@@ -292,7 +314,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (run.adding) {
     progress(run.console, "Posting NEW article to ASCII and ANSI files.\n");
     std::string ascii_block;
-    note(post_article(paper, *run.newarticle, run.filename, run.stamp, run.console, &ascii_block));
+    note(post_article(paper, *run.newarticle, article_name(run), run.stamp, run.console,
+                      &ascii_block));
     if (!ascii_block.empty() && paper.ascii.old) {
       earlier.emplace(ascii_block);
       paper.ascii.old = std::make_unique<WatchedFile>(std::move(paper.ascii.old), *earlier);
@@ -353,7 +376,8 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
                     Console& console) {
   RunState run(files, console);
   run.stamp = take_posting_stamp(clock);
-  Result<Configuration> loaded = load_configuration(files);
+  // Only looking, it reads no pipe as KOVRAN.CFG (see --check).
+  Result<Configuration> loaded = load_configuration(files, false);
   if (!loaded.ok()) {
     console.alert(console_text(loaded.status()));
     console.flush();
@@ -366,12 +390,20 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) console.alert(console_text(status));
   }
-  Result<std::unique_ptr<ReadableFile>> article = files.open_for_reading(filename);
-  if (!article.ok()) {
-    console.alert(console_text(file_error("open", filename, article.status())));
+  // The article is read as a run reads it: only from a file or a pipe, and
+  // no longer than a run posts.
+  Result<std::unique_ptr<ReadableFile>> opened = open_input(files, filename);
+  Result<std::string> bytes =
+      opened.ok() ? read_article(*opened.value(),
+                                 filename == kStandardInputName ? "standard input" : filename)
+                  : Result<std::string>(opened.status());
+  if (!bytes.ok()) {
+    console.alert(console_text(bytes.status()));
     console.flush();
     return kExitFailure;
   }
+  Result<std::unique_ptr<ReadableFile>> article =
+      std::unique_ptr<ReadableFile>(std::make_unique<HeldText>(std::move(bytes.value())));
   Newspaper& paper = run.newspaper;
   paper.ascii.pathname = settings.ascii_pathname;
   paper.colors = color_sequences(settings);
@@ -395,7 +427,7 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
     char buffer[64 * 1024];
     for (;;) {
       Result<std::size_t> got = watched.read(buffer, sizeof buffer);
-      if (!got.ok() || got.value() == 0) break;
+      if (!got.ok() || got.value() == 0 || earlier.found()) break;
     }
     if (earlier.found()) console.alert(posted_before_warning(*earlier.found()));
   }
@@ -475,6 +507,7 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
       return preview_article(*options.article, files, clock, out);
     case Options::Command::remove:
     case Options::Command::run:
+    case Options::Command::undo:
       break;
   }
   return rebuild(&options, "", files, clock, out);

@@ -137,7 +137,8 @@ TEST(RunDriver, PostingRunWritesBothBulletinsWhole) {
                 old_ansi_article("Recent", "12/19/93 at 09:30") + kArticleColors + "\x05\x10\r\n");
   EXPECT_EQ(d.files.file_names(),
             (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                      "NEWS.ASC", "XTRAINFO.TXT"}));
+                                      "NEWS.ANS.kovran-old", "NEWS.ASC", "NEWS.ASC.kovran-old",
+                                      "XTRAINFO.TXT"}));
 }
 
 TEST(RunDriver, MaintenanceRunCarriesOverAndExpires) {

@@ -76,10 +76,21 @@ const BulletinFile kBulletins[] = {
 };
 
 // `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
+// What the run before the previous one published: for an undo to put back.
+std::string kept_version(const BulletinFile& b) {
+  const std::string article =
+      b.path == std::string("NEWS.ANS")
+          ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n"
+          : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n";
+  return to_dos(" -=- Kovran Version 1.10 =-=  -=- \n\n\n" + article + "\nOnly this.\n\n");
+}
+
+// `kept`: each bulletin has a version kept beside it for an undo.
 // With `shared`, the ASCII bulletin's folder is sticky and everyone may
 // write in it (as /tmp), the old ASCII bulletin is another user's, and the
 // ANSI one is reached through a link into store/.
-void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool shared = false) {
+void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false,
+             bool shared = false) {
   fs.add_directory("news", shared ? 01777 : 0755);
   fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
                                    "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
@@ -94,6 +105,7 @@ void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool shared = fal
     const std::string path =
         shared && std::string_view(b.path) == "NEWS.ANS" ? "store/NEWS.ANS" : b.path;
     fs.add_file(path, b.previous, b.mode);
+    if (kept) fs.add_file(path + ".kovran-old", kept_version(b), b.mode);
   }
   if (shared) fs.set_owner("news/NEWS.ASC", kMallory, kMallory);
 }
@@ -203,6 +215,10 @@ class TracingFolder : public Folder {
   Status rename(const std::string& from, const std::string& to) override {
     log_.push_back("rename " + in(from) + " to " + in(to));
     return inner_->rename(from, to);
+  }
+  Result<bool> exchange(const std::string& a, const std::string& b) override {
+    log_.push_back("exchange " + in(a) + " and " + in(b));
+    return inner_->exchange(a, b);
   }
   Status remove(const std::string& name) override {
     log_.push_back("remove " + in(name));
@@ -334,6 +350,7 @@ struct Scenario {
   std::vector<std::string> args;
   bool hard_links = true;      // false: publishing copies, as on FAT
   const char* lost = nullptr;  // a bulletin that is not there at first
+  bool kept = false;           // each bulletin has a version kept for an undo
   bool shared = false;         // see prepare()
 };
 
@@ -345,7 +362,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().shared);
+    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     if (GetParam().lost != nullptr) {
@@ -452,7 +469,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs, GetParam().lost, GetParam().shared);
+      prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -487,7 +504,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().shared);
+    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -512,8 +529,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
                       Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
                       Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
-                      Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, true},
-                      Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, true}),
+                      // A second undo puts back what the first took away.
+                      Scenario{"Undo", {"--undo"}, true, nullptr, true},
+                      Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, false, true},
+                      Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false,
+                               true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -53,17 +53,20 @@ Result<std::string> identity(FileSystem& files, const std::string& path, bool by
 }
 
 // The files that publishing a bulletin writes: the bulletin itself, by the
-// file and by its name, and the replacement beside it.
+// file and by its name, and beside the file its path leads to the
+// replacement and the old version kept for an undo.
 struct Writes {
   std::string bulletin;
   std::string name;
   std::string replacement;
+  std::string old_version;  // kept for an undo
 };
 
 Result<Writes> writes_of(const std::string& pathname, const Place& place) {
   if (!place.folder) {
     const std::string id = "path " + normal_form(pathname);
-    return Writes{id, id, "path " + normal_form(replacement_name(pathname))};
+    return Writes{id, id, "path " + normal_form(replacement_name(pathname)),
+                  "path " + normal_form(old_version_name(pathname))};
   }
   Folder& folder = *place.folder;
   const std::string& name = place.name;
@@ -71,7 +74,8 @@ Result<Writes> writes_of(const std::string& pathname, const Place& place) {
   for (auto [id, result] :
        {std::pair{&writes.bulletin, identity_at(folder, name)},
         std::pair{&writes.name, name_in(folder, name)},
-        std::pair{&writes.replacement, identity_at(folder, replacement_name(name))}}) {
+        std::pair{&writes.replacement, identity_at(folder, replacement_name(name))},
+        std::pair{&writes.old_version, identity_at(folder, old_version_name(name))}}) {
     if (!result.ok()) return file_error("open", pathname, result.status());
     *id = result.value();
   }
@@ -177,12 +181,19 @@ Status check_bulletin_paths(FileSystem& files, const Settings& settings, const s
       if (file.writes.bulletin == published[earlier].writes.bulletin) return refuse(file);
     }
     for (const std::string& other : other_ids) {
-      if (file.writes.bulletin == other || file.writes.replacement == other) return refuse(file);
+      if (file.writes.bulletin == other || file.writes.replacement == other ||
+          file.writes.old_version == other) {
+        return refuse(file);
+      }
     }
     if (is_temp_name(file.writes.name)) return refuse(file);
-    // Publishing one file must not clear away another as its leftover.
+    // Publishing one file must not clear away another as its leftover, or
+    // as the old version it keeps.
     for (std::size_t j = 0; j < published.size(); ++j) {
-      if (j != i && file.writes.bulletin == published[j].writes.replacement) return refuse(file);
+      if (j != i && (file.writes.bulletin == published[j].writes.replacement ||
+                     file.writes.bulletin == published[j].writes.old_version)) {
+        return refuse(file);
+      }
     }
   }
   return Status();

@@ -22,7 +22,8 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper);
 // KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
 // of a posting run (`article`, null for other runs), or XTRAINFO.TXT when
 // extra information is on; when the replacement file that publishing writes
-// beside one of them would be one of those, or another of them; and when
+// beside one of them, or the old version that it keeps there, would be one
+// of those, or another of them; and when
 // the article is NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
 // the folder it would be created in and its name; a path that cannot be
 // looked at for another reason fails too. Bulletins are taken where

@@ -99,6 +99,12 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       {"ARTICLE.TXT.kovran-new", "NEWS.ANS", true, false, false, nullptr},
       {"ARTICLE", "NEWS.ANS", true, false, false, "ARTICLE"},
       {"NEWS.ASC", "KOVRAN", false, false, false, nullptr},
+      // It keeps the version it replaces as NAME.kovran-old, in place of
+      // whatever had that name.
+      {"NEWS.ANS.kovran-old", "NEWS.ANS", false, false, false, "NEWS.ANS.kovran-old"},
+      {"NEWS.ASC", "./NEWS.ASC.kovran-old", false, false, false, "./NEWS.ASC.kovran-old"},
+      {"STORY", "NEWS.ANS", true, false, false, "STORY"},
+      {"STORY", "NEWS.ANS", false, false, false, nullptr},
       // Distinct and empty paths pass.
       {"NEWS.ASC", "NEWS.ANS", true, true, true, nullptr},
       {"bbs/NEWS.ASC", "NEWS.ASC", true, true, true, nullptr},
@@ -111,22 +117,26 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
                  (c.extra_lines ? ", extra info" : "") + (c.leftovers ? ", leftovers" : ""));
     MemoryFileSystem files;
     files.add_directory("bbs");
-    for (const char* name :
-         {"KOVRAN.CFG", "ARTICLE.TXT", "ARTICLE.kovran-new", "XTRAINFO.TXT", "NEWS.ASC"}) {
+    for (const char* name : {"KOVRAN.CFG", "ARTICLE.TXT", "ARTICLE.kovran-new", "STORY.kovran-old",
+                             "XTRAINFO.TXT", "NEWS.ASC"}) {
       files.add_file(name, std::string(name) + " content\r\n");
     }
     if (c.leftovers) {
       for (const char* name : {"NEWSTEMP.ASC", "NEWSTEMP.ANS", "KOVRAN.LCK"}) {
         files.add_file(name, "");
       }
+      // As a run that failed after keeping the old version leaves it.
+      ASSERT_OK(files.link("NEWS.ASC", "NEWS.ASC.kovran-old"));
     }
     Settings settings;
     settings.ascii_pathname = c.ascii;
     settings.ansi_pathname = c.ansi;
     settings.extra_lines = c.extra_lines;
     // Named in every run, but only a posting run reads it.
-    const std::string article =
-        std::string(c.ascii) == "ARTICLE" ? "ARTICLE.kovran-new" : "ARTICLE.TXT";
+    const std::string ascii = c.ascii;
+    const std::string article = ascii == "ARTICLE" ? "ARTICLE.kovran-new"
+                                : ascii == "STORY" ? "STORY.kovran-old"
+                                                   : "ARTICLE.TXT";
 
     Newspaper paper;
     paper.ascii.pathname = settings.ascii_pathname;

@@ -8,6 +8,7 @@ const std::string_view kHelpText =
     "Usage: kovran [--quiet] [ARTICLE]\n"
     "       kovran [--quiet] --remove N\n"
     "       kovran [--quiet] --check\n"
+    "       kovran [--quiet] --undo\n"
     "       kovran --list | --help | --version\n"
     "       kovran --preview ARTICLE\n"
     "Each may begin with -C DIR, to run in the folder DIR.\n"
@@ -16,6 +17,7 @@ const std::string_view kHelpText =
     "working directory. With ARTICLE, a text file whose first line is the\n"
     "headline, the article is posted on top of both; without, the run only\n"
     "carries the earlier articles over and drops those past the keeping days.\n"
+    "ARTICLE - reads the article from standard input (fortune | kovran -).\n"
     "\n"
     "Options:\n"
     "  -q, --quiet     print only warnings and failure lines, as for cron\n"
@@ -25,6 +27,8 @@ const std::string_view kHelpText =
     "                  their numbers; writes nothing\n"
     "  --remove N      a run without a new article that also takes article N,\n"
     "                  as --list numbers it, out of both bulletins\n"
+    "  --undo          put back the bulletins that the last run replaced, kept\n"
+    "                  beside them as .kovran-old; a second --undo redoes it\n"
     "  --preview       show ARTICLE as the ANSI bulletin would have it, with\n"
     "                  every warning posting it gives; writes nothing\n"
     "  -C DIR, --directory=DIR\n"
@@ -76,6 +80,8 @@ std::string_view command_name(Options::Command command) {
       return "--remove";
     case Options::Command::preview:
       return "--preview";
+    case Options::Command::undo:
+      return "--undo";
     case Options::Command::run:
       break;
   }
@@ -101,7 +107,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (options_ended || arg.empty() || arg.front() != '-') {
+    // "-" alone is the article on standard input.
+    if (options_ended || arg.empty() || arg.front() != '-' || arg == "-") {
       if (options.article) return usage_error("a second article " + quoted(arg));
       options.article = arg;
       continue;
@@ -119,6 +126,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       problem = set_command(Options::Command::check);
     } else if (arg == "--list") {
       problem = set_command(Options::Command::list);
+    } else if (arg == "--undo") {
+      problem = set_command(Options::Command::undo);
     } else if (arg == "--preview") {
       problem = set_command(Options::Command::preview);
     } else if (arg == "--remove") {
@@ -159,7 +168,7 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
                        quoted(*options.article));
   }
   if (options.quiet && !runs && command != Options::Command::remove &&
-      command != Options::Command::check) {
+      command != Options::Command::check && command != Options::Command::undo) {
     return usage_error("--quiet does not go with " + std::string(command_name(command)));
   }
   return options;

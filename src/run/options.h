@@ -19,11 +19,12 @@ struct Options {
     list,     // --list: the articles of a bulletin, write nothing
     remove,   // --remove N: a maintenance run that also drops article N
     preview,  // --preview: show `article` as it would be posted, write nothing
+    undo,     // --undo: put back the bulletins that the last run replaced
   };
   Command command = Command::run;
-  std::optional<std::string> article;
-  int remove_number = 0;  // N of --remove, from 1
-  bool quiet = false;     // --quiet, -q: only warnings and failure lines
+  std::optional<std::string> article;  // "-" for standard input
+  int remove_number = 0;               // N of --remove, from 1
+  bool quiet = false;                  // --quiet, -q: only warnings and failure lines
   // -C DIR, --directory=DIR: the folders to change to before anything
   // else, in order, each from the one before.
   std::vector<std::string> directories;

@@ -51,6 +51,10 @@ TEST(ParseOptions, ReadsEveryGoodCommandLine) {
       {{"-C", "news", "ARTICLE.TXT"}, Command::run, "ARTICLE.TXT", 0, false},
       {{"--directory=news", "--list"}, Command::list, std::nullopt, 0, false},
       {{"--directory", "-news", "-q"}, Command::run, std::nullopt, 0, true},
+      {{"--undo"}, Command::undo, std::nullopt, 0, false},
+      {{"--undo", "--quiet"}, Command::undo, std::nullopt, 0, true},
+      {{"-"}, Command::run, "-", 0, false},
+      {{"-q", "-"}, Command::run, "-", 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.args));
@@ -83,7 +87,7 @@ TEST(ParseOptions, RefusesWrongCommandLinesNamingTheProblem) {
       {{"a", "b", "c"}, "a second article 'b'"},
       {{"-x"}, "unknown option '-x'"},
       {{"-v"}, "unknown option '-v'"},
-      {{"-"}, "unknown option '-'"},
+      {{"-", "-"}, "a second article '-'"},
       {{"--Help"}, "unknown option '--Help'"},
       {{"-qh"}, "unknown option '-qh'"},
       {{"--quiet=yes"}, "unknown option '--quiet=yes'"},
@@ -118,6 +122,11 @@ TEST(ParseOptions, RefusesWrongCommandLinesNamingTheProblem) {
       {{"-C", ""}, "-C needs a folder"},
       {{"--directory"}, "--directory needs a folder"},
       {{"--directory="}, "--directory= needs a folder"},
+      {{"--undo", "ARTICLE.TXT"}, "--undo does not go with the article 'ARTICLE.TXT'"},
+      {{"--undo", "-"}, "--undo does not go with the article '-'"},
+      {{"--undo", "--check"}, "--check does not go with --undo"},
+      {{"--remove", "1", "--undo"}, "--undo does not go with --remove"},
+      {{"--undo", "--undo"}, "--undo is given twice"},
   };
   for (const auto& c : cases) {
     Result<Options> parsed = parse_options(c.args);
@@ -130,8 +139,9 @@ TEST(ParseOptions, RefusesWrongCommandLinesNamingTheProblem) {
 }
 
 TEST(ParseOptions, HelpNamesEveryOption) {
-  for (const char* option : {"--quiet", "-q", "--check", "--list", "--remove N", "--help", "-h",
-                             "--version", "--", "--preview ARTICLE", "-C DIR", "--directory=DIR"}) {
+  for (const char* option :
+       {"--quiet", "-q", "--check", "--list", "--remove N", "--help", "-h", "--version", "--",
+        "--preview ARTICLE", "-C DIR", "--directory=DIR", "--undo"}) {
     EXPECT_NE(kHelpText.find(option), std::string_view::npos) << option;
   }
 }
