@@ -524,16 +524,16 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FaultInjection,
-    ::testing::Values(Scenario{"Posting", {"ARTICLE.TXT"}}, Scenario{"Maintenance", {}},
-                      Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
-                      Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
-                      Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
-                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
-                      // A second undo puts back what the first took away.
-                      Scenario{"Undo", {"--undo"}, true, nullptr, true},
-                      Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, false, true},
-                      Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false,
-                               true}),
+    ::testing::Values(
+        Scenario{"Posting", {"ARTICLE.TXT"}}, Scenario{"Maintenance", {}},
+        Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
+        Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
+        Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
+        Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
+        // A second undo puts back what the first took away.
+        Scenario{"Undo", {"--undo"}, true, nullptr, true},
+        Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, false, true},
+        Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
