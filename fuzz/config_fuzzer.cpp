@@ -21,7 +21,7 @@ constexpr std::string_view kArticle = "Files area\r\nTwo new areas for uploads.\
 std::vector<std::string> lines_of(std::string_view bytes) {
   std::vector<std::string> lines;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::string text = text_of(bytes);
+  std::string text = from_dos(bytes);
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     lines.push_back(text.substr(start, end - start));

@@ -132,7 +132,7 @@ Expected expire(std::string_view previous, std::string_view kind) {
   const bool ansi = kind == "ANSI";
   Expected expected;
   bool keeping = false;
-  for (const std::string& chunk : chunks_of(text_of(previous), kChunk)) {
+  for (const std::string& chunk : chunks_of(from_dos(previous), kChunk)) {
     // An article's first line is read, and kept, with the more-prompt code blanked.
     std::string first_line = chunk;
     for (std::size_t at; (at = first_line.find(kMorePrompt)) != std::string::npos;) {
@@ -194,11 +194,11 @@ void check_rebuilt_bulletin(const MemoryFileSystem& files, const std::string& pa
   const std::optional<std::string> bytes = files.content(path);
   check(bytes.has_value(), "the rebuilt bulletin is published", path);
   check(is_dos_text(*bytes), "the rebuilt bulletin is DOS text", visible(*bytes));
-  const std::string head = on_disk((ansi ? "\x1b[2J\n" : "\x0C\n") + std::string(kHeader));
+  const std::string head = to_dos((ansi ? "\x1b[2J\n" : "\x0C\n") + std::string(kHeader));
   std::string tail = expected.articles == 0 ? notice_block(ansi) : std::string();
   if (ansi) tail += kArticleColors;
   tail += std::string(kMorePrompt) + "\n";
-  tail = on_disk(tail);
+  tail = to_dos(tail);
   check(bytes->size() >= head.size() + tail.size() && bytes->starts_with(head) &&
             bytes->ends_with(tail),
         "the rebuilt bulletin has the header, the notice when it carries nothing, the more prompt",
@@ -216,8 +216,8 @@ void check_bulletin(const MemoryFileSystem& files, const std::string& path, bool
   if (expected.articles == 0) text += notice_block(ansi);
   if (ansi) text += kArticleColors;
   text += std::string(kMorePrompt) + "\n";
-  check(*bytes == on_disk(text), "the new bulletin holds the kept articles whole and in order",
-        path + ": " + expected_and_got(on_disk(text), *bytes));
+  check(*bytes == to_dos(text), "the new bulletin holds the kept articles whole and in order",
+        path + ": " + expected_and_got(to_dos(text), *bytes));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "platform/memory_env.h"
 #include "run/driver.h"
+#include "test_text.h"
 
 namespace kovran::fuzz {
 
@@ -25,11 +26,13 @@ inline constexpr std::string_view kBoardConfig =
 inline constexpr std::string_view kExtraInfo = "Call us every night.\r\nNew files in area 3.\r\n";
 inline constexpr std::string_view kOldArticle = "Board news\r\nThe board is open again.\r\n";
 
-// What those colour numbers give.
-inline constexpr std::string_view kBarColors = "\x1b[1;36;44m";
-inline constexpr std::string_view kHeadlineColors = "\x1b[1;37;44m";
-inline constexpr std::string_view kDatetimeColors = "\x1b[1;33;44m";
-inline constexpr std::string_view kArticleColors = "\x1b[0;37;40m";
+// What those colour numbers give, and DOS text, as the tests have them.
+using testing::from_dos;
+using testing::kArticleColors;
+using testing::kBarColors;
+using testing::kDatetimeColors;
+using testing::kHeadlineColors;
+using testing::to_dos;
 
 // Stops the fuzzer with a message that says which property broke.
 [[noreturn]] inline void fail(std::string_view what, std::string_view detail = {}) {
@@ -78,26 +81,6 @@ inline bool is_dos_text(std::string_view bytes) {
     if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) return false;
   }
   return true;
-}
-
-// The bytes a reader of a DOS text file sees: up to the first Ctrl-Z, with
-// every CR dropped.
-inline std::string text_of(std::string_view bytes) {
-  std::string text;
-  for (char c : bytes.substr(0, bytes.find('\x1a'))) {
-    if (c != '\r') text += c;
-  }
-  return text;
-}
-
-// Text written with "\n" line ends, as it lies on disk.
-inline std::string on_disk(std::string_view text) {
-  std::string bytes;
-  for (char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
 }
 
 // Splits text into what one bounded line read at a time returns: up to and

@@ -89,7 +89,7 @@ std::string bar_line(bool ansi, std::string headline, bool plain_headline = fals
 // The carried-over part of a bulletin this target's configuration wrote:
 // what lies between the header block and the more-prompt line.
 std::string articles_of(const std::string& bulletin, bool ansi) {
-  const std::string text = text_of(bulletin);
+  const std::string text = from_dos(bulletin);
   check(starts_with(text, header_block(ansi)) && ends_with(text, more_prompt_line(ansi)),
         "a bulletin starts with the header block and ends with the more prompt", visible(text));
   return text.substr(header_block(ansi).size(),
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The headline is the first line up to 79 bytes; all the rest is body.
   std::string_view content(before_ctrl_z);
   if (utf8 && starts_with(content, "\xEF\xBB\xBF")) content.remove_prefix(3);
-  const std::string text = utf8 ? text_of(kovran::utf8_to_cp437(content).text) : text_of(article);
+  const std::string text = utf8 ? from_dos(kovran::utf8_to_cp437(content).text) : from_dos(article);
   const std::string first = text.empty() ? std::string() : chunks_of(text, 79).front();
   const std::string headline = ends_with(first, "\n") ? first.substr(0, first.size() - 1) : first;
   const std::string body = text.substr(first.size());
@@ -158,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [path, expected] : {std::pair{"NEWS.ASC", ascii}, std::pair{"NEWS.ANS", ansi}}) {
     const std::string got = files.content(path).value_or("");
     check(is_dos_text(got), "the new bulletin is DOS text", visible(got));
-    check(got == on_disk(expected), "the new bulletin holds the article as posted",
-          std::string(path) + ": " + expected_and_got(on_disk(expected), got));
+    check(got == to_dos(expected), "the new bulletin holds the article as posted",
+          std::string(path) + ": " + expected_and_got(to_dos(expected), got));
   }
 
   // Maintenance runs on the same day: the first may drop what cannot be

@@ -1,7 +1,9 @@
 // The console as a sysop's terminal shows it: the block that opens each
-// progress line follows the locale's character set, and nothing else does.
+// progress line follows the locale's character set, and nothing else does;
+// no byte of a file or a path that a terminal would act on reaches it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -71,6 +73,97 @@ TEST(Console, LeavesOtherBytesAloneOnAUtf8Console) {
 
   EXPECT_TRUE(same_bytes(transcript(kWhen, open_error("\xFEnews.txt") + kNoSuchFile, kBlockUtf8),
                          result.output));
+  EXPECT_EQ(result.exit_status, 1);
+}
+
+// True when `text` holds a byte that a terminal acts on besides the line
+// end: 00-1F, 7F, and 80-9F where `single_byte`; on a UTF-8 console, the
+// characters U+0080-U+009F (C2 80-9F).
+bool holds_terminal_control(const std::string& text, bool single_byte) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+    if (single_byte && byte >= 0x80 && byte <= 0x9F) return true;
+    if (!single_byte && byte == 0xC2 && i + 1 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A headline and paths that would drive a terminal: 8-bit CSI, OSC, DCS and
+// ST (9B 9D 90 9C in code page 437 are the letters ¢ ¥ É £), and ESC and
+// BEL retitling the window.
+constexpr std::string_view kTitle = "\x1b]0;PWN\x07";
+
+TEST(Console, ShowsNoTerminalControlFromAFileOrAPath) {
+  if (program_on_windows()) {
+    GTEST_SKIP() << "Windows takes the console's code page, not LANG or LC_*, and allows no "
+                    "control bytes in file names";
+  }
+  ScratchDir dir;
+  BoardSetup setup = all_on();
+  setup.ascii_path = "N" + std::string(kTitle) + ".ASC";
+  write_setup(dir, setup);
+  const Article hostile{
+      "Hot \x9B\x9D\x90\x9C deals \x1b]2;X\x07", {"Body."}, stamp_of("2026-12-21 08:30:00")};
+  dir.write(setup.ascii_path, expected_bulletin(Flavour::ascii, setup, {hostile}, false));
+  dir.write(setup.ansi_path, expected_bulletin(Flavour::ansi, setup, {hostile}, false));
+
+  const ProgramResult c_console = run_kovran(dir.path(), {"--list"});
+  EXPECT_EQ(c_console.exit_status, 0);
+  EXPECT_TRUE(
+      same_bytes("Articles in N?]0;PWN?.ASC, newest first:\n"
+                 "    1  12/21/26 at 08:30       0 days  Hot ???? deals ?]2;X?\n",
+                 c_console.output));
+
+  // A UTF-8 console shows the code page 437 letters, and still no control.
+  const ProgramResult utf8 = run_kovran(dir.path(), {"--list"}, {kWhen, {{"LC_ALL", "C.UTF-8"}}});
+  EXPECT_EQ(utf8.exit_status, 0);
+  EXPECT_TRUE(
+      same_bytes("Articles in N?]0;PWN?.ASC, newest first:\n"
+                 "    1  12/21/26 at 08:30       0 days  "
+                 "Hot \xC2\xA2\xC2\xA5\xC3\x89\xC2\xA3 deals ?]2;X?\n",
+                 utf8.output));
+
+  // The same path as a folder: --list and a run fail on it, and their File
+  // Error lines quote it harmlessly; the rest of what a run prints, such as
+  // the warning about the path, holds no control either.
+  std::filesystem::remove(dir.file(setup.ascii_path));
+  std::filesystem::create_directory(dir.file(setup.ascii_path));
+  const ProgramResult list_error = run_kovran(dir.path(), {"--list"});
+  EXPECT_EQ(list_error.exit_status, 1);
+  EXPECT_TRUE(
+      same_bytes("File Error: Error occured trying to read N?]0;PWN?.ASC!\n", list_error.output));
+  for (const bool single_byte : {true, false}) {
+    SCOPED_TRACE(single_byte ? "C" : "C.UTF-8");
+    const ProgramResult run =
+        run_kovran(dir.path(), {}, {kWhen, {{"LC_ALL", single_byte ? "C" : "C.UTF-8"}}});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.output.find("File Error: Error occured trying to write N?]0;PWN?.ASC!\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(holds_terminal_control(run.output, single_byte)) << printable(run.output);
+  }
+}
+
+// A text longer than what the console gathers goes out by itself: whole,
+// its characters as they are.
+TEST(Console, ShowsALongPathWholeOnAUtf8Console) {
+  if (program_on_windows())
+    GTEST_SKIP() << "Windows takes the console's code page, not LANG or LC_*";
+  ScratchDir dir;
+  write_setup(dir, all_on());
+  std::string article;
+  // Dashes, U+2014: halves of one would hold the bytes 80 and 94.
+  for (int i = 0; i < 35000; ++i) article += "\xE2\x80\x94";
+
+  const ProgramResult result = run_kovran(dir.path(), {article}, {kWhen, {{"LC_ALL", "C.UTF-8"}}});
+
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen, open_error(article) + reason_line("File name too long"), kBlockUtf8),
+      result.output));
   EXPECT_EQ(result.exit_status, 1);
 }
 

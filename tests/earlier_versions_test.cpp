@@ -102,7 +102,9 @@ TEST(EarlierVersions, EveryArticleTheyWroteIsCarriedOverWhole) {
       reports[0] += progress_line(kept_report(Flavour::ascii, age, 365 - age));
       reports[1] += progress_line(kept_report(Flavour::ansi, age, 365 - age));
     }
-    EXPECT_TRUE(same_bytes("Articles in NEWS.ASC, newest first:\n" + listing, list.output));
+    // The console is not UTF-8: a headline's bytes 80-9F are shown as '?'.
+    EXPECT_TRUE(
+        same_bytes(as_shown("Articles in NEWS.ASC, newest first:\n" + listing), list.output));
 
     const ProgramResult result = run_kovran(dir.path(), {}, {when});
     EXPECT_EQ(result.exit_status, 0) << result.output;

@@ -94,7 +94,8 @@ std::vector<Row> configuration_rows() {
          fallback.more_prompt = true;
          Outcome want;
          want.exit_status = 1;
-         want.console =
+         // Shown as the console shows it: the random bytes hold 8-bit controls.
+         want.console = as_shown(
              opening() + control_in_path(1, "ASCII bulletin", lines[0]) +
              control_in_path(2, "ANSI bulletin", lines[1]) +
              config_warning(2, "ANSI bulletin",
@@ -106,7 +107,7 @@ std::vector<Row> configuration_rows() {
                             "the file ends before this line; this field and the ones after "
                             "it are empty.") +
              progress_line(kNothingCopied) + progress_line(kCopying) + write_error(lines[1]) +
-             kNoSuchFile + completion();
+             kNoSuchFile + completion());
          want.files = {{"KOVRAN.CFG", random_bytes()},
                        {"KOVRAN.LCK", ""},
                        {lines[0], expected_bulletin(Flavour::ascii, fallback, {}, true)}};
@@ -126,11 +127,12 @@ std::vector<Row> configuration_rows() {
                     const std::string ansi("NEWS\0.ANS", 9);
                     Outcome want;
                     want.exit_status = 1;
-                    want.console = opening() + control_in_path(1, "ASCII bulletin", ascii) +
-                                   control_in_path(2, "ANSI bulletin", ansi) +
-                                   progress_line(kNothingCopied) + progress_line(kCopying) +
-                                   write_error(ascii) + kNoSuchFile + write_error(ansi) +
-                                   kNoSuchFile + completion();
+                    // The console shows each NUL byte as '?'.
+                    want.console = as_shown(
+                        opening() + control_in_path(1, "ASCII bulletin", ascii) +
+                        control_in_path(2, "ANSI bulletin", ansi) + progress_line(kNothingCopied) +
+                        progress_line(kCopying) + write_error(ascii) + kNoSuchFile +
+                        write_error(ansi) + kNoSuchFile + completion());
                     want.files = {{"KOVRAN.CFG", config_file(ascii, ansi)}, {"KOVRAN.LCK", ""}};
                     return want;
                   }});

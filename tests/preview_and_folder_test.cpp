@@ -2,6 +2,7 @@
 // bulletin, and -C, which runs in another folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -49,9 +50,11 @@ TEST(Preview, ShowsWhatPostingPutsIntoTheAnsiBulletinAndWritesNothing) {
   ASSERT_EQ(ansi.substr(0, header.size()), header);
   EXPECT_TRUE(same_bytes(block, ansi.substr(header.size(), block.size())));
 
-  EXPECT_TRUE(
-      same_bytes(kWarnings + "\n" + from_dos(ansi.substr(header.size(), block.size())) + "\x1b[0m",
-                 preview.output));
+  // The console is not UTF-8 here: the byte 82 of "Caf\x82", an 8-bit
+  // control to such a terminal, shows as '?'.
+  std::string shown = from_dos(ansi.substr(header.size(), block.size()));
+  std::replace(shown.begin(), shown.end(), '\x82', '?');
+  EXPECT_TRUE(same_bytes(kWarnings + "\n" + shown + "\x1b[0m", preview.output));
   // The ASCII bulletin has the same text without the colour sequences.
   const std::string ascii_block = article_block(Flavour::ascii, setup, kPosted);
   EXPECT_NE(dir.read("NEWS.ASC").value_or("").find(ascii_block), std::string::npos);

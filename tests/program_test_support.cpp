@@ -276,6 +276,15 @@ std::string write_error(const std::string& path) {
 
 std::string reason_line(std::string_view reason) { return "   (" + std::string(reason) + ")\n"; }
 
+std::string as_shown(std::string_view text) {
+  std::string shown(text);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\n') || (byte >= 0x7F && byte <= 0x9F)) c = '?';
+  }
+  return shown;
+}
+
 Stamp stamp_of(const std::string& when) {
   return {when.substr(5, 2) + "/" + when.substr(8, 2) + "/" + when.substr(2, 2),
           when.substr(11, 5)};

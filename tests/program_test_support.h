@@ -195,6 +195,11 @@ std::string write_error(const std::string& path);
 std::string reason_line(std::string_view reason);
 inline const std::string kNoSuchFile = "   (No such file or directory)\n";
 
+// Console text as a console that is not UTF-8 shows it (LC_ALL=C, as runs
+// have unless a test says otherwise): every byte that a terminal acts on,
+// 00-1F but the line end, 7F and 80-9F, is '?'.
+std::string as_shown(std::string_view text);
+
 // What a wrong command line prints after the banner: the message, the
 // line that names `problem` and the hint.
 inline std::string usage_error(const std::string& problem) {

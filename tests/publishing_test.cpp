@@ -1,16 +1,23 @@
 // Publishing on the real file system: each bulletin is replaced whole, by
-// rename, keeping its mode and any symbolic link in front of it, and a
-// bulletin that cannot be written does not stop the other.
+// rename, keeping its mode, its access list and other extended attributes
+// and any symbolic link in front of it, and a bulletin that cannot be
+// written does not stop the other.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_test_support.h"
@@ -91,6 +98,128 @@ TEST(Publishing, KeepsTheModeOfTheBulletinItReplaces) {
   EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
   EXPECT_EQ(mode_of(dir.file("NEWS.ASC")), 0444);
   EXPECT_EQ(mode_of(dir.file("NEWS.ANS")), 0640);
+}
+
+struct Shell {
+  int status = -1;
+  std::string output;  // standard output and error
+};
+
+Shell shell(const std::string& command) {
+  Shell result;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    result.output.append(buffer, got);
+  }
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// The board's user that an access list lets in, made for these tests when
+// they run as root (as CI runs them); nothing otherwise.
+std::optional<std::string> board_user() {
+  const std::string name = "kovran-bbs";
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (::getpwnam(name.c_str()) != nullptr) return name;
+    if (::geteuid() != 0) return std::nullopt;
+    // Another test may be making it at the same moment.
+    if (shell("useradd --system --no-create-home --shell /usr/sbin/nologin " + name).status != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  return std::nullopt;
+}
+
+// A bulletin's access list, numeric, and every extended attribute it has
+// (the list and a security label among them), as getfacl and getfattr say.
+std::string access_of(const std::string& path) {
+  return shell("getfacl --absolute-names --numeric --omit-header " + path).output +
+         shell("getfattr --absolute-names --dump --match=- " + path).output;
+}
+
+TEST(Publishing, KeepsTheAccessListAndExtendedAttributesOfTheBulletinItReplaces) {
+  if (program_on_windows()) GTEST_SKIP() << "Windows keeps its access list by the rename";
+  const std::optional<std::string> user = board_user();
+  if (!user) GTEST_SKIP() << "making the board's user needs root";
+  ScratchDir dir;
+  const BoardSetup setup;
+  write_setup(dir, setup);
+  const Article first{"Board news", {"The file areas moved."}, stamp_of("2026-12-20 10:00:00")};
+  dir.write("ARTICLE.TXT", first.file());
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}, {"2026-12-20 10:00:00"}).exit_status, 0);
+  // The ASCII bulletin: the sysop's alone, and the board's user's through
+  // the list. Both carry an attribute of the sysop's.
+  const std::string ascii = dir.file("NEWS.ASC");
+  const std::string ansi = dir.file("NEWS.ANS");
+  ASSERT_EQ(chmod(ascii.c_str(), 0600), 0);
+  const Shell listed = shell("setfacl -m u:" + *user + ":rw " + ascii);
+  if (listed.output.find("not supported") != std::string::npos) {
+    GTEST_SKIP() << "the scratch folder's file system keeps no access lists";
+  }
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  ASSERT_EQ(shell("setfattr -n user.board -v main " + ascii + " " + ansi).status, 0);
+  // New files in the folder now get a list of their own from it, which the
+  // ANSI bulletin, having none, must not take.
+  ASSERT_EQ(shell("setfacl -d -m u:" + *user + ":rwx " + dir.path()).status, 0);
+  const std::string ascii_before = access_of(ascii);
+  const std::string ansi_before = access_of(ansi);
+  ASSERT_NE(ascii_before.find("user:" + std::to_string(::getpwnam(user->c_str())->pw_uid) + ":rw-"),
+            std::string::npos)
+      << ascii_before;
+  ASSERT_NE(ansi_before.find("user.board=\"main\""), std::string::npos) << ansi_before;
+  ASSERT_EQ(ansi_before.find("posix_acl_access"), std::string::npos) << ansi_before;
+
+  const Article second{"New files", {"Area 3 has new files."}, stamp_of(kWhen)};
+  dir.write("ARTICLE.TXT", second.file());
+  const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
+
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {second, first}, false),
+                         dir.read("NEWS.ASC")));
+  EXPECT_EQ(access_of(ascii), ascii_before);
+  EXPECT_EQ(access_of(ansi), ansi_before);
+  EXPECT_EQ(mode_of(ascii), 0660) << "the list's mask in the group bits, as before";
+}
+
+// Another user's file in a folder that every user may write in, sticky as
+// /tmp is, may have been planted there: the new bulletin takes neither her
+// ownership nor an access list or attribute of her choosing.
+TEST(Publishing, TakesNoAccessListFromABulletinAnotherUserPlanted) {
+  if (program_on_windows()) GTEST_SKIP() << "Windows keeps its access list by the rename";
+  const std::optional<std::string> user = board_user();
+  if (!user || ::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
+  const uid_t planter = ::getpwnam(user->c_str())->pw_uid;
+  ScratchDir dir;
+  BoardSetup setup;
+  setup.ascii_path = "pub/NEWS.ASC";
+  write_setup(dir, setup);
+  fs::create_directory(dir.file("pub"));
+  ASSERT_EQ(chmod(dir.file("pub").c_str(), 01777), 0);
+  const std::string planted = dir.file("pub/NEWS.ASC");
+  dir.write("pub/NEWS.ASC", "planted\r\n");
+  ASSERT_EQ(chown(planted.c_str(), planter, planter), 0);
+  const Shell listed = shell("setfacl -m u:" + std::to_string(planter) + ":rw " + planted);
+  if (listed.output.find("not supported") != std::string::npos) {
+    GTEST_SKIP() << "the scratch folder's file system keeps no access lists";
+  }
+  ASSERT_EQ(listed.status, 0) << listed.output;
+  ASSERT_EQ(shell("setfattr -n user.planted -v yes " + planted).status, 0);
+
+  const ProgramResult result = run_kovran(dir.path(), {});
+
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("pub/NEWS.ASC")));
+  struct stat info {};
+  ASSERT_EQ(::stat(planted.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  const std::string access = access_of(planted);
+  EXPECT_EQ(access.find("user:" + std::to_string(planter)), std::string::npos) << access;
+  EXPECT_EQ(access.find("posix_acl_access"), std::string::npos) << access;
+  EXPECT_EQ(access.find("user.planted"), std::string::npos) << access;
 }
 
 TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {

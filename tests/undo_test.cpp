@@ -34,7 +34,7 @@ std::string put_back(const std::string& path, const std::string& what) {
   return progress_line("Put back the kept " + path + what + "\n");
 }
 
-TEST(Undo, PutsBackAPostingAndAMaintenanceRunThatDeletedEverythingThenRedoes) {
+TEST(Undo, PutsBackAPostingAMaintenanceRunThatDeletedEverythingAndARemovalThenRedoes) {
   const BoardSetup setup = all_on();
   ScratchDir dir;
   write_setup(dir, setup);
@@ -70,6 +70,15 @@ TEST(Undo, PutsBackAPostingAndAMaintenanceRunThatDeletedEverythingThenRedoes) {
   EXPECT_EQ(undo.exit_status, 0);
   const std::string newest =
       ", newest article posted " + kNew.posted.date + " at " + kNew.posted.time + ".";
+  EXPECT_TRUE(same_bytes(
+      undo_transcript(put_back("NEWS.ASC", newest) + put_back("NEWS.ANS", newest)), undo.output));
+  EXPECT_EQ(bulletins(dir), posted);
+
+  // An article taken out by mistake comes back too.
+  ASSERT_EQ(run_kovran(dir.path(), {"--remove", "1"}).exit_status, 0);
+  ASSERT_EQ(count_of(*dir.read("NEWS.ASC"), kNew.headline), 0u);
+  undo = run_kovran(dir.path(), {"--undo"});
+  EXPECT_EQ(undo.exit_status, 0);
   EXPECT_TRUE(same_bytes(
       undo_transcript(put_back("NEWS.ASC", newest) + put_back("NEWS.ANS", newest)), undo.output));
   EXPECT_EQ(bulletins(dir), posted);

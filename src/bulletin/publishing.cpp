@@ -17,14 +17,38 @@ namespace {
 constexpr const char* kInPlaceUnflushed =
     "the new bulletin is in place; it may not survive a power cut";
 
+// The previous bulletin again, for its extended attributes; nothing when
+// its name has been given to another file since the run read it, since
+// what that one carries is no one's choice the run knows of.
+Result<std::shared_ptr<ReadableFile>> old_for_attributes(Bulletin& bulletin) {
+  Result<std::unique_ptr<ReadableFile>> file =
+      bulletin.place.folder->open_for_reading(bulletin.place.name);
+  if (file.status().is_not_found()) return std::shared_ptr<ReadableFile>();
+  if (!file.ok()) return file.status();
+  Result<FileInfo> info = file.value()->info();
+  if (!info.ok()) return info.status();
+  const FileInfo& read = *bulletin.old_info;
+  if (info.value().device != read.device || info.value().inode != read.inode) {
+    return std::shared_ptr<ReadableFile>();
+  }
+  return std::shared_ptr<ReadableFile>(std::move(file.value()));
+}
+
 // Where the bulletin's new version goes and what it keeps of the old one.
 Result<ReplaceTarget> replace_target(Bulletin& bulletin, FileSystem& files) {
   if (!bulletin.place.folder) return bulletin.unresolved;
-  ReplaceTarget target{&bulletin.place, bulletin.old_info, true};
+  ReplaceTarget target;
+  target.place = &bulletin.place;
+  target.old = bulletin.old_info;
   if (target.old) {
     Result<FileInfo> folder = bulletin.place.folder->info();
     if (!folder.ok()) return folder.status();
     target.keep_owner = owner_safe_to_keep(*target.old, folder.value(), files.user());
+  }
+  if (target.old && target.keep_owner && files.keeps_extended_attributes()) {
+    Result<std::shared_ptr<ReadableFile>> old = old_for_attributes(bulletin);
+    if (!old.ok()) return old.status();
+    target.old_file = std::move(old.value());
   }
   return target;
 }
@@ -98,7 +122,7 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
   if (!work.ok()) return file_error("write", path, work.status());
   Folder& folder = *web.place.folder;
   const std::string& name = web.place.name;
-  ReplaceTarget target{&web.place, std::nullopt, true};
+  ReplaceTarget target{&web.place, std::nullopt, true, nullptr};
   if (Result<FileInfo> old = folder.look(name); old.ok()) {
     if (!old.value().is_regular) {
       return file_error("write", path, Status::error("", "Not a regular file"));

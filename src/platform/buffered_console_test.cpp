@@ -58,5 +58,32 @@ TEST(BufferedConsole, WritesWhenMuchHasGatheredAndALongTextAsItIs) {
   EXPECT_EQ(console.pieces[4], long_text);
 }
 
+// Through every way in, even a long text: no byte that a terminal acts on
+// goes out unless the console writes it itself.
+TEST(BufferedConsole, ShowsTerminalControlsAsQuestionMarks) {
+  PieceConsole console("\xFE", false, false);
+  console.write("Articles in N\x1b]0;PWN\x07.ASC:\n");
+  console.write_progress("Removing article 1: Hot \x9B\x32J\n");
+  console.write_cp437("Caf\x82\x1b[2J\n");
+  console.write_ansi("\x1b[1;33mline\x1b[0m\x07\n");
+  console.write(std::string(100 * 1024, 'y') + "\x1b");
+  console.flush();
+  ASSERT_EQ(console.pieces.size(), 2u);
+  EXPECT_EQ(console.pieces[0],
+            "Articles in N?]0;PWN?.ASC:\n \xFE Removing article 1: Hot ?2J\nCaf??[2J\n"
+            "\x1b[1;33mline\x1b[0m?\n");
+  EXPECT_EQ(console.pieces[1], std::string(100 * 1024, 'y') + "?");
+}
+
+TEST(BufferedConsole, ConvertsCodePage437ForAUtf8ConsoleAndStillShowsNoControl) {
+  PieceConsole console("\xE2\x96\xA0", true, false);
+  console.write_cp437("\x9B\x9D\x90\x9C\x1b\n");
+  console.write(
+      "\xC2\x9B"
+      "1m\n");
+  console.flush();
+  EXPECT_EQ(console.pieces, Pieces{"\xC2\xA2\xC2\xA5\xC3\x89\xC2\xA3?\n?1m\n"});
+}
+
 }  // namespace
 }  // namespace kovran

@@ -15,6 +15,9 @@ class Console {
   virtual void alert(std::string_view text) { write(text); }
   // Code page 437 text, such as bar glyphs, as this console shows it.
   virtual void write_cp437(std::string_view text) { write(text); }
+  // Code page 437 text whose colour sequences are to show as colours, such
+  // as a preview of the ANSI bulletin; no other control passes.
+  virtual void write_ansi(std::string_view text) { write_cp437(text); }
   // True when the console's character set is UTF-8; otherwise it is taken
   // for code page 437, and text for it holds no UTF-8.
   virtual bool utf8() const { return false; }

@@ -164,10 +164,7 @@ std::optional<unsigned char> cp437_byte(char32_t code_point) {
   return found->byte;
 }
 
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;  // bytes taken; 0 when the sequence is not well-formed
-};
+using Decoded = Utf8Character;
 
 // The character that starts at `at`; an ill-formed sequence takes no bytes.
 Decoded decode_at(std::string_view text, std::size_t at) {
@@ -197,6 +194,10 @@ Decoded decode_at(std::string_view text, std::size_t at) {
 }
 
 }  // namespace
+
+Utf8Character utf8_character_at(std::string_view text, std::size_t at) {
+  return decode_at(text, at);
+}
 
 char32_t cp437_code_point(unsigned char byte) {
   return byte < 0x80 ? char32_t{byte} : kHighHalf[byte - 0x80u];

@@ -2,6 +2,7 @@
 // today's editors write. One CP437 character is one byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,14 @@ Cp437Conversion utf8_to_cp437(std::string_view utf8);
 // CP437 to UTF-8, for showing code page 437 text such as line-drawing
 // glyphs on a UTF-8 console. Bytes 00-7F pass as they are.
 std::string cp437_to_utf8(std::string_view bytes);
+
+// The character whose UTF-8 bytes start at text[at]; `length` is 0 when
+// they are not well-formed there (see is_multibyte_utf8()).
+struct Utf8Character {
+  char32_t code_point = 0;
+  std::size_t length = 0;
+};
+Utf8Character utf8_character_at(std::string_view text, std::size_t at);
 
 // The UTF-8 bytes of one character; a surrogate or a value above U+10FFFF
 // gives those of U+FFFD.

@@ -68,6 +68,12 @@ class WritableFile {
   virtual Status set_mode(std::uint32_t mode) = 0;
   // Succeeds without a change where the process may not give the file away.
   virtual Status set_owner(std::uint32_t owner, std::uint32_t group) = 0;
+  // Gives this file the extended attributes of `old`, an open file of the
+  // same file system kind: every name it carries (on Linux the POSIX access
+  // list and the security label among them), and no access list where
+  // `old` has none. Succeeds without a change where the file system keeps
+  // no such attributes, or `old` is another kind of file.
+  virtual Status take_extended_attributes(ReadableFile& /*old*/) { return Status(); }
 };
 
 // A kernel lock on a file; released when destroyed, also when the process dies.
@@ -151,6 +157,10 @@ class FileSystem {
   virtual Status link(const std::string& from, const std::string& to) = 0;
   // Appends what is left of `from` to `to`.
   virtual Status copy(ReadableFile& from, WritableFile& to) { return copy_by_reading(from, to); }
+  // Whether files here carry attributes that WritableFile::
+  // take_extended_attributes() passes on; only then is an old file opened
+  // for them. Windows carries its access list by the rename instead.
+  virtual bool keeps_extended_attributes() const { return false; }
   // Fails with not_found when there was nothing to remove.
   virtual Status remove(const std::string& path) = 0;
   // Follows links; not_found when nothing is there.

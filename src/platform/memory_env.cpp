@@ -13,6 +13,7 @@ struct MemoryFileSystem::Node {
   std::uint64_t inode = 0;
   bool link = false;
   FileType type = FileType::regular;  // of what is no link
+  std::map<std::string, std::string> attributes;
 };
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kNoSuchFile = "No such file or directory";
 constexpr const char* kIsAFolder = "Is a directory";
 constexpr const char* kExists = "File exists";
+constexpr std::string_view kAccessList = "system.posix_acl_access";
 
 // The one spelling of a path that the maps use: no "." and no empty names,
 // "" for the working directory, a leading "/" for the root.
@@ -85,6 +87,8 @@ class MemoryReadable : public ReadableFile {
                  const std::string* data)
       : fs_(fs), node_(std::move(node)), data_(data), generation_(fs.generation()) {}
 
+  const MemoryFileSystem::Node& node() const { return *node_; }
+
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("read");
     const std::size_t n = std::min(size, data_->size() - std::min(position_, data_->size()));
@@ -135,6 +139,16 @@ class MemoryWritable : public WritableFile {
     // does when it is not allowed.
     if (fs_.user() == std::uint32_t{0}) node_->owner = owner;
     node_->group = group;
+    return Status();
+  }
+  Status take_extended_attributes(ReadableFile& old) override {
+    if (Status s = check("set attributes"); !s.ok()) return s;
+    const auto* source = dynamic_cast<const MemoryReadable*>(&old);
+    if (source == nullptr) return Status();
+    const std::map<std::string, std::string>& taken = source->node().attributes;
+    for (const auto& [name, value] : taken) node_->attributes[name] = value;
+    if (taken.count(std::string(kAccessList)) == 0)
+      node_->attributes.erase(std::string(kAccessList));
     return Status();
   }
 
@@ -376,6 +390,17 @@ std::optional<std::string> MemoryFileSystem::link_target(const std::string& path
   auto it = names_.find(normal(path));
   if (it == names_.end() || !it->second->link) return std::nullopt;
   return it->second->data;
+}
+
+void MemoryFileSystem::set_attribute(const std::string& path, const std::string& name,
+                                     std::string value) {
+  names_.at(follow(normal(path)))->attributes[name] = std::move(value);
+}
+
+std::map<std::string, std::string> MemoryFileSystem::attributes(const std::string& path) const {
+  auto it = names_.find(follow(normal(path)));
+  if (it == names_.end()) return {};
+  return it->second->attributes;
 }
 
 std::vector<std::string> MemoryFileSystem::file_names() const {

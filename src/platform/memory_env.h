@@ -61,6 +61,10 @@ class MemoryFileSystem : public FileSystem {
   // The target of the link `path`, if it is one.
   std::optional<std::string> link_target(const std::string& path) const;
   std::vector<std::string> file_names() const;  // every file and link, sorted
+  // Extended attributes, by name; "system.posix_acl_access" stands for an
+  // access list, which a new file takes only from the file it replaces.
+  void set_attribute(const std::string& path, const std::string& name, std::string value);
+  std::map<std::string, std::string> attributes(const std::string& path) const;
 
   // Operation `k` fails; with `persistent`, every operation from `k` on. A
   // failing append writes the first half of its bytes first.
@@ -84,6 +88,7 @@ class MemoryFileSystem : public FileSystem {
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;
   Status sync_directory(const std::string& path) override;
+  bool keeps_extended_attributes() const override { return true; }
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;

@@ -5,11 +5,15 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>  // renameat2
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,6 +86,65 @@ FileInfo info_of(const struct stat& info) {
   result.device = info.st_dev;
   result.inode = info.st_ino;
   return result;
+}
+
+// The access list of a file, as the kernel keeps it among the extended
+// attributes; libacl reads and writes the same bytes.
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The file system, or this kind of attribute on it, has no extended
+// attributes: there is nothing to keep.
+bool no_attributes_here(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The names of the extended attributes of `fd`; none where the file system
+// keeps none.
+Result<std::vector<std::string>> attribute_names(int fd, const std::string& path) {
+  std::vector<char> list;
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (no_attributes_here(errno)) return std::vector<std::string>();
+      return errno_status("list attributes of", path);
+    }
+    list.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return errno_status("list attributes of", path);
+    // A name was added meanwhile: ask again.
+  }
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end =
+        std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.end(), '\0') - list.begin();
+    if (end > at) names.emplace_back(list.data() + at, end - at);
+    at = end + 1;
+  }
+  return names;
+}
+
+// The value of the attribute `name` of `fd`, or nothing when it has none
+// (any more) or the file system keeps none.
+Result<std::optional<std::string>> attribute_value(int fd, const char* name,
+                                                   const std::string& path) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENODATA || no_attributes_here(errno)) return std::optional<std::string>();
+      return errno_status("read attribute of", path);
+    }
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return std::optional<std::string>(std::move(value));
+    }
+    if (errno == ENODATA) return std::optional<std::string>();
+    if (errno != ERANGE) return errno_status("read attribute of", path);
+    // It grew meanwhile: ask again.
+  }
 }
 
 class PosixReadableFile : public ReadableFile {
@@ -208,6 +271,37 @@ class PosixWritableFile : public WritableFile {
       return Status();
     }
     return errno_status("chown", path_);
+  }
+
+  Status take_extended_attributes(ReadableFile& old) override {
+    auto* source = dynamic_cast<PosixReadableFile*>(&old);
+    if (source == nullptr) return Status();
+    Result<std::vector<std::string>> names = attribute_names(source->descriptor(), source->path());
+    if (!names.ok()) return names.status();
+    bool has_access_list = false;
+    for (const std::string& name : names.value()) {
+      Result<std::optional<std::string>> value =
+          attribute_value(source->descriptor(), name.c_str(), source->path());
+      if (!value.ok()) return value.status();
+      if (!value.value()) continue;  // taken away meanwhile
+      has_access_list = has_access_list || name == kAccessList;
+      // One the new file has already, such as the security label its
+      // folder gave it, needs no right to set it.
+      Result<std::optional<std::string>> own = attribute_value(fd_.get(), name.c_str(), path_);
+      if (own.ok() && own.value() == value.value()) continue;
+      const std::string& bytes = *value.value();
+      if (::fsetxattr(fd_.get(), name.c_str(), bytes.data(), bytes.size(), 0) != 0 &&
+          !no_attributes_here(errno)) {
+        return errno_status("set an attribute of", path_);
+      }
+    }
+    // Nor more access than the old file gave: a default access list of the
+    // folder the new file was made in gave it one of its own.
+    if (!has_access_list && ::fremovexattr(fd_.get(), kAccessList) != 0 && errno != ENODATA &&
+        !no_attributes_here(errno)) {
+      return errno_status("remove the access list of", path_);
+    }
+    return Status();
   }
 
  private:
@@ -469,6 +563,8 @@ Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
   }
 #endif
 }
+
+bool PosixFileSystem::keeps_extended_attributes() const { return true; }
 
 Status PosixFileSystem::remove(const std::string& path) {
   if (unnameable(path)) return errno_status("remove", path);

@@ -15,6 +15,8 @@ class PosixFileSystem : public FileSystem {
   Status link(const std::string& from, const std::string& to) override;
   // In the kernel (copy_file_range) where it can, else by reading and writing.
   Status copy(ReadableFile& from, WritableFile& to) override;
+  // Extended attributes through flistxattr(), fgetxattr() and fsetxattr().
+  bool keeps_extended_attributes() const override;
   Status remove(const std::string& path) override;
   Result<FileInfo> stat(const std::string& path) override;
   Result<std::optional<std::string>> read_link(const std::string& path) override;

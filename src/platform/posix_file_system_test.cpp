@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -54,6 +59,91 @@ class PosixFileSystemTest : public ::testing::Test {
   PosixFileSystem fs;
   std::string dir_;
 };
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// A POSIX access list as the kernel keeps it: owner rw, the user `uid` rw,
+// the group nothing, mask rw, others nothing (mode 0660 with the list).
+std::string access_list(std::uint32_t uid) {
+  std::string bytes;
+  const auto put32 = [&](std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  const auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+    bytes.push_back(static_cast<char>(tag & 0xFF));
+    bytes.push_back(static_cast<char>(tag >> 8));
+    bytes.push_back(static_cast<char>(permissions));
+    bytes.push_back('\0');
+    put32(id);
+  };
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  put32(2);  // the version
+  entry(0x01, 6, kNoId);
+  entry(0x02, 6, uid);
+  entry(0x04, 0, kNoId);
+  entry(0x10, 6, kNoId);
+  entry(0x20, 0, kNoId);
+  return bytes;
+}
+
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
+}
+
+// Sets an attribute for a test; false where this file system keeps none.
+bool set_attribute(const std::string& path, const char* name, const std::string& value) {
+  if (::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0) return true;
+  EXPECT_EQ(errno, ENOTSUP) << name << ": " << std::strerror(errno);
+  return false;
+}
+
+TEST_F(PosixFileSystemTest, ANewFileTakesTheAccessListAndAttributesOfTheOld) {
+  put("OLD", "old\r\n");
+  ::chmod(path("OLD").c_str(), 0600);
+  if (!set_attribute(path("OLD"), "user.board", "main") ||
+      !set_attribute(path("OLD"), kAccessList, access_list(54321))) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no access lists";
+  }
+  Result<std::unique_ptr<ReadableFile>> old = fs.open_for_reading(path("OLD"));
+  ASSERT_OK(old);
+  Result<std::unique_ptr<WritableFile>> fresh =
+      fs.create_for_writing(path("NEW"), CreateMode::exclusive);
+  ASSERT_OK(fresh);
+
+  ASSERT_OK(fresh.value()->take_extended_attributes(*old.value()));
+  ASSERT_OK(fresh.value()->close());
+
+  EXPECT_EQ(attribute(path("NEW"), "user.board"), "main");
+  ASSERT_TRUE(attribute(path("OLD"), kAccessList));
+  EXPECT_EQ(attribute(path("NEW"), kAccessList), attribute(path("OLD"), kAccessList));
+  struct stat info {};
+  ASSERT_EQ(::stat(path("NEW").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0660u) << "the group bits show the list's mask";
+}
+
+TEST_F(PosixFileSystemTest, ANewFileLosesAnAccessListThatTheOldHadNot) {
+  put("OLD", "old\r\n");
+  put("NEW", "new\r\n");
+  // As a default access list of its folder would have given it one.
+  if (!set_attribute(path("NEW"), kAccessList, access_list(54321)) ||
+      !set_attribute(path("NEW"), "user.own", "kept")) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no access lists";
+  }
+  Result<std::unique_ptr<ReadableFile>> old = fs.open_for_reading(path("OLD"));
+  ASSERT_OK(old);
+  Result<std::unique_ptr<WritableFile>> fresh =
+      fs.create_for_writing(path("NEW"), CreateMode::truncate);
+  ASSERT_OK(fresh);
+
+  ASSERT_OK(fresh.value()->take_extended_attributes(*old.value()));
+  ASSERT_OK(fresh.value()->close());
+
+  EXPECT_EQ(attribute(path("NEW"), kAccessList), std::nullopt);
+  EXPECT_EQ(attribute(path("NEW"), "user.own"), "kept") << "only the access list goes";
+}
 
 TEST_F(PosixFileSystemTest, OpensAFileForReadingAndTellsMissingFromUnreadable) {
   put("NEWS.ASC", std::string("line\r\n\0\xFE", 8));

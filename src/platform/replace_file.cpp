@@ -78,10 +78,16 @@ bool owner_safe_to_keep(const FileInfo& old, const FileInfo& folder,
 
 Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
   if (!target.old) return Status();
+  // Without the old owner, nothing else of the old file's choosing either:
+  // its access list could let in whoever planted it.
   if (!target.keep_owner) return file.set_mode(target.old->mode & ~kSetIdBits);
-  // Owner first: giving a file away clears its set-id bits.
+  // Owner first: giving a file away clears its set-id bits and its file
+  // capabilities. The mode last, since an access list sets the mode too.
   if (Status owned = file.set_owner(target.old->owner, target.old->group); !owned.ok()) {
     return owned;
+  }
+  if (target.old_file) {
+    if (Status kept = file.take_extended_attributes(*target.old_file); !kept.ok()) return kept;
   }
   return file.set_mode(target.old->mode);
 }
@@ -127,7 +133,7 @@ Status swap_files(FileSystem& files, Folder& folder, const std::string& a, const
   if (same_file(info.value(), other.value())) return Status();
   if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) return gone;
   // A copy keeps the mode, owner and group of the file it copies.
-  const ReplaceTarget attributes{nullptr, info.value(), true};
+  const ReplaceTarget attributes{nullptr, info.value(), true, nullptr};
   Status status = folder.link(folder, a, temp);
   if (!status.ok()) status = copy_replacement(files, folder, a, attributes, folder, temp);
   if (status.ok()) status = folder.rename(b, a);

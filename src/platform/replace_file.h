@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ struct ReplaceTarget {
   Place* place = nullptr;       // the folder and the name; owned by the caller
   std::optional<FileInfo> old;  // the file it replaces, as the run read it
   bool keep_owner = true;       // whether the old owner and group are safe to keep
+  // The old file, open, where the file system keeps extended attributes
+  // and the old owner is kept: what they are taken from.
+  std::shared_ptr<ReadableFile> old_file;
 };
 
 // Whether a new version may take the owner and group of `old`, a file in
@@ -34,9 +38,10 @@ struct ReplaceTarget {
 bool owner_safe_to_keep(const FileInfo& old, const FileInfo& folder,
                         std::optional<std::uint32_t> user);
 
-// Gives a new version the owner, group and mode of the file it replaces;
-// without target.keep_owner it keeps the run's owner, and the mode loses
-// its set-id bits.
+// Gives a new version the owner, group, extended attributes (the access
+// list among them) and mode of the file it replaces; without
+// target.keep_owner it keeps the run's owner and none of the old file's
+// extended attributes, and the mode loses its set-id bits.
 Status keep_attributes(WritableFile& file, const ReplaceTarget& target);
 
 struct Replacement {

@@ -75,7 +75,7 @@ StdoutConsole::StdoutConsole() {
 StdoutConsole::~StdoutConsole() { flush(); }
 
 void StdoutConsole::clear_screen() {
-  if (screen()) write("\x1b[2J\x1b[H");
+  if (screen()) write_own("\x1b[2J\x1b[H");
 }
 
 void StdoutConsole::put(std::string_view bytes) {

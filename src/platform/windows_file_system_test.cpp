@@ -401,7 +401,7 @@ TEST_F(WindowsFileSystemTest, PublishingCopiesAndKeepsTheBulletinWholeAndReadOnl
   ASSERT_OK(place);
   Result<FileInfo> old = place.value().folder->look(place.value().name);
   ASSERT_OK(old);
-  const ReplaceTarget target{&place.value(), old.value(), true};
+  const ReplaceTarget target{&place.value(), old.value(), true, nullptr};
   Result<std::unique_ptr<Folder>> work = fs.open_folder(".");
   ASSERT_OK(work);
   write_file("NEWSTEMP.ASC", CreateMode::exclusive, "");

@@ -52,11 +52,12 @@ TEST_F(PipedStdout, BuffersUntilFlushAndNeverClearsAPipe) {
     WindowsConsole console;
     console.clear_screen();
     progress(console, "Reading\n");
-    console.write(std::string("\0\r\n", 3));
+    // What a terminal would act on is shown as '?'; the line end passes.
+    console.write(std::string("\0\r\x1b\n", 4));
     EXPECT_EQ(waiting(), "");
     console.flush();
     const std::string block(console_block_glyph(GetConsoleOutputCP()));
-    EXPECT_EQ(waiting(), " " + block + " Reading\n" + std::string("\0\r\n", 3));
+    EXPECT_EQ(waiting(), " " + block + " Reading\n???\n");
     console.write("left at exit\n");
   }
   EXPECT_EQ(waiting(), "left at exit\n");

@@ -124,7 +124,7 @@ int report_configuration(FileSystem& files, Console& console) {
   paper.ascii.pathname = config.settings.ascii_pathname;
   paper.ansi.pathname = config.settings.ansi_pathname;
   if (refused.ok()) refused = resolve_bulletins(files, paper);
-  if (refused.ok()) refused = check_bulletin_paths(files, config.settings, nullptr, paper);
+  if (refused.ok()) refused = check_bulletin_paths(files, nullptr, paper);
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
     // Only looking, it reads no pipe here either.

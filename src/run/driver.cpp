@@ -208,7 +208,7 @@ Status guard_bulletin_paths(RunState& run) {
   // Standard input is read in full before anything is written.
   const std::string* article =
       run.adding && run.filename != kStandardInputName ? &run.filename : nullptr;
-  Status guard = check_bulletin_paths(run.files, run.config.settings, article, run.newspaper);
+  Status guard = check_bulletin_paths(run.files, article, run.newspaper);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
   if (guard.ok() || !guard.reason().empty()) return guard;
@@ -216,7 +216,7 @@ Status guard_bulletin_paths(RunState& run) {
     if (Status status = lock_directory(run); !status.ok()) return guard;
   }
   if (Status status = lock_bulletins(run); !status.ok()) return guard;
-  return check_bulletin_paths(run.files, run.config.settings, article, run.newspaper);
+  return check_bulletin_paths(run.files, article, run.newspaper);
 }
 
 // Steps from the command line to publishing. Prints what fails and gives
@@ -365,8 +365,7 @@ void show_ansi_block(std::string_view dos_text, Console& console) {
     if (c == '\r') continue;
     shown.push_back((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F ? '?' : c);
   }
-  console.write_cp437(shown);
-  console.write("\x1b[0m");
+  console.write_ansi(shown + "\x1b[0m");
 }
 
 // --preview: the article as a posting run would put it on top of the ANSI

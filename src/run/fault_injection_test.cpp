@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -75,6 +76,15 @@ const BulletinFile kBulletins[] = {
             "\x1B[0;37m\x05\x10\n")},
 };
 
+// What each bulletin carries besides its bytes: an access list and an
+// attribute of the sysop's, which every new version takes over.
+using Attributes = std::map<std::string, std::string>;
+
+const std::map<std::string, std::string> kAttributes = {
+    {"system.posix_acl_access", std::string("\x02\x00\x00\x00\x01\x00\x06\x00", 8)},
+    {"user.board", "main"},
+};
+
 // `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
 // What the run before the previous one published: for an undo to put back.
 std::string kept_version(const BulletinFile& b) {
@@ -105,7 +115,12 @@ void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false
     const std::string path =
         shared && std::string_view(b.path) == "NEWS.ANS" ? "store/NEWS.ANS" : b.path;
     fs.add_file(path, b.previous, b.mode);
-    if (kept) fs.add_file(path + ".kovran-old", kept_version(b), b.mode);
+    for (const auto& [name, value] : kAttributes) fs.set_attribute(path, name, value);
+    if (kept) {
+      const std::string kept_path = path + ".kovran-old";
+      fs.add_file(kept_path, kept_version(b), b.mode);
+      for (const auto& [name, value] : kAttributes) fs.set_attribute(kept_path, name, value);
+    }
   }
   if (shared) fs.set_owner("news/NEWS.ASC", kMallory, kMallory);
 }
@@ -126,6 +141,7 @@ class TracingReadable : public ReadableFile {
     log_.push_back("fstat " + name_);
     return inner_->info();
   }
+  ReadableFile& inner() { return *inner_; }
 
  private:
   std::unique_ptr<ReadableFile> inner_;
@@ -158,6 +174,11 @@ class TracingWritable : public WritableFile {
   Status set_owner(std::uint32_t owner, std::uint32_t group) override {
     log_.push_back("chown " + name_);
     return inner_->set_owner(owner, group);
+  }
+  Status take_extended_attributes(ReadableFile& old) override {
+    log_.push_back("set attributes " + name_);
+    auto* traced = dynamic_cast<TracingReadable*>(&old);
+    return inner_->take_extended_attributes(traced != nullptr ? traced->inner() : old);
   }
 
  private:
@@ -288,6 +309,7 @@ class TracingFileSystem : public FileSystem {
     log.push_back("sync folder " + path);
     return inner_.sync_directory(path);
   }
+  bool keeps_extended_attributes() const override { return inner_.keeps_extended_attributes(); }
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override {
     log.push_back("lock " + path);
     return inner_.lock(path, wait);
@@ -397,13 +419,18 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
            ", console:\n" + result.output;
   }
 
+  // The other user's bulletin in the shared folder.
+  bool planted(const BulletinFile& b) const {
+    return GetParam().shared && std::string_view(b.path) == "news/NEWS.ASC";
+  }
+
   bool was_lost(const BulletinFile& b) const {
     return GetParam().lost != nullptr && std::string_view(GetParam().lost) == b.path;
   }
 
   // Each bulletin exists, is the old or the new one byte for byte, and
-  // kept its mode; a lost one may still be missing. Gives which ones hold
-  // the new content.
+  // kept its mode and attributes; a lost one may still be missing. Gives
+  // which ones hold the new content.
   std::vector<bool> expect_whole(const MemoryFileSystem& fs) const {
     std::vector<bool> is_fresh;
     for (std::size_t i = 0; i < std::size(kBulletins); ++i) {
@@ -426,6 +453,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
                                                                    << *content;
       EXPECT_EQ(info->mode, b.mode);
+      EXPECT_EQ(fs.attributes(b.path), planted(b) && is_fresh.back() ? Attributes() : kAttributes);
       if (GetParam().shared) {
         // The other user's bulletin becomes root's once replaced; the link
         // stays a link.
@@ -454,6 +482,11 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : fresh_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
       EXPECT_TRUE(info && info->mode == (was_lost(b) ? fresh_modes_[i] : b.mode)) << b.path;
+      // A rebuilt one had no old file to take them from, and a planted one
+      // gives none.
+      if (!was_lost(b)) {
+        EXPECT_EQ(fs.attributes(b.path), planted(b) ? Attributes() : kAttributes) << b.path;
+      }
     }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
   }

@@ -116,8 +116,7 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper) {
   return Status();
 }
 
-Status check_bulletin_paths(FileSystem& files, const Settings& settings, const std::string* article,
-                            const Newspaper& paper) {
+Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper) {
   // NEWSTEMP.* is removed and made anew, never written through, so only its
   // name matters: a leftover that is also a published bulletin is no clash.
   std::vector<std::string> temp_names;
@@ -128,8 +127,10 @@ Status check_bulletin_paths(FileSystem& files, const Settings& settings, const s
     if (!id.ok()) return file_error("open", temp, id.status());
     temp_names.push_back(id.value());
   }
-  std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName)};
-  if (settings.extra_lines) others.push_back(std::string(kExtraInfoName));
+  // XTRAINFO.TXT whether it is shown or not: line 3 may be turned on later,
+  // and a bulletin written there would then be shown inside the next ones.
+  std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName),
+                                     std::string(kExtraInfoName)};
   if (article != nullptr) others.push_back(*article);
   std::vector<std::string> other_ids;
   for (const std::string& other : others) {

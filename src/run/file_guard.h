@@ -19,18 +19,17 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper);
 
 // Fails when a bulletin path, or the path of the web page or the feed when
 // they are made, names, as the same file on disk, another of those files,
-// KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article
-// of a posting run (`article`, null for other runs), or XTRAINFO.TXT when
-// extra information is on; when the replacement file that publishing writes
-// beside one of them, or the old version that it keeps there, would be one
-// of those, or another of them; and when
-// the article is NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
+// KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article of a
+// posting run (`article`, null for other runs), or XTRAINFO.TXT (whether
+// extra information is on or not); when the replacement file that
+// publishing writes beside one of them, or the old version that it keeps
+// there, would be one of those, or another of them; and when the article is
+// NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
 // the folder it would be created in and its name; a path that cannot be
-// looked at for another reason fails too. Bulletins are taken where
-// resolve_bulletins() found them (`paper`, whose paths are those of
-// `settings`). Reads only; call it before anything is written.
-Status check_bulletin_paths(FileSystem& files, const Settings& settings, const std::string* article,
-                            const Newspaper& paper);
+// looked at for another reason fails too. The files are taken where
+// resolve_bulletins() found them (`paper`). Reads only; call it before
+// anything is written.
+Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper);
 
 // Fails, naming the line, when a bulletin path is empty or only blanks.
 Status check_bulletins_named(const Settings& settings);

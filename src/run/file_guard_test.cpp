@@ -67,7 +67,6 @@ struct GuardCase {
   const char* ascii;
   const char* ansi;
   bool adding;
-  bool extra_lines;
   bool leftovers;       // NEWSTEMP.* and KOVRAN.LCK exist from an earlier run
   const char* refused;  // the path named in the message, or nullptr when the paths pass
 };
@@ -75,46 +74,46 @@ struct GuardCase {
 TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
   const GuardCase cases[] = {
       // The two bulletins are one file, existing or not.
-      {"NEWS.ASC", "./NEWS.ASC", false, false, false, "./NEWS.ASC"},
-      {"./NEWS.ANS", "NEWS.ANS", false, false, false, "NEWS.ANS"},
+      {"NEWS.ASC", "./NEWS.ASC", false, false, "./NEWS.ASC"},
+      {"./NEWS.ANS", "NEWS.ANS", false, false, "NEWS.ANS"},
       // The run's own files.
-      {"KOVRAN.CFG", "NEWS.ANS", false, false, false, "KOVRAN.CFG"},
-      {"NEWS.ASC", "./KOVRAN.CFG", false, false, false, "./KOVRAN.CFG"},
-      {"NEWSTEMP.ASC", "NEWS.ANS", false, false, false, "NEWSTEMP.ASC"},
-      {"NEWSTEMP.ASC", "NEWS.ANS", false, false, true, "NEWSTEMP.ASC"},
-      {"NEWS.ASC", "NEWSTEMP.ANS", false, false, false, "NEWSTEMP.ANS"},
-      {"NEWS.ASC", "./NEWSTEMP.ANS", false, false, true, "./NEWSTEMP.ANS"},
-      {"KOVRAN.LCK", "NEWS.ANS", false, false, false, "KOVRAN.LCK"},
-      {"NEWS.ASC", "KOVRAN.LCK", false, false, true, "KOVRAN.LCK"},
-      // The article only in a posting run, the extra information only when shown.
-      {"ARTICLE.TXT", "NEWS.ANS", true, false, false, "ARTICLE.TXT"},
-      {"NEWS.ASC", "./ARTICLE.TXT", true, false, false, "./ARTICLE.TXT"},
-      {"ARTICLE.TXT", "NEWS.ANS", false, false, false, nullptr},
-      {"NEWS.ASC", "XTRAINFO.TXT", false, true, false, "XTRAINFO.TXT"},
-      {"NEWS.ASC", "XTRAINFO.TXT", false, false, false, nullptr},
+      {"KOVRAN.CFG", "NEWS.ANS", false, false, "KOVRAN.CFG"},
+      {"NEWS.ASC", "./KOVRAN.CFG", false, false, "./KOVRAN.CFG"},
+      {"NEWSTEMP.ASC", "NEWS.ANS", false, false, "NEWSTEMP.ASC"},
+      {"NEWSTEMP.ASC", "NEWS.ANS", false, true, "NEWSTEMP.ASC"},
+      {"NEWS.ASC", "NEWSTEMP.ANS", false, false, "NEWSTEMP.ANS"},
+      {"NEWS.ASC", "./NEWSTEMP.ANS", false, true, "./NEWSTEMP.ANS"},
+      {"KOVRAN.LCK", "NEWS.ANS", false, false, "KOVRAN.LCK"},
+      {"NEWS.ASC", "KOVRAN.LCK", false, true, "KOVRAN.LCK"},
+      // The article only in a posting run; the extra information whether shown or not.
+      {"ARTICLE.TXT", "NEWS.ANS", true, false, "ARTICLE.TXT"},
+      {"NEWS.ASC", "./ARTICLE.TXT", true, false, "./ARTICLE.TXT"},
+      {"ARTICLE.TXT", "NEWS.ANS", false, false, nullptr},
+      {"NEWS.ASC", "XTRAINFO.TXT", false, false, "XTRAINFO.TXT"},
+      {"./XTRAINFO.TXT", "NEWS.ANS", true, false, "./XTRAINFO.TXT"},
       // Publishing writes NAME.kovran-new beside each bulletin and clears a
       // leftover of that name first: it must be no other file of the run.
-      {"NEWS.ANS.kovran-new", "NEWS.ANS", false, false, false, "NEWS.ANS.kovran-new"},
-      {"NEWS.ASC", "NEWS.ASC.kovran-new", false, false, false, "NEWS.ASC.kovran-new"},
-      {"ARTICLE.TXT.kovran-new", "NEWS.ANS", true, false, false, nullptr},
-      {"ARTICLE", "NEWS.ANS", true, false, false, "ARTICLE"},
-      {"NEWS.ASC", "KOVRAN", false, false, false, nullptr},
+      {"NEWS.ANS.kovran-new", "NEWS.ANS", false, false, "NEWS.ANS.kovran-new"},
+      {"NEWS.ASC", "NEWS.ASC.kovran-new", false, false, "NEWS.ASC.kovran-new"},
+      {"ARTICLE.TXT.kovran-new", "NEWS.ANS", true, false, nullptr},
+      {"ARTICLE", "NEWS.ANS", true, false, "ARTICLE"},
+      {"NEWS.ASC", "KOVRAN", false, false, nullptr},
       // It keeps the version it replaces as NAME.kovran-old, in place of
       // whatever had that name.
-      {"NEWS.ANS.kovran-old", "NEWS.ANS", false, false, false, "NEWS.ANS.kovran-old"},
-      {"NEWS.ASC", "./NEWS.ASC.kovran-old", false, false, false, "./NEWS.ASC.kovran-old"},
-      {"STORY", "NEWS.ANS", true, false, false, "STORY"},
-      {"STORY", "NEWS.ANS", false, false, false, nullptr},
+      {"NEWS.ANS.kovran-old", "NEWS.ANS", false, false, "NEWS.ANS.kovran-old"},
+      {"NEWS.ASC", "./NEWS.ASC.kovran-old", false, false, "./NEWS.ASC.kovran-old"},
+      {"STORY", "NEWS.ANS", true, false, "STORY"},
+      {"STORY", "NEWS.ANS", false, false, nullptr},
       // Distinct and empty paths pass.
-      {"NEWS.ASC", "NEWS.ANS", true, true, true, nullptr},
-      {"bbs/NEWS.ASC", "NEWS.ASC", true, true, true, nullptr},
-      {"", "", true, true, true, nullptr},
-      {"", "NEWS.ANS", false, false, false, nullptr},
-      {"NEWS.ASC", "", false, false, false, nullptr},
+      {"NEWS.ASC", "NEWS.ANS", true, true, nullptr},
+      {"bbs/NEWS.ASC", "NEWS.ASC", true, true, nullptr},
+      {"", "", true, true, nullptr},
+      {"", "NEWS.ANS", false, false, nullptr},
+      {"NEWS.ASC", "", false, false, nullptr},
   };
   for (const GuardCase& c : cases) {
     SCOPED_TRACE(std::string(c.ascii) + " / " + c.ansi + (c.adding ? ", posting" : "") +
-                 (c.extra_lines ? ", extra info" : "") + (c.leftovers ? ", leftovers" : ""));
+                 (c.leftovers ? ", leftovers" : ""));
     MemoryFileSystem files;
     files.add_directory("bbs");
     for (const char* name : {"KOVRAN.CFG", "ARTICLE.TXT", "ARTICLE.kovran-new", "STORY.kovran-old",
@@ -131,7 +130,6 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     Settings settings;
     settings.ascii_pathname = c.ascii;
     settings.ansi_pathname = c.ansi;
-    settings.extra_lines = c.extra_lines;
     // Named in every run, but only a posting run reads it.
     const std::string ascii = c.ascii;
     const std::string article = ascii == "ARTICLE" ? "ARTICLE.kovran-new"
@@ -142,8 +140,7 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     paper.ascii.pathname = settings.ascii_pathname;
     paper.ansi.pathname = settings.ansi_pathname;
     ASSERT_OK(resolve_bulletins(files, paper));
-    const Status status =
-        check_bulletin_paths(files, settings, c.adding ? &article : nullptr, paper);
+    const Status status = check_bulletin_paths(files, c.adding ? &article : nullptr, paper);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status) << status.message();
@@ -152,6 +149,17 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       EXPECT_EQ(status.message(), refusal(c.refused));
     }
   }
+}
+
+// Not there yet, it is still the name that line 3 reads once it is on.
+TEST(CheckBulletinPaths, RefusesTheExtraInformationNameWhenThatFileIsMissing) {
+  MemoryFileSystem files;
+  files.add_file("KOVRAN.CFG", "");
+  Newspaper paper;
+  paper.ascii.pathname = "NEWS.ASC";
+  paper.ansi.pathname = "./XTRAINFO.TXT";
+  ASSERT_OK(resolve_bulletins(files, paper));
+  EXPECT_EQ(check_bulletin_paths(files, nullptr, paper).message(), refusal("./XTRAINFO.TXT"));
 }
 
 TEST(CheckBulletinPaths, CoversTheWebPageAndTheFeed) {
@@ -197,7 +205,7 @@ TEST(CheckBulletinPaths, CoversTheWebPageAndTheFeed) {
     paper.web.page.pathname = settings.page_pathname;
     paper.web.feed.pathname = settings.feed_pathname;
     ASSERT_OK(resolve_bulletins(files, paper));
-    const Status status = check_bulletin_paths(files, settings, &article, paper);
+    const Status status = check_bulletin_paths(files, &article, paper);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status);
@@ -220,6 +228,8 @@ TEST(CheckBulletinPaths, RefusedRunWritesNothing) {
       {"KOVRAN.CFG", "NEWS.ANS", {}, "KOVRAN.CFG"},
       {"NEWS.ASC", "./NEWS.ASC", {}, "./NEWS.ASC"},
       {"NEWS.ASC", "ARTICLE.TXT", {"ARTICLE.TXT"}, "ARTICLE.TXT"},
+      // Line 3 is N here: XTRAINFO.TXT is not read, and still not written.
+      {"XTRAINFO.TXT", "NEWS.ANS", {}, "XTRAINFO.TXT"},
   };
   for (const RefusedRun& c : cases) {
     SCOPED_TRACE(c.refused);
@@ -228,6 +238,7 @@ TEST(CheckBulletinPaths, RefusedRunWritesNothing) {
                                      "\r\nN\r\nN\r\nN\r\n3\r\n7\r\n0\r\n7\r\n0\r\n7\r\n0\r\n7\r\n"
                                      "0\r\n1\r\n");
     files.add_file("ARTICLE.TXT", "Board news\r\nBody\r\n");
+    files.add_file("XTRAINFO.TXT", "Call 555-0199\r\n");
     files.add_file("NEWS.ASC", "old ascii\r\n");
     files.add_file("NEWS.ANS", "old ansi\r\n");
     std::map<std::string, std::string> before;

@@ -1,0 +1,90 @@
+#include "platform/terminal_safe.h"
+
+#include <cstddef>
+
+#include "platform/cp437.h"
+
+namespace kovran {
+namespace {
+
+// Bytes that pass without a closer look.
+bool plain(unsigned char byte, bool utf8_console) {
+  if (byte < 0x20) return byte == '\n';
+  if (byte == 0x7F) return false;
+  if (byte < 0x80) return true;
+  return !utf8_console && byte > 0x9F;
+}
+
+// The length of the colour sequence at `at`, or 0 when none starts there.
+std::size_t colour_sequence_length(std::string_view text, std::size_t at) {
+  if (text.substr(at, 2) != "\x1b[") return 0;
+  for (std::size_t i = at + 2; i < text.size(); ++i) {
+    if (text[i] == 'm') return i + 1 - at;
+    if ((text[i] < '0' || text[i] > '9') && text[i] != ';') return 0;
+  }
+  return 0;
+}
+
+// What stands at `at` after a run of plain bytes: `keep` bytes that pass
+// as they are, or `drop` bytes shown as one '?'.
+struct Unit {
+  std::size_t keep = 0;
+  std::size_t drop = 0;
+};
+
+Unit unit_at(std::string_view text, std::size_t at, bool utf8_console, bool colours) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (colours) {
+    if (const std::size_t sequence = colour_sequence_length(text, at); sequence > 0) {
+      return {sequence, 0};
+    }
+  }
+  if (!utf8_console || byte < 0x80) return {0, 1};
+  const Utf8Character character = utf8_character_at(text, at);
+  if (character.length > 0) {
+    // A C1 control takes its two bytes.
+    return character.code_point > 0x9F ? Unit{character.length, 0} : Unit{0, character.length};
+  }
+  // Of a stray byte, only 80-9F is a control: a terminal shows the others
+  // as a replacement glyph, and a lenient decoder finds no control in them,
+  // since an overlong form of one always holds a byte 80-9F.
+  return byte > 0x9F ? Unit{1, 0} : Unit{0, 1};
+}
+
+std::size_t plain_run_end(std::string_view text, std::size_t at, bool utf8_console) {
+  while (at < text.size() && plain(static_cast<unsigned char>(text[at]), utf8_console)) ++at;
+  return at;
+}
+
+}  // namespace
+
+void append_terminal_safe(std::string& out, std::string_view text, bool utf8_console,
+                          bool colours) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t run = plain_run_end(text, at, utf8_console);
+    out.append(text, at, run - at);
+    at = run;
+    if (at == text.size()) break;
+    const Unit unit = unit_at(text, at, utf8_console, colours);
+    if (unit.keep > 0) {
+      out.append(text, at, unit.keep);
+      at += unit.keep;
+    } else {
+      out += '?';
+      at += unit.drop;
+    }
+  }
+}
+
+bool is_terminal_safe(std::string_view text, bool utf8_console, bool colours) {
+  std::size_t at = 0;
+  while ((at = plain_run_end(text, at, utf8_console)) < text.size()) {
+    const Unit unit = unit_at(text, at, utf8_console, colours);
+    if (unit.keep == 0) return false;
+    at += unit.keep;
+  }
+  return true;
+}
+
+}  // namespace kovran
