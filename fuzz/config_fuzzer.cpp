@@ -48,9 +48,22 @@ void check_after_run(const MemoryFileSystem& files, const RunResult& result,
     check(files.content("XTRAINFO.TXT") == kExtraInfo, "XTRAINFO.TXT is left as it was");
   }
   if (posting) check(files.content("ARTICLE.TXT") == kArticle, "the article is left as it was");
-  check_no_leftovers(files, {lines.size() > 0 ? lines[0] : "", lines.size() > 1 ? lines[1] : ""});
+  const auto line = [&](std::size_t number) {
+    return lines.size() >= number ? lines[number - 1] : std::string();
+  };
+  check_no_leftovers(files, {line(1), line(2), line(16), line(17)});
+  // The web page and the feed are UTF-8 text with plain line ends, whole.
+  const std::string page = filed_name(line(16));
+  const std::string feed = filed_name(line(17));
   for (const auto& [name, bytes] : snapshot(files)) {
     if (name == "KOVRAN.CFG" || name == "KOVRAN.LCK") continue;
+    const bool bulletin = name == filed_name(line(1)) || name == filed_name(line(2));
+    if (!bulletin && (name == page || name == feed)) {
+      // A run that stopped early left the file there as it was.
+      check(ends_with(bytes, "</html>\n") || ends_with(bytes, "</feed>\n") || is_dos_text(bytes),
+            "the web page and the feed are written whole", visible(name));
+      continue;
+    }
     check(is_dos_text(bytes), "every file written is DOS text",
           visible(name) + ": " + visible(bytes));
   }

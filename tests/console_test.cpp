@@ -146,6 +146,15 @@ TEST(Console, ShowsNoTerminalControlFromAFileOrAPath) {
         << run.output;
     EXPECT_FALSE(holds_terminal_control(run.output, single_byte)) << printable(run.output);
   }
+
+  // --check quotes each path of KOVRAN.CFG; an 8-bit CSI in one stays out.
+  setup.ansi_path =
+      "N\x9B"
+      "2J.ANS";
+  write_setup(dir, setup);
+  const ProgramResult check = run_kovran(dir.path(), {"--check"});
+  EXPECT_NE(check.output.find("N?2J.ANS"), std::string::npos) << printable(check.output);
+  EXPECT_FALSE(holds_terminal_control(check.output, true)) << printable(check.output);
 }
 
 // A text longer than what the console gathers goes out by itself: whole,

@@ -127,6 +127,32 @@ TEST(WebPage, ShowsWhatAnAnsiScreenShows) {
   }
 }
 
+TEST(WebPage, ShowsTheSameWhetherTheBytesComeAtOnceOrOneByOne) {
+  // Whole plain lines take a quicker way than the rest: random lines of
+  // plain text, markup characters, code page 437 glyphs, control bytes,
+  // colour sequences and moves must come out the same either way.
+  const std::vector<std::string> pieces = {"a",       "Board news ", "0123456789abcdef",
+                                           "<",       ">",           "&",
+                                           "\xC4",    "\xFE",        "\x7F",
+                                           "\t",      "\x1b[1;31m",  "\x1b[0;37;40m",
+                                           "\x1b[5C", "\x1b[2J",     "\x05\x10",
+                                           "\b",      "\r",          "\r\n",
+                                           "\r\n",    "\r\n"};
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const int count = static_cast<int>(next() % 60);
+    for (int i = 0; i < count; ++i) text += pieces[next() % pieces.size()];
+    std::vector<std::string> bytes;
+    for (const char c : text) bytes.emplace_back(1, c);
+    ASSERT_EQ(page_of({text}), page_of(bytes)) << text;
+  }
+}
+
 // A bulletin as a run writes it: header, articles and the more prompt.
 struct Bulletin {
   std::string text;

@@ -249,6 +249,8 @@ const char* first_special(const char* begin, const char* end, const char* readab
 const char* last_lf(const char* begin, const char* end) {
   // SSE2 here gained nothing over the C library's memrchr (bench/run).
 #if defined(KOVRAN_HAVE_MEMRCHR)
+  // An empty range may have no buffer behind it, which memrchr() must not get.
+  if (begin == end) return nullptr;
   return static_cast<const char*>(memrchr(begin, '\n', static_cast<std::size_t>(end - begin)));
 #else
   while (end != begin) {

@@ -444,7 +444,7 @@ class PosixFolder : public Folder {
 
   Result<bool> exchange(const std::string& a, const std::string& b) override {
     if (bad_name(a) || bad_name(b)) return errno_status("rename", in(a));
-#ifdef RENAME_EXCHANGE
+#if defined(KOVRAN_HAVE_RENAMEAT2)
     if (::renameat2(fd_.get(), a.c_str(), fd_.get(), b.c_str(), RENAME_EXCHANGE) == 0) return true;
     // An older kernel, or a file system without it (some network ones).
     if (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) return false;
