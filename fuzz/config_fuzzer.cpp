@@ -5,6 +5,7 @@
 // left, and the second maintenance run changes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_after_run(files, run(files, kToday, {"ARTICLE.TXT"}), config, true);
   const RunResult settling = run(files, kToday);
   check_after_run(files, settling, config, false);
-  const auto settled = snapshot(files);
+  auto settled = snapshot(files);
   const RunResult repeated = run(files, kToday);
   check_after_run(files, repeated, config, false);
-  const auto again = snapshot(files);
+  auto again = snapshot(files);
   // Whether a bulletin is rebuilt depends on whether the run before could
   // write it, so that note is left out of the comparison.
   const std::string settled_console = without_fresh_starts(without_deletions(settling.console));
@@ -106,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(repeated_console == settled_console,
         "a second maintenance run on the same day finds the same articles",
         expected_and_got(settled_console, repeated_console));
+  // The bulletin a run replaced is kept for undoing it: after this run it
+  // is the settled one, so it changes (or appears) by design.
+  const auto kept = [](const auto& file) { return ends_with(file.first, ".kovran-old"); };
+  std::erase_if(settled, kept);
+  std::erase_if(again, kept);
   for (const auto& [name, bytes] : again) {
     const auto before = settled.find(name);
     check(before != settled.end() && before->second == bytes,

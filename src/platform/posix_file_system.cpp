@@ -5,8 +5,11 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+
+#if defined(KOVRAN_HAVE_XATTR)
+#include <sys/xattr.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -88,6 +91,7 @@ FileInfo info_of(const struct stat& info) {
   return result;
 }
 
+#if defined(KOVRAN_HAVE_XATTR)
 // The access list of a file, as the kernel keeps it among the extended
 // attributes; libacl reads and writes the same bytes.
 constexpr const char* kAccessList = "system.posix_acl_access";
@@ -146,6 +150,7 @@ Result<std::optional<std::string>> attribute_value(int fd, const char* name,
     // It grew meanwhile: ask again.
   }
 }
+#endif
 
 class PosixReadableFile : public ReadableFile {
  public:
@@ -273,6 +278,7 @@ class PosixWritableFile : public WritableFile {
     return errno_status("chown", path_);
   }
 
+#if defined(KOVRAN_HAVE_XATTR)
   Status take_extended_attributes(ReadableFile& old) override {
     auto* source = dynamic_cast<PosixReadableFile*>(&old);
     if (source == nullptr) return Status();
@@ -303,6 +309,7 @@ class PosixWritableFile : public WritableFile {
     }
     return Status();
   }
+#endif
 
  private:
   static int flush_data(int fd) {
@@ -563,7 +570,13 @@ Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
 #endif
 }
 
-bool PosixFileSystem::keeps_extended_attributes() const { return true; }
+bool PosixFileSystem::keeps_extended_attributes() const {
+#if defined(KOVRAN_HAVE_XATTR)
+  return true;
+#else
+  return false;  // the system has no extended attributes this layer knows
+#endif
+}
 
 Status PosixFileSystem::remove(const std::string& path) {
   if (unnameable(path)) return errno_status("remove", path);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
+
+#if defined(KOVRAN_HAVE_XATTR)
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -58,6 +61,7 @@ class PosixFileSystemTest : public ::testing::Test {
   std::string dir_;
 };
 
+#if defined(KOVRAN_HAVE_XATTR)
 constexpr const char* kAccessList = "system.posix_acl_access";
 
 // A POSIX access list as the kernel keeps it: owner rw, the user `uid` rw,
@@ -142,6 +146,7 @@ TEST_F(PosixFileSystemTest, ANewFileLosesAnAccessListThatTheOldHadNot) {
   EXPECT_EQ(attribute(path("NEW"), kAccessList), std::nullopt);
   EXPECT_EQ(attribute(path("NEW"), "user.own"), "kept") << "only the access list goes";
 }
+#endif
 
 TEST_F(PosixFileSystemTest, OpensAFileForReadingAndTellsMissingFromUnreadable) {
   put("NEWS.ASC", std::string("line\r\n\0\xFE", 8));
