@@ -233,25 +233,23 @@ TEST_F(SharedFolder, APlantedBulletinBecomesTheFileOfTheUserRunning) {
 // Her file under the name until the run opens it, then at once her link to
 // a file in a folder only root may enter (through inotify, as she would do
 // it): the run writes the bulletin where it resolved the name, over her
-// link, and never creates or writes the file behind it. The run is held
-// while she swaps, so that each attempt is a swap before the run publishes.
+// link, and never creates or writes the file behind it. The run is stopped
+// while she swaps; an attempt where it had published before she could is
+// tried again.
 TEST_F(SharedFolder, ALinkSwappedInAsTheRunOpensTheBulletinLeadsNowhere) {
   const std::string evil = work.file("outside/evil");
-  const std::string fake =
-      "\xCD\xCD\xB5 Fake \xC6\xCD\xCD POSTED: 12/21/26 at 10:00\r\n\r\n"
-      "* * * * * root touch PWNED #\r\n\r\n";
+  // Long, so that the run is still reading it when she swaps.
+  std::string fake = "\xCD\xCD\xB5 Fake \xC6\xCD\xCD POSTED: 12/21/26 at 10:00\r\n\r\n";
+  for (int line = 0; line < 20000; ++line) fake += "* * * * * root touch PWNED #\r\n";
   ScratchDir outputs;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  int judged = 0;
+  for (int attempt = 0; attempt < 20 && judged < 3; ++attempt) {
     SCOPED_TRACE(attempt);
     plant_file("pub/NEWS.ASC", fake, 0666);
     // There, so that no rebuild from its twin opens NEWS.ASC again.
     work.write("NEWS.ANS", "The old ANSI bulletin\r\n");
-    const std::optional<ino_t> planted = [&]() -> std::optional<ino_t> {
-      struct stat info {};
-      if (lstat(work.file("pub/NEWS.ASC").c_str(), &info) != 0) return std::nullopt;
-      return info.st_ino;
-    }();
-    ASSERT_TRUE(planted);
+    struct stat planted {};
+    ASSERT_EQ(lstat(work.file("pub/NEWS.ASC").c_str(), &planted), 0);
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, work.file("pub").c_str(), IN_OPEN), 0);
@@ -270,9 +268,10 @@ TEST_F(SharedFolder, ALinkSwappedInAsTheRunOpensTheBulletinLeadsNowhere) {
           kill(pid, SIGSTOP);
           siginfo_t stopped{};
           waitid(P_PID, static_cast<id_t>(pid), &stopped, WSTOPPED | WNOWAIT);
+          // Her file still has the name: the run has not published yet.
           struct stat info {};
           before_publishing =
-              lstat(work.file("pub/NEWS.ASC").c_str(), &info) == 0 && info.st_ino == *planted;
+              lstat(work.file("pub/NEWS.ASC").c_str(), &info) == 0 && info.st_ino == planted.st_ino;
           unlink(work.file("pub/NEWS.ASC").c_str());
           swapped = symlink(evil.c_str(), work.file("pub/NEWS.ASC").c_str()) == 0 &&
                     lchown(work.file("pub/NEWS.ASC").c_str(), mallory_, mallory_) == 0;
@@ -288,33 +287,50 @@ TEST_F(SharedFolder, ALinkSwappedInAsTheRunOpensTheBulletinLeadsNowhere) {
     const std::string output = outputs.read("run.txt").value_or("");
 
     ASSERT_TRUE(swapped) << "the run never opened the bulletin:\n" << output;
-    ASSERT_TRUE(before_publishing) << "the run had published before she swapped";
-    EXPECT_EQ(exit_status, 0) << output;
     expect_untouched_secret();
-    const std::optional<Owner> now = owner_of(work.file("pub/NEWS.ASC"));
-    ASSERT_TRUE(now);
-    EXPECT_FALSE(now->link) << "her link is still there:\n" << output;
-    EXPECT_EQ(now->uid, 0u);
-    EXPECT_EQ(now->mode, 0666u);
+    if (before_publishing) {
+      ++judged;
+      EXPECT_EQ(exit_status, 0) << output;
+      const std::optional<Owner> now = owner_of(work.file("pub/NEWS.ASC"));
+      ASSERT_TRUE(now);
+      EXPECT_FALSE(now->link) << "her link is still there:\n" << output;
+      EXPECT_EQ(now->uid, 0u);
+      EXPECT_EQ(now->mode, 0666u);
+    }
     ASSERT_EQ(unlink(work.file("pub/NEWS.ASC").c_str()), 0);
     ASSERT_EQ(unlink(work.file("NEWS.ANS").c_str()), 0);
   }
+  EXPECT_GE(judged, 1) << "every run had published before she could swap";
 }
 
 // Anyone may replace a bulletin in a folder that everyone may write in
-// without the sticky bit, at any moment: such a folder is refused outright.
+// without the sticky bit, at any moment, or the link or folder that leads
+// to it: such a folder is refused outright, wherever it is on the way.
 TEST_F(SharedFolder, AFolderThatEveryUserMayWriteInIsRefused) {
-  ASSERT_EQ(chmod(work.file("pub").c_str(), 0777), 0);
-  work.write("pub/NEWS.ASC", "The old bulletin\r\n");
-  remember_pub();
-  const std::map<std::string, std::string> before = snapshot(work.path());
+  ASSERT_EQ(mkdir(work.file("open").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(work.file("open").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(work.file("store").c_str(), 0755), 0);
+  work.write("store/NEWS.ASC", "The old bulletin\r\n");
+  ASSERT_EQ(symlink("../store/NEWS.ASC", work.file("open/LINKED.ASC").c_str()), 0);
+  ASSERT_EQ(mkdir(work.file("open/inner").c_str(), 0755), 0);
+  work.write("open/NEWS.ASC", "The old bulletin\r\n");
+  for (const char* path : {"open/NEWS.ASC", "open/LINKED.ASC", "open/inner/NEWS.ASC"}) {
+    SCOPED_TRACE(path);
+    BoardSetup board = setup;
+    board.ascii_path = path;
+    write_setup(work, board);
+    remember_pub();
+    const std::map<std::string, std::string> before = snapshot(work.path());
+    const std::map<std::string, std::string> open_before = snapshot(work.file("open"));
 
-  const ProgramResult run = run_kovran(work.path(), {"ARTICLE.TXT"});
+    const ProgramResult run = run_kovran(work.path(), {"ARTICLE.TXT"});
 
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(
-      same_bytes(transcript(kWhen, open_error("pub/NEWS.ASC") + kEveryoneWrites), run.output));
-  expect_untouched(before);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(same_bytes(transcript(kWhen, open_error(path) + kEveryoneWrites), run.output));
+    expect_untouched(before);
+    EXPECT_EQ(snapshot(work.file("open")), open_before);
+    EXPECT_TRUE(same_bytes("The old bulletin\r\n", work.read("store/NEWS.ASC")));
+  }
 }
 
 // The run's inputs in a working directory that others may write in: her

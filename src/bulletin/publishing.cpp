@@ -115,7 +115,8 @@ using MakeWebFile = std::function<Status(ReadableFile& bulletin, const TextSink&
 // of `source` in the working directory `work`, beside its file under the
 // replacement name, and renames it over the file there.
 Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
-                        WebFile& web, const Bulletin& source, const MakeWebFile& make) {
+                        WebFile& web, const Bulletin& source, const MakeWebFile& make,
+                        Console& console) {
   const std::string& path = web.pathname;
   if (!source.publishable) return file_error("write", path);
   if (!web.place.folder) return file_error("write", path, web.unresolved);
@@ -159,6 +160,14 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
   if (status.ok()) status = out.sync();
   if (status.ok()) status = out.close();
   if (status.ok()) status = folder.rename(temp, name);
+  if (status.ok() && !target.keep_owner) {
+    // As for a bulletin: one that another user may have planted is not theirs any more.
+    if (const std::optional<std::uint32_t> user = files.user()) {
+      console.alert("Warning: " + path + " belonged to " + files.user_name(target.old->owner) +
+                    ", who may write in its folder; the new file belongs to " +
+                    files.user_name(*user) + ".\n");
+    }
+  }
   if (!status.ok()) {
     created.value().reset();
     Status failure = file_error("write", path, status);
@@ -179,7 +188,7 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
 }  // namespace
 
 Status publish_web_edition(Newspaper& paper, FileSystem& files,
-                           const Result<std::unique_ptr<Folder>>& work) {
+                           const Result<std::unique_ptr<Folder>>& work, Console& console) {
   WebEdition& web = paper.web;
   const std::size_t named = web.board_name.find_first_not_of(" \t");
   std::string title = named == std::string::npos
@@ -190,10 +199,12 @@ Status publish_web_edition(Newspaper& paper, FileSystem& files,
   const LocalTime today = web.run_time;
   Status status;
   if (web.page.made()) {
-    status = publish_web_file(files, work, web.page, paper.ansi,
-                              [&](ReadableFile& bulletin, const TextSink& sink) {
-                                return write_web_page(bulletin, today, title, sink);
-                              });
+    status = publish_web_file(
+        files, work, web.page, paper.ansi,
+        [&](ReadableFile& bulletin, const TextSink& sink) {
+          return write_web_page(bulletin, today, title, sink);
+        },
+        console);
   }
   if (web.feed.made()) {
     FeedHead head{title, std::string(), std::string(), today};
@@ -202,11 +213,13 @@ Status publish_web_edition(Newspaper& paper, FileSystem& files,
       if (web.page.made()) head.page = address_of(web.web_address, file_name_of(web.page.pathname));
     }
     const UtcOffset offset = web.utc_offset ? web.utc_offset : [](const LocalTime&) { return 0; };
-    status = combine(std::move(status),
-                     publish_web_file(files, work, web.feed, paper.ascii,
-                                      [&](ReadableFile& bulletin, const TextSink& sink) {
-                                        return write_atom_feed(bulletin, today, head, offset, sink);
-                                      }));
+    status = combine(std::move(status), publish_web_file(
+                                            files, work, web.feed, paper.ascii,
+                                            [&](ReadableFile& bulletin, const TextSink& sink) {
+                                              return write_atom_feed(bulletin, today, head, offset,
+                                                                     sink);
+                                            },
+                                            console));
   }
   return status;
 }
@@ -228,7 +241,7 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
   const Result<std::unique_ptr<Folder>> work = files.open_folder(".");
   status = combine(std::move(status), publish(files, work, paper.ascii, ascii_target, console));
   status = combine(std::move(status), publish(files, work, paper.ansi, ansi_target, console));
-  status = combine(std::move(status), publish_web_edition(paper, files, work));
+  status = combine(std::move(status), publish_web_edition(paper, files, work, console));
   return combine(std::move(status), remove_temps(paper, files));
 }
 

@@ -23,9 +23,10 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console);
 // replacement file beside it, flushes it and renames it over the old one,
 // all through the folder its path led to. A new bulletin that is known to
 // be wrong makes nothing; the page or feed keeps what it held and is
-// reported, as is any other failure.
+// reported, as is any other failure. A file that another user may have
+// planted becomes the user's running, with a warning on `console`.
 Status publish_web_edition(Newspaper& paper, FileSystem& files,
-                           const Result<std::unique_ptr<Folder>>& work);
+                           const Result<std::unique_ptr<Folder>>& work, Console& console);
 
 // Drops both new bulletins and removes those of NEWSTEMP.ASC and
 // NEWSTEMP.ANS that are still on disk; reports each that cannot be

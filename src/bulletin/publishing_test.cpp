@@ -281,5 +281,25 @@ TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
   }
 }
 
+TEST(CopyAndDelete, GivesAPlantedWebPageToTheUserRunningAndWarns) {
+  WebPublishing publishing;
+  publishing.files.name_user(1001, "mallory");
+  publishing.files.add_directory("pub", 01777);
+  publishing.files.add_file("pub/news.html", "planted", 04666);
+  publishing.files.set_owner("pub/news.html", 1001, 1001);
+  publishing.paper.web.page.pathname = "pub/news.html";
+  ASSERT_OK(publishing.publish());
+  EXPECT_NE(publishing.console.output.find(
+                "Warning: pub/news.html belonged to mallory, who may write in its folder; the new "
+                "file belongs to root.\n"),
+            std::string::npos)
+      << publishing.console.output;
+  const std::optional<FileInfo> page = publishing.files.info("pub/news.html");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->owner, 0u);
+  EXPECT_EQ(page->mode, 0666u);
+  EXPECT_TRUE(publishing.files.content("pub/news.html")->starts_with("<!DOCTYPE html>"));
+}
+
 }  // namespace
 }  // namespace kovran

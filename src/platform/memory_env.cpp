@@ -25,10 +25,22 @@ constexpr const char* kIsAFolder = "Is a directory";
 constexpr const char* kExists = "File exists";
 constexpr std::string_view kAccessList = "system.posix_acl_access";
 
+// The one spelling of a path that the maps use: no "." and no empty names,
+// "" for the working directory, a leading "/" for the root.
 std::string normal(const std::string& path) {
-  std::string p = path;
-  while (p.rfind("./", 0) == 0) p.erase(0, 2);
-  return p == "." ? std::string() : p;
+  std::string result = !path.empty() && path[0] == '/' ? "/" : "";
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(at, end - at);
+    if (!name.empty() && name != ".") {
+      if (!result.empty() && result.back() != '/') result += '/';
+      result += name;
+    }
+    at = end + 1;
+  }
+  return result;
 }
 
 // The folder's key in the maps: "" for the working directory.

@@ -17,13 +17,12 @@ constexpr std::size_t kLongestName = 1024;
 constexpr std::uint32_t kSticky = 01000;
 constexpr std::uint32_t kWorldWritable = 0002;
 
-// Whether the user running may follow the link `link` found in `folder`.
-Status may_follow(Folder& folder, const FileInfo& link, std::uint32_t user) {
-  Result<FileInfo> holder = folder.info();
-  if (!holder.ok()) return holder.status();
-  const std::uint32_t shared = kSticky | kWorldWritable;
-  if ((holder.value().mode & shared) != shared) return Status();
-  if (link.owner == user || link.owner == holder.value().owner) return Status();
+// Whether the user running may follow the link `link` found in the folder
+// `holder`. Where every user may write, sticky or not, anyone may have
+// made it; without the sticky bit anyone may also have replaced one.
+Status may_follow(const FileInfo& holder, const FileInfo& link, std::uint32_t user) {
+  if ((holder.mode & kWorldWritable) == 0) return Status();
+  if (link.owner == user || link.owner == holder.owner) return Status();
   return Status::error("a link of another user", std::string(kForeignLink));
 }
 
@@ -91,8 +90,18 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
   // A root alone is the folder itself.
   if (names.empty()) return Place{std::move(folder), ".", path};
   int links = 0;
+  bool open_on_the_way = false;
   // Messages name the path as given, unless links led elsewhere.
   const auto reached = [&](const std::string& name) { return links == 0 ? path : in(name); };
+  const auto place = [&](const std::string& name) {
+    Place result{std::move(folder), name, reached(name)};
+    result.open_on_the_way = open_on_the_way;
+    return result;
+  };
+  // The folder's own owner and mode, where users are told apart: taken once
+  // for each folder that a name is looked up in.
+  FileInfo holder;
+  bool holder_known = false;
   for (;;) {
     const std::string_view next = names.next();
     // No system takes a name this long; a path of megabytes is not copied.
@@ -100,11 +109,18 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
     const std::string name(next);
     const bool last = names.empty();
     if (name == "." && !last) continue;
+    if (user && !holder_known) {
+      Result<FileInfo> info = folder->info();
+      if (!info.ok()) return info.status();
+      holder = info.value();
+      holder_known = true;
+      if ((holder.mode & (kSticky | kWorldWritable)) == kWorldWritable) open_on_the_way = true;
+    }
     Result<FileInfo> found = folder->look(name);
     if (!found.ok() && !found.status().is_not_found()) return found.status();
     if (found.ok() && found.value().is_link) {
       if (user) {
-        if (Status allowed = may_follow(*folder, found.value(), *user); !allowed.ok()) {
+        if (Status allowed = may_follow(holder, found.value(), *user); !allowed.ok()) {
           return allowed;
         }
       }
@@ -122,24 +138,50 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
         Result<std::unique_ptr<Folder>> top = files.open_folder(target_root);
         if (!top.ok()) return top.status();
         folder = std::move(top.value());
+        holder_known = false;
         at = target_root;
       }
-      if (names.empty()) return Place{std::move(folder), ".", reached(".")};
+      if (names.empty()) return place(".");
       continue;
     }
-    if (last) return Place{std::move(folder), name, reached(name)};
+    if (last) return place(name);
     if (!found.ok()) return found.status();
     Result<std::unique_ptr<Folder>> down = folder->open_folder(name);
     if (!down.ok()) return down.status();
     folder = std::move(down.value());
+    holder_known = false;
     at = in(name);
   }
 }
 
+namespace {
+
+// What the kernel's own links in /proc lead to when they stand for no file
+// in a folder, as /dev/stdin does for a pipe: "pipe:[4711]", "socket:[8]",
+// "anon_inode:[eventfd]".
+bool names_a_kernel_object(const std::string& name) {
+  const std::size_t colon = name.find(":[");
+  if (colon == std::string::npos || colon == 0 || name.back() != ']') return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<std::unique_ptr<ReadableFile>> open_resolved(FileSystem& files, const std::string& path) {
   Result<Place> place = resolve_path(files, path);
   if (!place.ok()) return place.status();
-  return place.value().folder->open_for_reading(place.value().name);
+  Result<std::unique_ptr<ReadableFile>> file =
+      place.value().folder->open_for_reading(place.value().name);
+  // Every link on the way passed; the last one leads to no file but to a
+  // pipe or the like, which only the kernel can open through it.
+  if (file.status().is_not_found() && names_a_kernel_object(place.value().name)) {
+    return files.open_for_reading(path);
+  }
+  return file;
 }
 
 }  // namespace kovran

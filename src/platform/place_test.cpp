@@ -62,9 +62,10 @@ TEST(ResolvePath, FollowsLinksOnTheWayAndAtTheEnd) {
   EXPECT_EQ(resolve_path(files, "loop").status().reason(), "Too many levels of symbolic links");
 }
 
-// The kernel's fs.protected_symlinks rule, whatever it is set to: a link in
-// a sticky folder that everyone may write in is followed only when it
-// belongs to the user running or to the folder's owner.
+// The kernel's fs.protected_symlinks rule, whatever it is set to, and for
+// folders without the sticky bit too: a link in a folder that everyone may
+// write in is followed only when it belongs to the user running or to the
+// folder's owner.
 TEST(ResolvePath, FollowsALinkOfAnotherUserOnlyWhereTheKernelWould) {
   struct Case {
     const char* name;
@@ -78,7 +79,8 @@ TEST(ResolvePath, FollowsALinkOfAnotherUserOnlyWhereTheKernelWould) {
       {"the same for the board's user", 01777, 0, kMallory, kBoard, false},
       {"the user's own link", 01777, 0, kBoard, kBoard, true},
       {"the folder owner's link", 01777, kBoard, kBoard, 0, true},
-      {"a folder without the sticky bit", 0777, 0, kMallory, 0, true},
+      {"a folder without the sticky bit", 0777, 0, kMallory, 0, false},
+      {"the user's own link there", 0777, 0, 0, 0, true},
       {"a folder others may not write in", 01775, kBoard, kMallory, 0, true},
   };
   for (const Case& c : cases) {
@@ -100,6 +102,8 @@ TEST(ResolvePath, FollowsALinkOfAnotherUserOnlyWhereTheKernelWould) {
       if (c.followed) {
         ASSERT_OK(place);
         EXPECT_EQ(read_through(place.value()), "secret");
+        // Whoever may write in pub/ could have swapped the link.
+        EXPECT_EQ(place.value().open_on_the_way, (c.folder_mode & 01002) == 0002);
       } else {
         ASSERT_FALSE(place.ok());
         EXPECT_FALSE(place.status().is_not_found());
@@ -133,6 +137,32 @@ TEST(ResolvePath, TheFolderHeldIsNotRedirectedByALinkSwappedInLater) {
   EXPECT_EQ(files.content("secret/evil"), "root's");
   EXPECT_EQ(files.link_target("pub/NEWS.ASC"), std::nullopt);
   EXPECT_EQ(files.content("pub/NEWS.ASC"), "bulletin");
+}
+
+// /dev/stdin of a run fed by a pipe: /proc's link leads to "pipe:[N]", no
+// name in any folder, and only the kernel opens it.
+TEST(OpenResolved, OpensAPipeThroughTheKernelsOwnLink) {
+  class WithAPipe : public MemoryFileSystem {
+   public:
+    Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
+      if (path == "/dev/fd/0") return MemoryFileSystem::open_for_reading("piped");
+      return MemoryFileSystem::open_for_reading(path);
+    }
+  };
+  WithAPipe files;
+  files.add_file("piped", "through a pipe");
+  files.add_directory("/dev");
+  files.add_directory("/dev/fd");
+  files.add_link("/dev/fd/0", "pipe:[4711]");
+  files.add_link("/dev/fd/1", "pipe-4711");
+  Result<std::unique_ptr<ReadableFile>> piped = open_resolved(files, "/dev/fd/0");
+  ASSERT_OK(piped);
+  char buffer[32];
+  Result<std::size_t> got = piped.value()->read(buffer, sizeof buffer);
+  ASSERT_OK(got);
+  EXPECT_EQ(std::string(buffer, got.value()), "through a pipe");
+  // Any other link that leads nowhere leads nowhere.
+  EXPECT_TRUE(open_resolved(files, "/dev/fd/1").status().is_not_found());
 }
 
 }  // namespace

@@ -361,8 +361,9 @@ bool bad_name(const std::string& name) {
 }
 
 // Where a descriptor that only names a folder is enough: walking through
-// folders needs no right to read them, only to search them.
-#ifdef O_PATH
+// folders needs no right to read them, only to search them. Without O_PATH
+// a folder on the way must be readable too.
+#ifdef KOVRAN_HAVE_O_PATH
 constexpr int kFolderOnly = O_PATH;
 #else
 constexpr int kFolderOnly = O_RDONLY;

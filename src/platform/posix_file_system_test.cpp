@@ -1,4 +1,5 @@
 #include "platform/posix_file_system.h"
+#include "platform/memory_env.h"
 #include "test.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kovran {
 namespace {
@@ -331,9 +333,6 @@ TEST_F(PosixFileSystemTest, SyncsAFolder) {
   EXPECT_FALSE(fs.sync_directory(path("missing")).ok());
 }
 
-}  // namespace
-}  // namespace kovran
-
 namespace kovran {
 namespace {
 
@@ -367,6 +366,185 @@ TEST_F(PosixFileSystemTest, APathHoldingANulByteNamesNoFile) {
 
   EXPECT_EQ(get("NEWS"), "someone else's file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+}  // namespace
+}  // namespace kovran
+
+// ---------------------------------------------------------------------------
+// Folders, on the disk and in memory: the memory file system that the fault
+// tests use must answer as the real one does.
+
+class DiskFolders {
+ public:
+  DiskFolders() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kovran-fs-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+  }
+  ~DiskFolders() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  FileSystem& files() { return fs_; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void folder(const std::string& name) { std::filesystem::create_directory(path(name)); }
+  void file(const std::string& name, const std::string& content) {
+    std::ofstream(path(name), std::ios::binary) << content;
+  }
+  void link(const std::string& name, const std::string& target) {
+    std::filesystem::create_symlink(target, path(name));
+  }
+  std::optional<std::string> content(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool is_link(const std::string& name) const { return std::filesystem::is_symlink(path(name)); }
+
+ private:
+  PosixFileSystem fs_;
+  std::string dir_;
+};
+
+class MemoryFolders {
+ public:
+  MemoryFolders() { fs_.add_directory("top"); }
+  FileSystem& files() { return fs_; }
+  std::string path(const std::string& name) const { return "top/" + name; }
+  void folder(const std::string& name) { fs_.add_directory(path(name)); }
+  void file(const std::string& name, const std::string& content) {
+    fs_.add_file(path(name), content);
+  }
+  void link(const std::string& name, const std::string& target) {
+    fs_.add_link(path(name), target);
+  }
+  std::optional<std::string> content(const std::string& name) const {
+    return fs_.content(path(name));
+  }
+  bool is_link(const std::string& name) const { return fs_.link_target(path(name)).has_value(); }
+
+ private:
+  MemoryFileSystem fs_;
+};
+
+template <typename Disk>
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    disk.folder("sub");
+    disk.file("sub/FILE", "file");
+    disk.file("OTHER", "other");
+    disk.link("sub/LINK", "FILE");
+    disk.link("sub/DANGLING", "NOWHERE");
+    disk.link("LINKED", "sub");
+    Result<std::unique_ptr<Folder>> opened = disk.files().open_folder(disk.path("sub"));
+    ASSERT_OK(opened);
+    folder = std::move(opened.value());
+  }
+
+  Disk disk;
+  std::unique_ptr<Folder> folder;
+};
+
+using Disks = ::testing::Types<DiskFolders, MemoryFolders>;
+class DiskNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, DiskFolders> ? "Disk" : "Memory";
+  }
+};
+TYPED_TEST_SUITE(FolderTest, Disks, DiskNames);
+
+TYPED_TEST(FolderTest, LooksAtALinkAsItself) {
+  Folder& folder = *this->folder;
+  Result<FileInfo> file = folder.look("FILE");
+  ASSERT_OK(file);
+  EXPECT_TRUE(file.value().is_regular);
+  Result<FileInfo> link = folder.look("LINK");
+  ASSERT_OK(link);
+  EXPECT_TRUE(link.value().is_link);
+  EXPECT_FALSE(link.value().is_regular);
+  EXPECT_NE(link.value().inode, file.value().inode);
+  EXPECT_TRUE(folder.look("DANGLING").value().is_link);
+  EXPECT_TRUE(folder.look("NONE").status().is_not_found());
+  EXPECT_TRUE(folder.look(".").value().is_directory);
+  EXPECT_EQ(folder.look(".").value().inode, folder.info().value().inode);
+  Result<std::string> target = folder.read_link("LINK");
+  ASSERT_OK(target);
+  EXPECT_EQ(target.value(), "FILE");
+  EXPECT_FALSE(folder.read_link("FILE").ok());
+}
+
+TYPED_TEST(FolderTest, OpensFilesButNeverThroughALink) {
+  Folder& folder = *this->folder;
+  Result<std::unique_ptr<ReadableFile>> file = folder.open_for_reading("FILE");
+  ASSERT_OK(file);
+  EXPECT_EQ(testing::read_in_pieces(*file.value(), 3), "file");
+  Result<FileInfo> info = file.value()->info();
+  ASSERT_OK(info);
+  EXPECT_EQ(info.value().inode, folder.look("FILE").value().inode);
+  for (const char* name : {"LINK", "DANGLING", "."}) {
+    Result<std::unique_ptr<ReadableFile>> refused = folder.open_for_reading(name);
+    EXPECT_FALSE(refused.ok()) << name;
+    EXPECT_FALSE(refused.status().is_not_found()) << name;
+  }
+  EXPECT_TRUE(folder.open_for_reading("NONE").status().is_not_found());
+}
+
+TYPED_TEST(FolderTest, CreatesOnlyWhereNothingHasTheName) {
+  Folder& folder = *this->folder;
+  Result<std::unique_ptr<WritableFile>> created = folder.create("NEW");
+  ASSERT_OK(created);
+  ASSERT_OK(created.value()->append("new"));
+  ASSERT_OK(created.value()->close());
+  EXPECT_EQ(this->disk.content("sub/NEW"), "new");
+  for (const char* name : {"NEW", "FILE", "LINK", "DANGLING"}) {
+    EXPECT_FALSE(folder.create(name).ok()) << name;
+  }
+  EXPECT_FALSE(this->disk.content("sub/NOWHERE")) << "created through a dangling link";
+}
+
+TYPED_TEST(FolderTest, RenamesAndRemovesNamesNotWhatLinksLeadTo) {
+  Folder& folder = *this->folder;
+  this->disk.file("sub/NEW", "new");
+  ASSERT_OK(folder.rename("NEW", "LINK"));
+  EXPECT_FALSE(this->disk.is_link("sub/LINK"));
+  EXPECT_EQ(this->disk.content("sub/LINK"), "new");
+  EXPECT_EQ(this->disk.content("sub/FILE"), "file");
+  ASSERT_OK(folder.remove("DANGLING"));
+  EXPECT_TRUE(folder.look("DANGLING").status().is_not_found());
+  EXPECT_TRUE(folder.remove("DANGLING").is_not_found());
+  EXPECT_TRUE(folder.rename("NONE", "FILE").is_not_found());
+  EXPECT_OK(folder.sync());
+  Result<std::unique_ptr<FileLock>> lock = folder.lock(false);
+  ASSERT_OK(lock);
+  EXPECT_NE(lock.value(), nullptr);
+}
+
+TYPED_TEST(FolderTest, LinksAFileOfAnotherFolderUnderASecondName) {
+  Result<std::unique_ptr<Folder>> top = this->disk.files().open_folder(this->disk.path("."));
+  ASSERT_OK(top);
+  ASSERT_OK(this->folder->link(*top.value(), "OTHER", "SECOND"));
+  EXPECT_EQ(this->disk.content("sub/SECOND"), "other");
+  EXPECT_FALSE(this->folder->link(*top.value(), "OTHER", "FILE").ok());
+  EXPECT_TRUE(this->folder->link(*top.value(), "NONE", "THIRD").is_not_found());
+}
+
+TYPED_TEST(FolderTest, OpensFoldersButNotThroughALink) {
+  Result<std::unique_ptr<Folder>> top = this->disk.files().open_folder(this->disk.path("."));
+  ASSERT_OK(top);
+  Result<std::unique_ptr<Folder>> sub = top.value()->open_folder("sub");
+  ASSERT_OK(sub);
+  EXPECT_EQ(sub.value()->info().value().inode, this->folder->info().value().inode);
+  Result<std::unique_ptr<Folder>> up = this->folder->open_folder("..");
+  ASSERT_OK(up);
+  EXPECT_EQ(up.value()->info().value().inode, top.value()->info().value().inode);
+  Result<std::unique_ptr<Folder>> linked = top.value()->open_folder("LINKED");
+  EXPECT_FALSE(linked.ok());
+  EXPECT_TRUE(top.value()->open_folder("OTHER").status().is_not_found());
+  EXPECT_TRUE(top.value()->open_folder("NONE").status().is_not_found());
 }
 
 }  // namespace

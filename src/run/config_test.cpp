@@ -149,9 +149,9 @@ TEST_F(LoadConfiguration, ReportsAMissingFileWithItsConsoleText) {
 
 TEST_F(LoadConfiguration, ReportsAReadFailure) {
   files.add_file("KOVRAN.CFG", config_text(sample_lines(), "\r\n", true));
-  // The first read after opening: the working directory, a look at the
-  // name, the opening, a look at what was opened, and the read.
-  files.fail_from(5, false);
+  // The first read after opening: the working directory, a look at it and
+  // at the name, the opening, a look at what was opened, and the read.
+  files.fail_from(6, false);
   const Result<Configuration> loaded = load_configuration(files);
   EXPECT_TRUE(files.failed());
   EXPECT_FALSE(loaded.ok());

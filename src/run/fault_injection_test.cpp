@@ -24,6 +24,8 @@ namespace {
 // Lines written with "\n" as they appear on disk, each end as CR LF.
 using testing::to_dos;
 
+constexpr std::uint32_t kMallory = 1001;
+
 const LocalTime kToday{2026, 3, 10, 9, 30, 0};
 
 // One bulletin in a folder of its own, one beside the run's own files.
@@ -76,6 +78,8 @@ const BulletinFile kBulletins[] = {
 
 // What each bulletin carries besides its bytes: an access list and an
 // attribute of the sysop's, which every new version takes over.
+using Attributes = std::map<std::string, std::string>;
+
 const std::map<std::string, std::string> kAttributes = {
     {"system.posix_acl_access", std::string("\x02\x00\x00\x00\x01\x00\x06\x00", 8)},
     {"user.board", "main"},
@@ -92,23 +96,33 @@ std::string kept_version(const BulletinFile& b) {
 }
 
 // `kept`: each bulletin has a version kept beside it for an undo.
-void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false) {
-  fs.add_directory("news");
+// With `shared`, the ASCII bulletin's folder is sticky and everyone may
+// write in it (as /tmp), the old ASCII bulletin is another user's, and the
+// ANSI one is reached through a link into store/.
+void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false,
+             bool shared = false) {
+  fs.add_directory("news", shared ? 01777 : 0755);
   fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
                                    "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
   fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
+  if (shared) {
+    fs.add_directory("store");
+    fs.add_link("NEWS.ANS", "store/NEWS.ANS");
+  }
   for (const BulletinFile& b : kBulletins) {
-    if (lost == nullptr || std::string_view(lost) != b.path) {
-      fs.add_file(b.path, b.previous, b.mode);
-      for (const auto& [name, value] : kAttributes) fs.set_attribute(b.path, name, value);
-    }
+    if (lost != nullptr && std::string_view(lost) == b.path) continue;
+    const std::string path =
+        shared && std::string_view(b.path) == "NEWS.ANS" ? "store/NEWS.ANS" : b.path;
+    fs.add_file(path, b.previous, b.mode);
+    for (const auto& [name, value] : kAttributes) fs.set_attribute(path, name, value);
     if (kept) {
-      const std::string kept_path = std::string(b.path) + ".kovran-old";
+      const std::string kept_path = path + ".kovran-old";
       fs.add_file(kept_path, kept_version(b), b.mode);
       for (const auto& [name, value] : kAttributes) fs.set_attribute(kept_path, name, value);
     }
   }
+  if (shared) fs.set_owner("news/NEWS.ASC", kMallory, kMallory);
 }
 
 // Passes each operation on to the memory file system and notes it, so that
@@ -359,6 +373,7 @@ struct Scenario {
   bool hard_links = true;      // false: publishing copies, as on FAT
   const char* lost = nullptr;  // a bulletin that is not there at first
   bool kept = false;           // each bulletin has a version kept for an undo
+  bool shared = false;         // see prepare()
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -369,7 +384,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().kept);
+    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     if (GetParam().lost != nullptr) {
@@ -404,6 +419,11 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
            ", console:\n" + result.output;
   }
 
+  // The other user's bulletin in the shared folder.
+  bool planted(const BulletinFile& b) const {
+    return GetParam().shared && std::string_view(b.path) == "news/NEWS.ASC";
+  }
+
   bool was_lost(const BulletinFile& b) const {
     return GetParam().lost != nullptr && std::string_view(GetParam().lost) == b.path;
   }
@@ -433,7 +453,16 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
                                                                    << *content;
       EXPECT_EQ(info->mode, b.mode);
-      EXPECT_EQ(fs.attributes(b.path), kAttributes);
+      EXPECT_EQ(fs.attributes(b.path), planted(b) && is_fresh.back() ? Attributes() : kAttributes);
+      if (GetParam().shared) {
+        // The other user's bulletin becomes root's once replaced; the link
+        // stays a link.
+        if (std::string_view(b.path) == "news/NEWS.ASC") {
+          EXPECT_EQ(info->owner, is_fresh.back() ? 0u : kMallory);
+        } else {
+          EXPECT_EQ(fs.link_target(b.path), "store/NEWS.ANS");
+        }
+      }
     }
     return is_fresh;
   }
@@ -453,9 +482,10 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : fresh_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
       EXPECT_TRUE(info && info->mode == (was_lost(b) ? fresh_modes_[i] : b.mode)) << b.path;
-      // A rebuilt one had no old file to take them from.
+      // A rebuilt one had no old file to take them from, and a planted one
+      // gives none.
       if (!was_lost(b)) {
-        EXPECT_EQ(fs.attributes(b.path), kAttributes) << b.path;
+        EXPECT_EQ(fs.attributes(b.path), planted(b) ? Attributes() : kAttributes) << b.path;
       }
     }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
@@ -472,7 +502,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs, GetParam().lost, GetParam().kept);
+      prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -507,7 +537,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().kept);
+    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -527,13 +557,16 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FaultInjection,
-    ::testing::Values(Scenario{"Posting", {"ARTICLE.TXT"}}, Scenario{"Maintenance", {}},
-                      Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
-                      Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
-                      Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
-                      Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
-                      // A second undo puts back what the first took away.
-                      Scenario{"Undo", {"--undo"}, true, nullptr, true}),
+    ::testing::Values(
+        Scenario{"Posting", {"ARTICLE.TXT"}}, Scenario{"Maintenance", {}},
+        Scenario{"PostingByCopy", {"ARTICLE.TXT"}, false},
+        Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
+        Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
+        Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
+        // A second undo puts back what the first took away.
+        Scenario{"Undo", {"--undo"}, true, nullptr, true},
+        Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, false, true},
+        Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -107,13 +107,9 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper) {
       continue;
     }
     if (!place.ok()) return file_error("open", *file.pathname, place.status());
-    // Anyone may replace a file there at any moment.
-    if (files.user()) {
-      Result<FileInfo> folder = place.value().folder->info();
-      if (!folder.ok()) return file_error("open", *file.pathname, folder.status());
-      if ((folder.value().mode & 01002) == 0002) {
-        return file_error("open", *file.pathname, Status::error("", kEveryoneWrites));
-      }
+    // Anyone may replace a file there, or what leads to it, at any moment.
+    if (place.value().open_on_the_way) {
+      return file_error("open", *file.pathname, Status::error("", kEveryoneWrites));
     }
     *file.place = std::move(place.value());
   }

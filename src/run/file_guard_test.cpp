@@ -17,6 +17,52 @@ std::string refusal(const std::string& path) {
   return "File Error: bulletin path " + path + " names another file of this run!\n";
 }
 
+// Each bulletin path is resolved once; a path another user could redirect
+// stops the run before anything is written, and one whose folder is
+// missing is left for publishing to report.
+TEST(ResolveBulletins, RefusesWhatAnotherUserCouldRedirect) {
+  constexpr std::uint32_t kMallory = 1001;
+  struct Case {
+    const char* name;
+    std::uint32_t folder_mode;
+    std::uint32_t link_owner;
+    const char* reason;  // nullptr: resolved
+  } cases[] = {
+      {"a shared sticky folder", 01777, 0, nullptr},
+      {"another user's link there", 01777, kMallory,
+       "a link that another user made in a folder "
+       "that others can write"},
+      {"a folder every user may write in", 0777, 0, "a folder that every user may write"},
+      {"another user's link there", 0777, kMallory,
+       "a link that another user made in a folder "
+       "that others can write"},
+      {"a folder of the board", 0755, kMallory, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.add_directory("pub", c.folder_mode);
+    files.add_directory("store");
+    files.add_file("store/NEWS.ASC", "old\r\n");
+    files.add_link("pub/NEWS.ASC", "../store/NEWS.ASC", c.link_owner);
+    Newspaper paper;
+    paper.ascii.pathname = "pub/NEWS.ASC";
+    paper.ansi.pathname = "gone/NEWS.ANS";
+    const Status status = resolve_bulletins(files, paper);
+    if (c.reason == nullptr) {
+      ASSERT_OK(status);
+      ASSERT_NE(paper.ascii.place.folder, nullptr);
+      EXPECT_EQ(paper.ascii.place.name, "NEWS.ASC");
+      EXPECT_EQ(paper.ascii.place.folder->info().value().inode, files.stat("store").value().inode);
+      EXPECT_EQ(paper.ansi.place.folder, nullptr);
+      EXPECT_TRUE(paper.ansi.unresolved.is_not_found());
+    } else {
+      EXPECT_EQ(status.message(), "File Error: Error occured trying to open pub/NEWS.ASC!\n");
+      EXPECT_EQ(status.reason(), c.reason);
+    }
+  }
+}
+
 struct GuardCase {
   const char* ascii;
   const char* ansi;
