@@ -166,10 +166,10 @@ inline std::map<std::string, std::string> snapshot(const MemoryFileSystem& files
   return all;
 }
 
-// A path as the memory file system files it: without leading "./".
-inline std::string filed_name(std::string path) {
-  while (starts_with(path, "./")) path.erase(0, 2);
-  return path;
+// A path as the memory file system files it: one spelling for each file
+// ("./NEWS.ASC" is "NEWS.ASC", "//x" is "/x").
+inline std::string filed_name(const std::string& path) {
+  return MemoryFileSystem::normal_path(path);
 }
 
 // Nothing a run makes for itself stays behind once it ended. A bulletin
