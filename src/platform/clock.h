@@ -1,6 +1,9 @@
 // The local date and time, behind an interface so that tests fix the day.
 #pragma once
 
+#include <chrono>
+#include <ctime>
+
 namespace kovran {
 
 struct LocalTime {
@@ -21,5 +24,20 @@ class Clock {
   // in force on that day.
   virtual int utc_offset(const LocalTime& local) = 0;
 };
+
+// Minutes between two broken-down times; the system clocks measure their
+// zone's offset with it.
+inline long minutes_between(const std::tm& later, const std::tm& earlier) {
+  namespace chrono = std::chrono;
+  const auto days = [](const std::tm& t) {
+    return chrono::sys_days(chrono::year(t.tm_year + 1900) /
+                            chrono::month(static_cast<unsigned>(t.tm_mon + 1)) /
+                            chrono::day(static_cast<unsigned>(t.tm_mday)))
+        .time_since_epoch()
+        .count();
+  };
+  return (days(later) - days(earlier)) * 1440L + (later.tm_hour - earlier.tm_hour) * 60L +
+         (later.tm_min - earlier.tm_min);
+}
 
 }  // namespace kovran

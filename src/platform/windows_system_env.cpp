@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <ctime>
 
 // Arguments reach the program as they were typed, as on a DOS or Windows
@@ -12,24 +11,6 @@ int _dowildcard = 0;  // NOLINT(bugprone-reserved-identifier): the C runtime's s
 }
 
 namespace kovran {
-
-namespace {
-
-// Minutes between two broken-down times.
-long minutes_between(const std::tm& later, const std::tm& earlier) {
-  namespace chrono = std::chrono;
-  const auto days = [](const std::tm& t) {
-    return chrono::sys_days(chrono::year(t.tm_year + 1900) /
-                            chrono::month(static_cast<unsigned>(t.tm_mon + 1)) /
-                            chrono::day(static_cast<unsigned>(t.tm_mday)))
-        .time_since_epoch()
-        .count();
-  };
-  return (days(later) - days(earlier)) * 1440L + (later.tm_hour - earlier.tm_hour) * 60L +
-         (later.tm_min - earlier.tm_min);
-}
-
-}  // namespace
 
 LocalTime WindowsClock::now() {
   SYSTEMTIME local{};
