@@ -13,6 +13,9 @@
 namespace kovran::fuzz {
 namespace {
 
+using testing::sequence_at;
+using testing::without_sequences;
+
 constexpr std::string_view kHeader =
     " -=- Kovran Version 1.10 =-=  -=- \n\nCall us every night.\nNew files in area 3.\n\n\n";
 constexpr std::string_view kStamp = "POSTED: 03/15/26 at 10:00";
@@ -23,29 +26,6 @@ std::string header_block(bool ansi) {
 
 std::string more_prompt_line(bool ansi) {
   return (ansi ? std::string(kArticleColors) : std::string()) + "\x05\x10\n";
-}
-
-// The length of a colour sequence (ESC "[", digits and semicolons, a
-// letter) at `at`, or 0.
-std::size_t sequence_at(std::string_view text, std::size_t at) {
-  if (text.substr(at, 2) != "\x1b[") return 0;
-  for (std::size_t i = at + 2; i < text.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return i + 1 - at;
-    if ((c < '0' || c > '9') && c != ';') return 0;
-  }
-  return 0;
-}
-
-// What the ASCII bulletin keeps of typed text: all but colour sequences.
-std::string plain(std::string_view text) {
-  std::string kept;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = sequence_at(text, i);
-    if (length == 0) kept += text[i];
-    i += length == 0 ? 1 : length;
-  }
-  return kept;
 }
 
 std::string without_more_prompt_codes(std::string text) {
@@ -59,8 +39,8 @@ std::string without_more_prompt_codes(std::string text) {
 // them counting for nothing.
 std::string bar_line(bool ansi, std::string headline, bool plain_headline = false) {
   headline = without_more_prompt_codes(headline);
-  while ((!ansi || plain_headline) && plain(headline) != headline) {
-    headline = without_more_prompt_codes(plain(headline));
+  while ((!ansi || plain_headline) && without_sequences(headline) != headline) {
+    headline = without_more_prompt_codes(without_sequences(headline));
   }
   std::size_t cut = 0;
   std::size_t visible = 0;
@@ -69,7 +49,7 @@ std::string bar_line(bool ansi, std::string headline, bool plain_headline = fals
     visible += length == 0 ? 1 : 0;
     cut += length == 0 ? 1 : length;
   }
-  const bool fits = plain(std::string_view(headline).substr(cut)).empty();
+  const bool fits = without_sequences(std::string_view(headline).substr(cut)).empty();
   const std::string shown = fits ? headline : headline.substr(0, cut);
   const auto colored = [&](std::string_view colors) {
     return ansi ? std::string(colors) : std::string();
@@ -150,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string headline = ends_with(first, "\n") ? first.substr(0, first.size() - 1) : first;
   const std::string body = text.substr(first.size());
 
-  std::string ascii = header_block(false) + bar_line(false, headline) + "\n\n" + plain(body) +
-                      "\n" + old_ascii + more_prompt_line(false);
+  std::string ascii = header_block(false) + bar_line(false, headline) + "\n\n" +
+                      without_sequences(body) + "\n" + old_ascii + more_prompt_line(false);
   std::string ansi = header_block(true) + bar_line(true, headline) + "\n\n";
   for (const std::string& chunk : chunks_of(body, 159)) ansi += std::string(kArticleColors) + chunk;
   ansi += "\n" + old_ansi + more_prompt_line(true);

@@ -2,6 +2,7 @@
 // and expects them; without GoogleTest, so that the fuzz targets share it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,33 @@ inline std::string dos_lines(const std::vector<std::string>& lines) {
     text += '\n';
   }
   return to_dos(text);
+}
+
+// ---------------------------------------------------------------------------
+// Colour sequences
+
+// The length of the colour sequence (ESC [ digits and semicolons, a
+// letter) at `at`, or 0.
+inline std::size_t sequence_at(std::string_view text, std::size_t at) {
+  if (text.substr(at, 2) != "\x1b[") return 0;
+  for (std::size_t i = at + 2; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return i + 1 - at;
+    if ((c < '0' || c > '9') && c != ';') return 0;
+  }
+  return 0;
+}
+
+// `text` without its colour sequences, as the ASCII bulletin has what the
+// sysop typed.
+inline std::string without_sequences(std::string_view text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = sequence_at(text, i);
+    if (length == 0) plain += text[i];
+    i += length == 0 ? 1 : length;
+  }
+  return plain;
 }
 
 // ---------------------------------------------------------------------------

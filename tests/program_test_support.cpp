@@ -394,32 +394,6 @@ std::string header_block(Flavour flavour, const BoardSetup& setup) {
   return to_dos(text);
 }
 
-namespace {
-
-// The length of the colour sequence (ESC [ digits and semicolons, a
-// letter) at `at`, or 0.
-std::size_t sequence_at(const std::string& text, std::size_t at) {
-  if (text.compare(at, 2, "\x1b[") != 0) return 0;
-  for (std::size_t i = at + 2; i < text.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return i + 1 - at;
-    if ((c < '0' || c > '9') && c != ';') return 0;
-  }
-  return 0;
-}
-
-}  // namespace
-
-std::string without_sequences(const std::string& text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = sequence_at(text, i);
-    if (length == 0) plain += text[i];
-    i += length == 0 ? 1 : length;
-  }
-  return plain;
-}
-
 std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& typed,
                      const Stamp& posted) {
   const Colors& c = setup.colors;

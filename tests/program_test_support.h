@@ -299,9 +299,6 @@ struct Article {
 
 // Pieces of a bulletin, each with its CR LF line ends.
 std::string header_block(Flavour flavour, const BoardSetup& setup);
-// `text` without its colour sequences, as the ASCII bulletin has what the
-// sysop typed.
-std::string without_sequences(const std::string& text);
 // The bar line of an article, without line end; the headline is cut where
 // it shows 45 characters, colour sequences counting for nothing.
 std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& headline,

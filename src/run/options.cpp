@@ -1,5 +1,7 @@
 #include "run/options.h"
 
+#include <utility>
+
 #include "bulletin/article_index.h"
 
 namespace kovran {
@@ -66,26 +68,29 @@ Status usage_error(const std::string& problem) {
                        std::string(kUsageHint));
 }
 
+// The commands as they are spelt on the command line.
+constexpr std::pair<std::string_view, Options::Command> kCommandFlags[] = {
+    {"--help", Options::Command::help},     {"--version", Options::Command::version},
+    {"--check", Options::Command::check},   {"--list", Options::Command::list},
+    {"--remove", Options::Command::remove}, {"--preview", Options::Command::preview},
+    {"--undo", Options::Command::undo},
+};
+
 std::string_view command_name(Options::Command command) {
-  switch (command) {
-    case Options::Command::help:
-      return "--help";
-    case Options::Command::version:
-      return "--version";
-    case Options::Command::check:
-      return "--check";
-    case Options::Command::list:
-      return "--list";
-    case Options::Command::remove:
-      return "--remove";
-    case Options::Command::preview:
-      return "--preview";
-    case Options::Command::undo:
-      return "--undo";
-    case Options::Command::run:
-      break;
+  for (const auto& [flag, named] : kCommandFlags) {
+    if (named == command) return flag;
   }
   return "";
+}
+
+// The command that a flag taking no value names, if any.
+std::optional<Options::Command> plain_command(std::string_view arg) {
+  if (arg == "-h") return Options::Command::help;
+  if (arg == "--remove") return std::nullopt;  // takes a number
+  for (const auto& [flag, command] : kCommandFlags) {
+    if (flag == arg) return command;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -118,18 +123,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
       options_ended = true;
     } else if (arg == "--quiet" || arg == "-q") {
       options.quiet = true;
-    } else if (arg == "--help" || arg == "-h") {
-      problem = set_command(Options::Command::help);
-    } else if (arg == "--version") {
-      problem = set_command(Options::Command::version);
-    } else if (arg == "--check") {
-      problem = set_command(Options::Command::check);
-    } else if (arg == "--list") {
-      problem = set_command(Options::Command::list);
-    } else if (arg == "--undo") {
-      problem = set_command(Options::Command::undo);
-    } else if (arg == "--preview") {
-      problem = set_command(Options::Command::preview);
+    } else if (const std::optional<Options::Command> command = plain_command(arg)) {
+      problem = set_command(*command);
     } else if (arg == "--remove") {
       const std::optional<int> number =
           i + 1 < args.size() ? article_number(args[i + 1]) : std::nullopt;
