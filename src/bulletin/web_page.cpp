@@ -295,7 +295,9 @@ const std::string& ArticleAnchors::next(const ArticleId& id, const LocalTime& po
 }
 
 WebPageWriter::WebPageWriter(std::string_view title, TextSink sink)
-    : sink_(std::move(sink)), hand_on_(kHandOn), out_(std::make_unique<char[]>(kHandOn + kRowMost)) {
+    : sink_(std::move(sink)),
+      hand_on_(kHandOn),
+      out_(std::make_unique<char[]>(kHandOn + kRowMost)) {
   const std::string name = escape_markup(title);
   put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
@@ -310,7 +312,9 @@ WebPageWriter::WebPageWriter(std::string_view title, TextSink sink)
 }
 
 WebPageWriter::WebPageWriter(TextSink sink, const PageState& from, std::size_t hand_on)
-    : sink_(std::move(sink)), hand_on_(hand_on), out_(std::make_unique<char[]>(hand_on + kRowMost)) {
+    : sink_(std::move(sink)),
+      hand_on_(hand_on),
+      out_(std::make_unique<char[]>(hand_on + kRowMost)) {
   glyphs_.fill(' ');
   attributes_.fill(kPlainAttribute);
   set_rendition(from.rendition);
@@ -716,7 +720,8 @@ void make_block(Block& block, const PageState& start, const ArticleAnchors& anch
   WebPageWriter page([&block](std::string_view made) { block.markup += made; }, start,
                      kBlockHandOn);
   ChunkReader reader(block.text, std::string_view(kWatched.data(), kWatched.size()));
-  (void)write_lines(reader, today, page, block.anchors, &block.first);  // text in memory: no failure
+  (void)write_lines(reader, today, page, block.anchors,
+                    &block.first);  // text in memory: no failure
   page.flush();
   block.end = page.state();
 }
@@ -843,9 +848,8 @@ Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::strin
       text.resize(end);
     }
     Block& started = *block;
-    started.made = workers.run([&started, state, &today] {
-      make_block(started, state, ArticleAnchors(), today);
-    });
+    started.made = workers.run(
+        [&started, state, &today] { make_block(started, state, ArticleAnchors(), today); });
     pending.push_back(std::move(block));
     // The first block is made from the state the page starts in, and the
     // state it leaves is the best guess for the next ones: it is handed on

@@ -247,7 +247,8 @@ std::string page_of_file(const std::string& bulletin, const PageWork& work) {
   files.add_file("NEWS.ANS", bulletin);
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ANS").value());
   std::string page;
-  EXPECT_OK(write_web_page(*file, kToday, "Board", [&](std::string_view t) { page += t; }, work));
+  EXPECT_OK(write_web_page(
+      *file, kToday, "Board", [&](std::string_view t) { page += t; }, work));
   return page;
 }
 
@@ -270,13 +271,15 @@ TEST(WebPage, IsTheSameMadeInBlocksOnOtherThreads) {
   odd.article(bar, "Same", "12/18/26", "08:00", "One.");
   odd.article(bar, "Same", "12/18/26", "08:00", "Two.");
   odd.article(bar, "Same", "12/18/26", "08:00", "Three.");
-  odd.text += std::string(300, '\xDB') + "\r\n" + std::string(kColors.article_colors) + "\x05\x10\r\n";
+  odd.text +=
+      std::string(300, '\xDB') + "\r\n" + std::string(kColors.article_colors) + "\x05\x10\r\n";
   odd.article(bar, "Long", "12/17/26", "08:00", std::string(5000, 'w'));
   odd.text += "no line end";
   Bulletin stopped = odd;
   stopped.text.insert(stopped.text.find("Three."), "\x1a");
-  for (const auto& [name, text] : {std::pair{"steady", steady.text}, std::pair{"odd", odd.text},
-                                   std::pair{"Ctrl-Z", stopped.text}, std::pair{"empty", std::string()}}) {
+  for (const auto& [name, text] :
+       {std::pair{"steady", steady.text}, std::pair{"odd", odd.text},
+        std::pair{"Ctrl-Z", stopped.text}, std::pair{"empty", std::string()}}) {
     SCOPED_TRACE(name);
     const std::string one_thread = page_of_file(text, PageWork{0, 0});
     ASSERT_NE(one_thread.find("</html>"), std::string::npos);

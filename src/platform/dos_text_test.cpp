@@ -214,10 +214,10 @@ TEST(ChunkReader, GivesTheSameChunksAsViewsAndPlainLines) {
 // afresh after each line end, its lines read in any two parts give the
 // chunks of the whole, up to the Ctrl-Z that ends it.
 TEST(ChunkReader, ReadsTextGivenWholeAsAFileAndInPartsCutAfterALineEnd) {
-  const std::string content =
-      bytes("plain one\r\nwatched W here\r\nLF only\nlone\rCR\r\n\r\n") +
-      std::string(160, 'c') + "\r\n" + std::string(318, 'd') + "\r\nCR at the end\r\r\n" +
-      bytes("NUL \0 and \x1b[0m pass\r\nlast line\x1a then nothing\r\n");
+  const std::string content = bytes("plain one\r\nwatched W here\r\nLF only\nlone\rCR\r\n\r\n") +
+                              std::string(160, 'c') + "\r\n" + std::string(318, 'd') +
+                              "\r\nCR at the end\r\r\n" +
+                              bytes("NUL \0 and \x1b[0m pass\r\nlast line\x1a then nothing\r\n");
   const Chunks expected = read_from_memory(content, 159);
   for (const std::string_view watched : {std::string_view(), std::string_view("W")}) {
     SCOPED_TRACE(::testing::Message() << "watched \"" << watched << '"');
