@@ -701,7 +701,8 @@ Status write_lines(ChunkReader& reader, const LocalTime& today, WebPageWriter& p
 // A block of whole lines of a bulletin, and the markup made of it. Kept
 // from block to block, so that their buffers are not allocated anew.
 struct Block {
-  std::string text;
+  std::string buffer;      // holds a block's bytes and more: never made smaller
+  std::string_view text;   // the block's bytes, in buffer
   PageState start;  // what the markup was made from
   std::string markup;
   PageState end;
@@ -720,8 +721,8 @@ void make_block(Block& block, const PageState& start, const ArticleAnchors& anch
   WebPageWriter page([&block](std::string_view made) { block.markup += made; }, start,
                      kBlockHandOn);
   ChunkReader reader(block.text, std::string_view(kWatched.data(), kWatched.size()));
-  (void)write_lines(reader, today, page, block.anchors,
-                    &block.first);  // text in memory: no failure
+  // Text in memory: no read fails.
+  (void)write_lines(reader, today, page, block.anchors, &block.first);
   page.flush();
   block.end = page.state();
 }
@@ -816,22 +817,23 @@ Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::strin
       block = std::move(spare.back());
       spare.pop_back();
     }
-    std::string& text = block->text;
-    text.assign(ahead);
     const std::size_t wanted = work.block_size;
-    while (!ended && text.size() < wanted) {
-      const std::size_t had = text.size();
-      text.resize(wanted);
-      Result<std::size_t> got = bulletin.read(text.data() + had, wanted - had);
+    std::string& buffer = block->buffer;
+    if (buffer.size() < wanted) buffer.resize(wanted);
+    std::size_t length = ahead.copy(buffer.data(), ahead.size());
+    while (!ended && length < wanted) {
+      Result<std::size_t> got = bulletin.read(buffer.data() + length, wanted - length);
       if (!got.ok()) return got.status();
-      text.resize(had + got.value());
+      const std::size_t had = length;
+      length += got.value();
       ended = got.value() == 0;
       // Nothing after a Ctrl-Z is read.
-      if (const std::size_t ctrl_z = text.find('\x1a', had); ctrl_z != std::string::npos) {
-        text.resize(ctrl_z + 1);
+      if (const void* ctrl_z = std::memchr(buffer.data() + had, '\x1a', length - had)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer.data()) + 1;
         ended = true;
       }
     }
+    std::string_view text(buffer.data(), length);
     if (!ended) {
       const std::size_t end = block_end(text);
       if (end == 0) {
@@ -844,9 +846,10 @@ Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::strin
         page.finish();
         return Status();
       }
-      ahead.assign(text, end);
-      text.resize(end);
+      ahead.assign(text.substr(end));
+      text = text.substr(0, end);
     }
+    block->text = text;
     Block& started = *block;
     started.made = workers.run(
         [&started, state, &today] { make_block(started, state, ArticleAnchors(), today); });
