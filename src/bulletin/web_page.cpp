@@ -663,11 +663,11 @@ void WebPageWriter::drain() {
 
 namespace {
 
-// Only a chunk holding one of these can open an article; the runs of lines
-// between go to the page as they lie.
 // A block's writer hands on to the block's own markup: a small buffer does.
 constexpr std::size_t kBlockHandOn = std::size_t{8} << 10;
 
+// Only a chunk holding one of these can open an article; the runs of lines
+// between go to the page as they lie.
 constexpr std::array<char, 2> kWatched = {kMarker.front(), kMorePromptCode.front()};
 
 // Gives the page the lines that `reader` reads, opening an element for
@@ -701,9 +701,9 @@ Status write_lines(ChunkReader& reader, const LocalTime& today, WebPageWriter& p
 // A block of whole lines of a bulletin, and the markup made of it. Kept
 // from block to block, so that their buffers are not allocated anew.
 struct Block {
-  std::string buffer;      // holds a block's bytes and more: never made smaller
-  std::string_view text;   // the block's bytes, in buffer
-  PageState start;  // what the markup was made from
+  std::string buffer;     // holds a block's bytes and more: never made smaller
+  std::string_view text;  // the block's bytes, in buffer
+  PageState start;        // what the markup was made from
   std::string markup;
   PageState end;
   ArticleAnchors anchors;  // as they stand after the block
@@ -761,6 +761,123 @@ std::size_t block_end(std::string_view text) {
   return last_lf + 1;
 }
 
+// Writes the lines of a bulletin after the page's head, in blocks made on
+// worker threads (see PageWork), then the page's end.
+class BlockedPage {
+ public:
+  BlockedPage(ReadableFile& bulletin, const LocalTime& today, const TextSink& sink,
+              const PageWork& work)
+      : bulletin_(bulletin), today_(today), sink_(sink), work_(work), workers_(work.workers) {}
+
+  Status write() {
+    for (bool ended = false; !ended;) {
+      std::unique_ptr<Block> block = spare_block();
+      Result<bool> read = read_block(*block);
+      if (!read.ok()) return read.status();
+      ended = read.value();
+      if (!ended && block->text.empty()) {
+        // A line longer than a block: the rest is made here, in order.
+        while (!pending_.empty()) hand_on_oldest();
+        ContinuedFile rest(ahead_, bulletin_);
+        return write_rest(rest);
+      }
+      Block& started = *block;
+      const PageState guess = state_;
+      started.made = workers_.run(
+          [&started, guess, this] { make_block(started, guess, ArticleAnchors(), today_); });
+      pending_.push_back(std::move(block));
+      // The first block is made from the state the page starts in, and the
+      // state it leaves is the best guess for the next ones: it is handed
+      // on before any other is started.
+      const std::size_t under_way = handed_on_ ? static_cast<std::size_t>(work_.workers) : 0;
+      while (pending_.size() > under_way) hand_on_oldest();
+      handed_on_ = true;
+    }
+    while (!pending_.empty()) hand_on_oldest();
+    WebPageWriter tail(sink_, state_);
+    tail.finish();
+    return Status();
+  }
+
+  // Writes the lines that `rest` reads, and the page's end, on this thread.
+  Status write_rest(ReadableFile& rest) {
+    WebPageWriter page(sink_, state_);
+    ChunkReader reader(rest, std::string_view(kWatched.data(), kWatched.size()));
+    if (Status read = write_lines(reader, today_, page, anchors_); !read.ok()) return read;
+    page.finish();
+    return Status();
+  }
+
+ private:
+  std::unique_ptr<Block> spare_block() {
+    if (spare_.empty()) return std::make_unique<Block>();
+    std::unique_ptr<Block> block = std::move(spare_.back());
+    spare_.pop_back();
+    return block;
+  }
+
+  // Reads the next block: the bytes left over from the last one, and more,
+  // up to the last line end (before a bar line where it can) of a block's
+  // size. Gives whether the bulletin ends with it, at its end or a Ctrl-Z.
+  // A block without a line end is empty, and all that was read is left
+  // over.
+  Result<bool> read_block(Block& block) {
+    const std::size_t wanted = work_.block_size;
+    std::string& buffer = block.buffer;
+    if (buffer.size() < wanted) buffer.resize(wanted);
+    std::size_t length = ahead_.copy(buffer.data(), ahead_.size());
+    bool ended = false;
+    while (!ended && length < wanted) {
+      Result<std::size_t> got = bulletin_.read(buffer.data() + length, wanted - length);
+      if (!got.ok()) return got.status();
+      const std::size_t had = length;
+      length += got.value();
+      ended = got.value() == 0;
+      // Nothing after a Ctrl-Z is read.
+      if (const void* ctrl_z = std::memchr(buffer.data() + had, '\x1a', length - had)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer.data()) + 1;
+        ended = true;
+      }
+    }
+    const std::string_view text(buffer.data(), length);
+    const std::size_t end = ended ? length : block_end(text);
+    block.text = text.substr(0, end);
+    ahead_.assign(text.substr(end));
+    return ended;
+  }
+
+  // Hands on the oldest block, made again where it met another state than
+  // it was made from, or followed an article of the same anchor.
+  void hand_on_oldest() {
+    std::unique_ptr<Block> block = std::move(pending_.front());
+    pending_.pop_front();
+    block->made.get();
+    if (block->start != state_ || (!block->first.empty() && block->first == anchors_.last())) {
+      make_block(*block, state_, anchors_, today_);
+    }
+    // In pieces no larger than the writer's own.
+    for (std::size_t at = 0; at < block->markup.size(); at += kHandOn) {
+      sink_(std::string_view(block->markup).substr(at, kHandOn));
+    }
+    state_ = block->end;
+    if (!block->first.empty()) std::swap(anchors_, block->anchors);
+    spare_.push_back(std::move(block));
+  }
+
+  ReadableFile& bulletin_;
+  const LocalTime& today_;
+  const TextSink& sink_;
+  PageWork work_;
+  PageState state_;         // where the page stands after the blocks handed on
+  ArticleAnchors anchors_;  // as they stand there
+  std::string ahead_;       // read past the end of the last block
+  bool handed_on_ = false;
+  std::deque<std::unique_ptr<Block>> pending_;  // being made, oldest first
+  std::vector<std::unique_ptr<Block>> spare_;
+  // Ends before the blocks: no block being made is freed under it.
+  Workers workers_;
+};
+
 }  // namespace
 
 PageWork default_page_work() {
@@ -772,99 +889,12 @@ PageWork default_page_work() {
 
 Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::string_view title,
                       const TextSink& sink, const PageWork& work) {
-  const std::string_view watched(kWatched.data(), kWatched.size());
-  ArticleAnchors anchors;
-  if (work.workers <= 0 || work.block_size == 0) {
-    WebPageWriter page(title, sink);
-    ChunkReader reader(bulletin, watched);
-    if (Status read = write_lines(reader, today, page, anchors); !read.ok()) return read;
-    page.finish();
-    return Status();
-  }
   {
     WebPageWriter head(title, sink);
     head.flush();
   }
-  std::deque<std::unique_ptr<Block>> pending;  // being made, in order
-  std::vector<std::unique_ptr<Block>> spare;
-  // Ends before the blocks: a block being made is not freed under it.
-  Workers workers(work.workers);
-  PageState state;
-  // Hands on the oldest block, made again where it met another state
-  // than it was made from, or followed an article of the same anchor.
-  const auto hand_on_oldest = [&] {
-    std::unique_ptr<Block> block = std::move(pending.front());
-    pending.pop_front();
-    block->made.get();
-    if (block->start != state || (!block->first.empty() && block->first == anchors.last())) {
-      make_block(*block, state, anchors, today);
-    }
-    // In pieces no larger than the writer's own.
-    for (std::size_t at = 0; at < block->markup.size(); at += kHandOn) {
-      sink(std::string_view(block->markup).substr(at, kHandOn));
-    }
-    state = block->end;
-    if (!block->first.empty()) std::swap(anchors, block->anchors);
-    spare.push_back(std::move(block));
-  };
-  std::string ahead;  // bytes read past the end of the last block
-  bool handed_on = false;
-  for (bool ended = false; !ended;) {
-    std::unique_ptr<Block> block;
-    if (spare.empty()) {
-      block = std::make_unique<Block>();
-    } else {
-      block = std::move(spare.back());
-      spare.pop_back();
-    }
-    const std::size_t wanted = work.block_size;
-    std::string& buffer = block->buffer;
-    if (buffer.size() < wanted) buffer.resize(wanted);
-    std::size_t length = ahead.copy(buffer.data(), ahead.size());
-    while (!ended && length < wanted) {
-      Result<std::size_t> got = bulletin.read(buffer.data() + length, wanted - length);
-      if (!got.ok()) return got.status();
-      const std::size_t had = length;
-      length += got.value();
-      ended = got.value() == 0;
-      // Nothing after a Ctrl-Z is read.
-      if (const void* ctrl_z = std::memchr(buffer.data() + had, '\x1a', length - had)) {
-        length = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer.data()) + 1;
-        ended = true;
-      }
-    }
-    std::string_view text(buffer.data(), length);
-    if (!ended) {
-      const std::size_t end = block_end(text);
-      if (end == 0) {
-        // A line longer than a block: the rest is made here, in order.
-        while (!pending.empty()) hand_on_oldest();
-        WebPageWriter page(sink, state);
-        ContinuedFile rest(text, bulletin);
-        ChunkReader reader(rest, watched);
-        if (Status read = write_lines(reader, today, page, anchors); !read.ok()) return read;
-        page.finish();
-        return Status();
-      }
-      ahead.assign(text.substr(end));
-      text = text.substr(0, end);
-    }
-    block->text = text;
-    Block& started = *block;
-    started.made = workers.run(
-        [&started, state, &today] { make_block(started, state, ArticleAnchors(), today); });
-    pending.push_back(std::move(block));
-    // The first block is made from the state the page starts in, and the
-    // state it leaves is the best guess for the next ones: it is handed on
-    // before any other is started.
-    const std::size_t under_way = handed_on ? static_cast<std::size_t>(work.workers) : 0;
-    while (pending.size() > under_way) hand_on_oldest();
-    handed_on = true;
-  }
-  while (!pending.empty()) hand_on_oldest();
-  WebPageWriter tail(sink, state);
-  tail.finish();
-  return Status();
+  BlockedPage page(bulletin, today, sink, work);
+  return work.workers > 0 && work.block_size > 0 ? page.write() : page.write_rest(bulletin);
 }
 
 }  // namespace kovran
