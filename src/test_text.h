@@ -74,8 +74,11 @@ inline std::string without_sequences(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
-// The colours of the sample configuration (bar 14 on 4, headline 15 on 4,
-// posting date 11 on 4, article 7 on 0), as the ANSI bulletin writes them.
+// The colours of the sample configuration: bar 14 on 4, headline 15 on 4,
+// posting date 11 on 4, article 7 on 0, as KOVRAN.CFG numbers them, and
+// as the ANSI bulletin writes them.
+
+inline const std::vector<int> kSampleColorNumbers = {14, 4, 15, 4, 11, 4, 7, 0};
 
 inline const std::string kBarColors = "\x1b[1;36;44m";
 inline const std::string kHeadlineColors = "\x1b[1;37;44m";

@@ -349,14 +349,20 @@ std::string BoardSetup::config_file() const {
   return dos_lines(lines);
 }
 
+void use_sample_colors(BoardSetup& setup) {
+  setup.color_numbers = kSampleColorNumbers;
+  const ColorSequences sample = sample_colors();
+  setup.colors = {sample.bar_colors, sample.headline_colors, sample.datetime_colors,
+                  sample.article_colors};
+}
+
 BoardSetup all_on() {
   BoardSetup setup;
   setup.extra_info = true;
   setup.clear_screen = true;
   setup.more_prompt = true;
-  setup.color_numbers = {14, 4, 15, 4, 11, 4, 7, 0};
+  use_sample_colors(setup);
   setup.bar_type = 1;
-  setup.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
   setup.bar = single_line_bar();
   setup.extra_lines = {"Welcome to the board.", "Be kind to the sysop."};
   return setup;

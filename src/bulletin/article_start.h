@@ -28,8 +28,9 @@ struct DatedMarker {
 // short of its line end starts none. Whatever stands before the stamp
 // (a headline may quote one) is not examined, and the stamp must carry a
 // real date. Every other line, a body line that quotes a stamp included,
-// belongs to the article above it. The expiry pass and the article index
-// both decide here, so that they always find the same articles.
+// belongs to the article above it. The expiry pass, the article index and
+// the look for an article posted before all decide here, so that they
+// always find the same articles.
 std::optional<DatedMarker> article_start(std::string_view text, bool line_end, Kind kind,
                                          const LocalTime& today);
 

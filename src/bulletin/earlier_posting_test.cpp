@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bulletin/layout.h"
 #include "platform/memory_env.h"
 #include "test.h"
 
@@ -61,6 +62,40 @@ TEST(EarlierPosting, FindsTheSameHeadlineAndBodyWhateverTheStamp) {
   for (const auto& c : cases) {
     EXPECT_EQ(found_in(c.bulletin), c.found) << c.name;
   }
+}
+
+// The articles are the ones the carry-over finds: a line opens one only as
+// a bar line ends, with a real date, and in the chunks the carry-over
+// reads; a line with the more-prompt code is dropped.
+TEST(EarlierPosting, FindsTheArticlesTheCarryOverFinds) {
+  const std::string same = bar_of("12/20/26 at 10:00") + "One\r\nTwo\r\n\r\n";
+  const std::string other = bar_of("12/19/26 at 09:00") + "One\r\nThree\r\n\r\n";
+  const std::string more = "\x05\x10\r\n";
+  const struct {
+    const char* name;
+    std::string bulletin;
+    std::string found;
+  } cases[] = {
+      {"a body line that quotes a stamp goes on the body",
+       kHeader + same + "POSTED: 12/01/26 at 08:00\r\n\r\n" + other, "<none>"},
+      {"a bar line whose date is no day opens no article",
+       kHeader + other + bar_of("13/45/26 at 10:00") + "One\r\nTwo\r\n\r\n", "<none>"},
+      {"a line after the more prompt goes on the body", kHeader + same + more + "Four\r\n",
+       "<none>"},
+      {"a line with the more-prompt code inside the body is dropped",
+       kHeader + bar_of("12/20/26 at 10:00") + "One\r\n\x05\x10\r\nTwo\r\n\r\n" + other,
+       "12/20/26 at 10:00"},
+      {"a bar line after a whole chunk on its line opens one",
+       kHeader + std::string(kTextChunk, 'x') + same, "12/20/26 at 10:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(found_in(c.bulletin), c.found) << c.name;
+  }
+  // The carry-over gives a last line without its line end one.
+  EXPECT_EQ(found_in(kHeader + bar_of("12/20/26 at 10:00") + "One\r\nTwo", kBar + "\n\nOne\nTwo\n"),
+            "12/20/26 at 10:00");
+  EXPECT_EQ(found_in(kHeader + bar_of("12/20/26 at 10:00") + "One\r\nTw", kBar + "\n\nOne\nTwo\n"),
+            "<none>");
 }
 
 TEST(EarlierPosting, SeesWhatAReaderReads) {
