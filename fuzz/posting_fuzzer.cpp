@@ -69,14 +69,8 @@ std::string articles_of(const std::string& bulletin, bool ansi) {
 
 // The console without its warning lines.
 std::string without_warnings(std::string_view console) {
-  std::string kept;
-  for (std::size_t start = 0; start < console.size();) {
-    const std::size_t end = std::min(console.find('\n', start), console.size() - 1) + 1;
-    const std::string_view line = console.substr(start, end - start);
-    if (!starts_with(line, "Warning: ")) kept += line;
-    start = end;
-  }
-  return kept;
+  return without_lines(console,
+                       [](std::string_view line) { return starts_with(line, "Warning: "); });
 }
 
 }  // namespace
