@@ -364,6 +364,13 @@ void MemoryFileSystem::replace_with_file(const std::string& path, std::string co
   set_owner(key, owner, owner);
 }
 
+void MemoryFileSystem::add_second_name(const std::string& path, const std::string& existing) {
+  auto it = names_.find(normal(existing));
+  if (it == names_.end()) return;
+  names_[normal(path)] = it->second;
+  durable_names_[normal(path)] = it->second;
+}
+
 std::string MemoryFileSystem::follow(std::string key) const {
   for (int hops = 0; hops < 40; ++hops) {
     auto it = names_.find(key);
@@ -414,8 +421,18 @@ void MemoryFileSystem::fail_from(long k, bool persistent) {
   persistent_ = persistent;
 }
 
+void MemoryFileSystem::before_operation(long k, std::function<void()> action) {
+  act_at_ = k;
+  action_ = std::move(action);
+}
+
 bool MemoryFileSystem::operation_fails() {
   ++operations_;
+  if (operations_ == act_at_ && action_) {
+    const std::function<void()> action = std::move(action_);
+    action_ = nullptr;
+    action();
+  }
   const bool fails =
       fail_at_ > 0 && (operations_ == fail_at_ || (persistent_ && operations_ > fail_at_));
   failed_ = failed_ || fails;

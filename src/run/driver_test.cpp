@@ -627,6 +627,52 @@ TEST(RunDriver, PathGuardRefusesOnlyAClashThatLastsUnderTheLocks) {
   }
 }
 
+// Someone who may write where the article lies swaps it, at each moment of
+// the run in turn, for a second name of the ASCII bulletin. The guard
+// judges the very file that is read: the run refuses it and changes
+// nothing, or posts the article it was given.
+TEST(RunDriver, PathGuardJudgesTheArticleThatIsRead) {
+  const std::string refusal =
+      "File Error: bulletin path NEWS.ASC names another file of this run!\n";
+  const auto set_up = [](Driver& d) {
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.files.add_file("ARTICLE.TXT", "Board news\r\nThe board moves.\r\n");
+    d.add_previous_bulletins();
+  };
+  Driver undisturbed;
+  set_up(undisturbed);
+  ASSERT_EQ(undisturbed.run({"ARTICLE.TXT"}), kExitSuccess) << undisturbed.console.output;
+  int refused = 0;
+  for (long k = 1; k <= undisturbed.files.operation_count(); ++k) {
+    SCOPED_TRACE("swapped before operation " + std::to_string(k));
+    Driver d;
+    set_up(d);
+    const std::optional<std::string> ascii = d.files.content("NEWS.ASC");
+    const std::optional<std::string> ansi = d.files.content("NEWS.ANS");
+    d.files.before_operation(k, [&] { d.files.add_second_name("ARTICLE.TXT", "NEWS.ASC"); });
+
+    const int exit_status = d.run({"ARTICLE.TXT"});
+
+    const std::string& out = d.console.output;
+    if (out.find(refusal) != std::string::npos) {
+      ++refused;
+      EXPECT_EQ(exit_status, kExitFailure);
+      EXPECT_EQ(d.files.content("NEWS.ASC"), ascii);
+      EXPECT_EQ(d.files.content("NEWS.ANS"), ansi);
+      continue;
+    }
+    EXPECT_EQ(exit_status, kExitSuccess) << out;
+    const std::string posted = d.files.content("NEWS.ASC").value_or("");
+    EXPECT_NE(posted.find("The board moves."), std::string::npos) << posted;
+    // Carried over once, and not posted again inside the article.
+    const std::size_t first = posted.find("Recent in detail.");
+    EXPECT_NE(first, std::string::npos) << posted;
+    EXPECT_EQ(posted.find("Recent in detail.", first + 1), std::string::npos) << posted;
+  }
+  // The swap came before the article was opened, and was seen.
+  EXPECT_GT(refused, 0);
+}
+
 class ExtraInformation : public ::testing::Test {
  protected:
   void run_with(const std::string& xtrainfo) {
