@@ -17,6 +17,12 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin_at(const Place& place,
   if (!info.value().is_regular) return file_error("read", path);
   Result<std::unique_ptr<ReadableFile>> file = place.folder->open_for_reading(place.name);
   if (!file.ok()) return file_error("read", path, file.status());
+  // What was opened is judged too: someone who may write in the folder can
+  // have put a pipe, whose reading would wait for ever, under the name
+  // since the look.
+  Result<FileInfo> opened = file.value()->info();
+  if (!opened.ok()) return file_error("read", path, opened.status());
+  if (!opened.value().is_regular) return file_error("read", path);
   return file;
 }
 
