@@ -89,6 +89,14 @@ class MemoryReadable : public ReadableFile {
 
   const MemoryFileSystem::Node& node() const { return *node_; }
 
+  Result<std::unique_ptr<ReadableFile>> read_again() override {
+    if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("dup");
+    if (node_->type != FileType::regular) {
+      return Status::error("no second reader", "Illegal seek");
+    }
+    return std::unique_ptr<ReadableFile>(std::make_unique<MemoryReadable>(fs_, node_, data_));
+  }
+
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("read");
     const std::size_t n = std::min(size, data_->size() - std::min(position_, data_->size()));

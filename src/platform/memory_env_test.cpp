@@ -69,6 +69,9 @@ TEST(MemoryFileSystem, AnotherProcessActsJustBeforeTheOperationAsked) {
   ASSERT_OK(got);
   EXPECT_EQ(std::string(buffer, got.value()), "old");
   EXPECT_EQ(files.content("A"), "other");
+  // Standard input, a pipe, cannot be read a second time.
+  files.set_standard_input("piped");
+  EXPECT_FALSE(files.open_standard_input().value()->read_again().ok());
 }
 
 TEST(MemoryFileSystem, AFailingAppendWritesHalfOfItsBytes) {

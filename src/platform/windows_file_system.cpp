@@ -201,6 +201,18 @@ class WindowsReadableFile : public ReadableFile {
 
   Result<FileInfo> info() override { return info_of(handle_.get(), path_); }
 
+  Result<std::unique_ptr<ReadableFile>> read_again() override {
+    if (GetFileType(handle_.get()) != FILE_TYPE_DISK) {
+      SetLastError(ERROR_SEEK);
+      return last_error("read", path_);
+    }
+    // The same file opened anew through this handle, not its name: a
+    // position of its own.
+    HANDLE again = ReOpenFile(handle_.get(), GENERIC_READ, kShareAll, 0);
+    if (again == INVALID_HANDLE_VALUE) return last_error("read", path_);
+    return std::unique_ptr<ReadableFile>(std::make_unique<WindowsReadableFile>(again, path_));
+  }
+
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     DWORD got = 0;
     const DWORD step = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));

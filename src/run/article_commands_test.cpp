@@ -217,7 +217,7 @@ TEST(FindRemoval, NamesTheArticleByItsNumberInTheNewspaper) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OpenedPair pair(c.ascii, c.ansi);
-    Result<Removal> removal = find_removal(pair.files, pair.paper, c.number, kToday);
+    Result<Removal> removal = find_removal(pair.paper, c.number, kToday);
     if (c.headline.back() == '\n') {
       ASSERT_FALSE(removal.ok());
       EXPECT_EQ(removal.status().message(), c.headline);
@@ -239,7 +239,7 @@ TEST(FindRemoval, TakesNoNumberWhileABulletinCouldNotBeOpened) {
     Bulletin& there = unreadable == Kind::ascii ? pair.paper.ascii : pair.paper.ansi;
     there.old.reset();
     there.publishable = false;  // there, but it could not be read
-    const Result<Removal> removal = find_removal(pair.files, pair.paper, 1, kToday);
+    const Result<Removal> removal = find_removal(pair.paper, 1, kToday);
     ASSERT_FALSE(removal.ok());
     EXPECT_EQ(removal.status().message(), "Nothing was removed: " + there.pathname +
                                               " cannot be read, so the articles cannot be "

@@ -180,14 +180,13 @@ bool open_twins(RunState& run) {
       }
       continue;
     }
-    Result<std::unique_ptr<ReadableFile>> again = open_bulletin_at(twin.place, twin.pathname);
+    // Through the run's own open file: its name may lead elsewhere by now.
+    Result<std::unique_ptr<ReadableFile>> again = twin.old->read_again();
     if (!again.ok()) {
       // Published without the twin's articles, it would never get them back.
       bulletin.publishable = false;
       opened = false;
-      run.console.alert(console_text(again.status().is_not_found()
-                                         ? file_error("read", twin.pathname, again.status())
-                                         : again.status()));
+      run.console.alert(console_text(file_error("read", twin.pathname, again.status())));
       continue;
     }
     bulletin.rebuild_from = std::move(again.value());
@@ -292,7 +291,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   // that names none changes nothing.
   std::optional<Removal> removal;
   if (options.command == Options::Command::remove) {
-    Result<Removal> found = find_removal(run.files, paper, options.remove_number, run.stamp.today);
+    Result<Removal> found = find_removal(paper, options.remove_number, run.stamp.today);
     if (!found.ok()) return stop(found.status());
     removal = std::move(found.value());
   }
