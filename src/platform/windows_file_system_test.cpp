@@ -154,8 +154,9 @@ TEST_F(WindowsFileSystemTest, ReadsAnOpenFileAgain) {
   ASSERT_OK(file);
   char head[4];
   ASSERT_EQ(file.value()->read(head, sizeof head).value(), 4u);
-  write_file(path("NEW.ASC"), CreateMode::truncate, "another");
-  ASSERT_OK(fs.rename(path("NEW.ASC"), path("NEWS.ASC")));
+  // Moved away, and the name given another file.
+  ASSERT_OK(fs.rename(path("NEWS.ASC"), path("GONE.ASC")));
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "another");
   Result<std::unique_ptr<ReadableFile>> again = file.value()->read_again();
   ASSERT_OK(again);
   EXPECT_EQ(testing::read_in_pieces(*again.value(), 5), "old bulletin\r\n");
