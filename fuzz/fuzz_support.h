@@ -109,33 +109,34 @@ inline std::string progress_line(std::string_view text) {
   return std::string(" \xFE ") + std::string(text);
 }
 
-// A run's console without the reports of deleted articles: what a run on
-// the same day over that run's bulletins must print again.
-inline std::string without_deletions(std::string_view console) {
+// `console` without the lines for which `drop` holds.
+template <typename Drop>
+std::string without_lines(std::string_view console, Drop drop) {
   std::string kept;
   for (std::size_t start = 0; start < console.size();) {
     const std::size_t end = std::min(console.find('\n', start), console.size() - 1) + 1;
     const std::string_view line = console.substr(start, end - start);
-    if (!ends_with(line, " Article deleted.\n")) kept += line;
+    if (!drop(line)) kept += line;
     start = end;
   }
   return kept;
 }
 
+// A run's console without the reports of deleted articles: what a run on
+// the same day over that run's bulletins must print again.
+inline std::string without_deletions(std::string_view console) {
+  return without_lines(
+      console, [](std::string_view line) { return ends_with(line, " Article deleted.\n"); });
+}
+
 // The console without the notes of a lost bulletin: a run that found only
 // one previous bulletin says so, and the next run finds both.
 inline std::string without_fresh_starts(std::string_view console) {
-  std::string kept;
-  for (std::size_t start = 0; start < console.size();) {
-    const std::size_t end = std::min(console.find('\n', start), console.size() - 1) + 1;
-    const std::string_view line = console.substr(start, end - start);
-    const bool lost = line.find("No previous ") != std::string_view::npos &&
-                      (line.find(" bulletin: rebuilt from the ") != std::string_view::npos ||
-                       line.find(" bulletin: not written while the ") != std::string_view::npos);
-    if (!lost) kept += line;
-    start = end;
-  }
-  return kept;
+  return without_lines(console, [](std::string_view line) {
+    return line.find("No previous ") != std::string_view::npos &&
+           (line.find(" bulletin: rebuilt from the ") != std::string_view::npos ||
+            line.find(" bulletin: not written while the ") != std::string_view::npos);
+  });
 }
 
 inline std::string completion_message() { return "\n" + progress_line("Process Complete!\n"); }

@@ -13,7 +13,6 @@
 namespace kovran::fuzz {
 namespace {
 
-using testing::sequence_at;
 using testing::without_sequences;
 
 constexpr std::string_view kHeader =
@@ -42,20 +41,12 @@ std::string bar_line(bool ansi, std::string headline, bool plain_headline = fals
   while ((!ansi || plain_headline) && without_sequences(headline) != headline) {
     headline = without_more_prompt_codes(without_sequences(headline));
   }
-  std::size_t cut = 0;
-  std::size_t visible = 0;
-  while (cut < headline.size() && visible < 45) {
-    const std::size_t length = sequence_at(headline, cut);
-    visible += length == 0 ? 1 : 0;
-    cut += length == 0 ? 1 : length;
-  }
-  const bool fits = without_sequences(std::string_view(headline).substr(cut)).empty();
-  const std::string shown = fits ? headline : headline.substr(0, cut);
+  const auto [shown, visible] = testing::shown_headline(headline);
   const auto colored = [&](std::string_view colors) {
     return ansi ? std::string(colors) : std::string();
   };
-  const std::string line = colored(kBarColors) + "\xCD\xCD\xB9" + colored(kHeadlineColors) +
-                           std::string(shown) + colored(kBarColors) + "\xCC" +
+  const std::string line = colored(kBarColors) + "\xCD\xCD\xB9" + colored(kHeadlineColors) + shown +
+                           colored(kBarColors) + "\xCC" +
                            std::string(std::min<std::size_t>(46 - visible, 45), '\xCD') + "\xB9" +
                            colored(kDatetimeColors) + std::string(kStamp) + colored(kBarColors) +
                            "\xCC\xCD\xCD";
@@ -78,14 +69,8 @@ std::string articles_of(const std::string& bulletin, bool ansi) {
 
 // The console without its warning lines.
 std::string without_warnings(std::string_view console) {
-  std::string kept;
-  for (std::size_t start = 0; start < console.size();) {
-    const std::size_t end = std::min(console.find('\n', start), console.size() - 1) + 1;
-    const std::string_view line = console.substr(start, end - start);
-    if (!starts_with(line, "Warning: ")) kept += line;
-    start = end;
-  }
-  return kept;
+  return without_lines(console,
+                       [](std::string_view line) { return starts_with(line, "Warning: "); });
 }
 
 }  // namespace

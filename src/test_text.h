@@ -73,9 +73,33 @@ inline std::string without_sequences(std::string_view text) {
   return plain;
 }
 
+// What a bar line shows of a headline as posting keeps it: up to where it
+// shows 45 characters, the colour sequences among them counting for
+// nothing, or all of it where only sequences follow; and how many
+// characters that shows.
+struct ShownHeadline {
+  std::string text;
+  std::size_t visible = 0;
+};
+
+inline ShownHeadline shown_headline(const std::string& headline) {
+  std::size_t cut = 0;
+  std::size_t visible = 0;
+  while (cut < headline.size() && visible < 45) {
+    const std::size_t length = sequence_at(headline, cut);
+    visible += length == 0 ? 1 : 0;
+    cut += length == 0 ? 1 : length;
+  }
+  const bool fits = without_sequences(std::string_view(headline).substr(cut)).empty();
+  return {fits ? headline : headline.substr(0, cut), visible};
+}
+
 // ---------------------------------------------------------------------------
-// The colours of the sample configuration (bar 14 on 4, headline 15 on 4,
-// posting date 11 on 4, article 7 on 0), as the ANSI bulletin writes them.
+// The colours of the sample configuration: bar 14 on 4, headline 15 on 4,
+// posting date 11 on 4, article 7 on 0, as KOVRAN.CFG numbers them, and
+// as the ANSI bulletin writes them.
+
+inline const std::vector<int> kSampleColorNumbers = {14, 4, 15, 4, 11, 4, 7, 0};
 
 inline const std::string kBarColors = "\x1b[1;36;44m";
 inline const std::string kHeadlineColors = "\x1b[1;37;44m";

@@ -24,49 +24,47 @@ const std::string kControlBytes =
     "Warning: the headline holds a tab or another control character; callers' screens may show "
     "the bar wider or broken.\n";
 
+// The board with `article_bytes` as the article file, and previous
+// bulletins holding one kept article.
+std::function<void(const ScratchDir&)> over_kept_article(
+    const std::function<std::string()>& article_bytes) {
+  return [article_bytes](const ScratchDir& dir) {
+    dir.write("KOVRAN.CFG", board().config_file());
+    dir.write("ARTICLE.TXT", article_bytes());
+    write_previous(dir, kept_article);
+  };
+}
+
 // A posting run of `article_bytes` over previous bulletins holding one kept
 // article: the new article on top, the kept one below it.
 Row posting_row(const std::string& name, const std::function<std::string()>& article_bytes,
                 const std::string& warnings = "") {
-  return {name,
-          {"ARTICLE.TXT"},
-          [article_bytes](const ScratchDir& dir) {
-            dir.write("KOVRAN.CFG", board().config_file());
-            dir.write("ARTICLE.TXT", article_bytes());
-            write_previous(dir, kept_article);
-          },
-          [article_bytes, warnings] {
-            const std::string raw = article_bytes();
-            Outcome want;
-            want.console = opening() + progress_line(kPosting) + warnings +
-                           kept_line(Flavour::ascii) + kept_line(Flavour::ansi) +
-                           progress_line(kCopying) + completion();
-            want.files =
-                files_with([&raw](Flavour kind) { return posted(kind, raw) + kept_article(kind); });
-            want.files["ARTICLE.TXT"] = raw;
-            return want;
-          }};
+  auto outcome = [article_bytes, warnings] {
+    const std::string raw = article_bytes();
+    Outcome want;
+    want.console = opening() + progress_line(kPosting) + warnings + kept_line(Flavour::ascii) +
+                   kept_line(Flavour::ansi) + progress_line(kCopying) + completion();
+    want.files =
+        files_with([&raw](Flavour kind) { return posted(kind, raw) + kept_article(kind); });
+    want.files["ARTICLE.TXT"] = raw;
+    return want;
+  };
+  return {name, {"ARTICLE.TXT"}, over_kept_article(article_bytes), outcome};
 }
 
 // A posting run whose article is too long: refused before anything is
 // written, with the previous bulletins as they were.
 Row refused_row(const std::string& name, const std::function<std::string()>& article_bytes) {
-  return {name,
-          {"ARTICLE.TXT"},
-          [article_bytes](const ScratchDir& dir) {
-            dir.write("KOVRAN.CFG", board().config_file());
-            dir.write("ARTICLE.TXT", article_bytes());
-            write_previous(dir, kept_article);
-          },
-          [article_bytes] {
-            Outcome want;
-            want.exit_status = 1;
-            want.console = opening() + open_error("ARTICLE.TXT") +
-                           reason_line("larger than 1 MiB") + completion();
-            want.files = files_with(kept_article);
-            want.files["ARTICLE.TXT"] = article_bytes();
-            return want;
-          }};
+  auto outcome = [article_bytes] {
+    Outcome want;
+    want.exit_status = 1;
+    want.console =
+        opening() + open_error("ARTICLE.TXT") + reason_line("larger than 1 MiB") + completion();
+    want.files = files_with(kept_article);
+    want.files["ARTICLE.TXT"] = article_bytes();
+    return want;
+  };
+  return {name, {"ARTICLE.TXT"}, over_kept_article(article_bytes), outcome};
 }
 
 std::vector<Row> article_rows() {

@@ -29,9 +29,8 @@ const BoardSetup& board() {
     BoardSetup s;
     s.more_prompt = true;
     s.keepdays = 7;
-    s.color_numbers = {14, 4, 15, 4, 11, 4, 7, 0};
+    use_sample_colors(s);
     s.bar_type = 2;
-    s.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
     s.bar = double_line_bar();
     return s;
   }();

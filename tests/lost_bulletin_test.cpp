@@ -72,7 +72,6 @@ BoardSetup setup_with(int bar_type, const std::vector<int>& colors) {
   return setup;
 }
 
-const std::vector<int> kColors = {14, 4, 15, 4, 11, 4, 7, 0};
 const std::vector<int> kOtherColors = {10, 1, 9, 2, 13, 6, 3, 0};
 
 // A board on which every posting was made, with `colors`; `plain`: from
@@ -100,9 +99,9 @@ std::string rebuilt_line(const std::string& lost, const std::string& from) {
 // posted without them; everything else comes back byte for byte.
 TEST(LostBulletin, IsRebuiltFromItsTwinAsTheUntouchedPairWouldBeCarriedOver) {
   ScratchDir board;
-  ASSERT_NO_FATAL_FAILURE(post_all(board, kColors));
+  ASSERT_NO_FATAL_FAILURE(post_all(board, kSampleColorNumbers));
   ScratchDir plain_board;
-  ASSERT_NO_FATAL_FAILURE(post_all(plain_board, kColors, true));
+  ASSERT_NO_FATAL_FAILURE(post_all(plain_board, kSampleColorNumbers, true));
   for (const ScratchDir* dir : {&board, &plain_board}) {
     dir->write("NEWS.TXT", to_dos("Posted over a rebuilt pair\nIt goes on top of both.\n"));
   }
@@ -157,7 +156,7 @@ TEST(LostBulletin, IsRebuiltFromItsTwinAsTheUntouchedPairWouldBeCarriedOver) {
 // in the bar glyphs of each article's own style.
 TEST(LostBulletin, ARebuiltAnsiBulletinTakesTodaysColours) {
   ScratchDir board;
-  ASSERT_NO_FATAL_FAILURE(post_all(board, kColors));
+  ASSERT_NO_FATAL_FAILURE(post_all(board, kSampleColorNumbers));
   ScratchDir posted_in_other_colors;
   ASSERT_NO_FATAL_FAILURE(post_all(posted_in_other_colors, kOtherColors, true));
   ASSERT_EQ(run_kovran(posted_in_other_colors.path(), {}, {kNextRun}).exit_status, 0);
@@ -177,7 +176,7 @@ TEST(LostBulletin, ARebuiltAnsiBulletinTakesTodaysColours) {
 // missing on a posting run, so only the ANSI one was published.
 TEST(LostBulletin, ComesBackOnceItsFolderIsThere) {
   ScratchDir dir;
-  BoardSetup setup = setup_with(1, kColors);
+  BoardSetup setup = setup_with(1, kSampleColorNumbers);
   setup.ascii_path = "ascii/NEWS.ASC";
   write_setup(dir, setup);
   dir.write("ARTICLE.TXT", to_dos(kPostings[0].file));

@@ -116,6 +116,22 @@ TEST(PostedBefore, IsToldByThePostingRunAndByThePreview) {
   EXPECT_EQ(run_kovran(dir.path(), {"-q", "ARTICLE.TXT"}).output, "");
 }
 
+// An article whose body goes on past the new one's, with a line that
+// quotes a stamp, is another article: the run carries it over as one.
+TEST(PostedBefore, IsNotToldOfALongerBodyThatQuotesAStamp) {
+  ScratchDir dir;
+  write_setup(dir, all_on());
+  dir.write("ARTICLE.TXT",
+            "Board news\r\nThe file areas moved.\r\n\r\nPOSTED: 12/01/26 at 08:00\r\n");
+  ASSERT_EQ(run_kovran(dir.path(), {"-q", "ARTICLE.TXT"}).output, "");
+  dir.write("ARTICLE.TXT", "Board news\r\nThe file areas moved.\r\n");
+
+  const ProgramResult preview = run_kovran(dir.path(), {"--preview", "ARTICLE.TXT"});
+  EXPECT_EQ(preview.exit_status, 0);
+  EXPECT_EQ(preview.output.find("Warning"), std::string::npos) << preview.output;
+  EXPECT_EQ(run_kovran(dir.path(), {"-q", "ARTICLE.TXT"}).output, "");
+}
+
 TEST(Directory, RunsAsIfStartedInTheFolderGiven) {
   ScratchDir board;
   ScratchDir elsewhere;

@@ -349,14 +349,20 @@ std::string BoardSetup::config_file() const {
   return dos_lines(lines);
 }
 
+void use_sample_colors(BoardSetup& setup) {
+  setup.color_numbers = kSampleColorNumbers;
+  const ColorSequences sample = sample_colors();
+  setup.colors = {sample.bar_colors, sample.headline_colors, sample.datetime_colors,
+                  sample.article_colors};
+}
+
 BoardSetup all_on() {
   BoardSetup setup;
   setup.extra_info = true;
   setup.clear_screen = true;
   setup.more_prompt = true;
-  setup.color_numbers = {14, 4, 15, 4, 11, 4, 7, 0};
+  use_sample_colors(setup);
   setup.bar_type = 1;
-  setup.colors = {kBarColors, kHeadlineColors, kDatetimeColors, kArticleColors};
   setup.bar = single_line_bar();
   setup.extra_lines = {"Welcome to the board.", "Be kind to the sysop."};
   return setup;
@@ -399,16 +405,7 @@ std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string
   const Colors& c = setup.colors;
   const BarPieces& bar = setup.bar;
   const std::string headline = flavour == Flavour::ascii ? without_sequences(typed) : typed;
-  // The first 45 characters a screen shows, with the sequences among them.
-  std::size_t cut = 0;
-  std::size_t visible = 0;
-  while (cut < headline.size() && visible < 45) {
-    const std::size_t length = sequence_at(headline, cut);
-    visible += length == 0 ? 1 : 0;
-    cut += length == 0 ? 1 : length;
-  }
-  const std::string shown =
-      without_sequences(headline.substr(cut)).empty() ? headline : headline.substr(0, cut);
+  const auto [shown, visible] = shown_headline(headline);
   return to_dos(colored(flavour, c.bar) + bar.bar_1 + colored(flavour, c.headline) + shown +
                 colored(flavour, c.bar) + bar.bar_2 + bar.bar_3.substr(0, 46 - visible) +
                 bar.bar_4 + colored(flavour, c.datetime) + "POSTED: " + posted.date + " at " +

@@ -274,8 +274,11 @@ struct BoardSetup {
   std::string config_file() const;
 };
 
+// The sample configuration's colour numbers, and what they give.
+void use_sample_colors(BoardSetup& setup);
+
 // Clear screen, extra information and more prompt on; keeping days 3; bar
-// style 1; every element in its own colour.
+// style 1; every element in its own colour, the sample's.
 BoardSetup all_on();
 
 // "Warning: KOVRAN.CFG line N (FIELD): TEXT\n", as a run prints it.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "bulletin/age.h"
 #include "bulletin/layout.h"
@@ -96,6 +97,19 @@ std::optional<DatedMarker> article_start(std::string_view text, bool line_end, K
   const std::optional<int> age = stamp_age(text, *at, today);
   if (!age) return std::nullopt;
   return DatedMarker{*at, *age};
+}
+
+bool reads_back_as_article_start(std::string_view line) {
+  std::size_t from = 0;
+  while (line.size() + 1 - from > kTextChunk) from += kTextChunk;
+  std::string last(line.substr(from));
+  blank_more_prompt_code(last);
+  // Only whether the stamp's date is a real one counts here, not its age:
+  // the last day of this century takes every two-digit year as a run of
+  // this century does, 02/29 included.
+  const LocalTime late{2099, 12, 31, 0, 0, 0};
+  return article_start(last, true, Kind::ascii, late) ||
+         article_start(last, true, Kind::ansi, late);
 }
 
 }  // namespace kovran

@@ -28,9 +28,16 @@ struct DatedMarker {
 // short of its line end starts none. Whatever stands before the stamp
 // (a headline may quote one) is not examined, and the stamp must carry a
 // real date. Every other line, a body line that quotes a stamp included,
-// belongs to the article above it. The expiry pass and the article index
-// both decide here, so that they always find the same articles.
+// belongs to the article above it. The expiry pass, the article index and
+// the look for an article posted before all decide here, so that they
+// always find the same articles.
 std::optional<DatedMarker> article_start(std::string_view text, bool line_end, Kind kind,
                                          const LocalTime& today);
+
+// Whether `line`, written into a new bulletin outside any article (a line
+// of the extra information under the header), would start an article when
+// a later run reads either bulletin back: whether the last chunk that is
+// read of it, the one with its line end, ends as a bar line ends.
+bool reads_back_as_article_start(std::string_view line);
 
 }  // namespace kovran

@@ -3,109 +3,126 @@
 #include <algorithm>
 
 #include "bulletin/article_index.h"
+#include "bulletin/article_start.h"
 #include "bulletin/layout.h"
 
 namespace kovran {
 namespace {
 
-constexpr std::string_view kStampStart = "POSTED: ";
 constexpr std::size_t kStampLength = 17;  // "MM/DD/YY at HH:MM"
-// Enough of a line to find the marker of the article after one of ours.
-constexpr std::size_t kMarkerReach = 200;
+
+// The day that a stamp's "MM/DD/YY" at `date` in `line` shows, in this
+// century, if those places hold digits.
+std::optional<LocalTime> day_shown(std::string_view line, std::size_t date) {
+  if (line.size() < date + 8) return std::nullopt;
+  int numbers[3] = {};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char high = line[date + 3 * i];
+    const char low = line[date + 3 * i + 1];
+    if (high < '0' || high > '9' || low < '0' || low > '9') return std::nullopt;
+    numbers[i] = (high - '0') * 10 + (low - '0');
+  }
+  LocalTime day;
+  day.month = numbers[0];
+  day.day = numbers[1];
+  day.year = 2000 + numbers[2];
+  return day;
+}
 
 }  // namespace
 
-EarlierPosting::EarlierPosting(std::string_view block) {
-  std::size_t at = 0;
-  while (at < block.size()) {
-    const std::size_t end = block.find('\n', at);
-    if (end == std::string_view::npos) {
-      expected_.emplace_back(block.substr(at));
-      break;
-    }
-    expected_.emplace_back(block.substr(at, end - at));
-    at = end + 1;
-  }
-  if (expected_.empty()) {
+EarlierPosting::EarlierPosting(std::string_view block) : block_(block) {
+  const std::string_view bar = std::string_view(block_).substr(0, block_.find('\n'));
+  // The new article's stamp shows today's date, by which the carry-over
+  // tells whether an old stamp's date is a real day. The stamp leaves out
+  // the century, which matters there only to 02/29/00; this one is taken.
+  const std::size_t marker = bar.rfind(kMarker);
+  if (marker == std::string_view::npos) {
     ended_ = true;
     return;
   }
-  const std::string& bar = expected_.front();
-  const std::size_t stamp = bar.rfind(kStampStart);
-  if (stamp == std::string::npos || bar.size() < stamp + kStampStart.size() + kStampLength) {
+  stamp_at_ = marker + kMarker.size() + 1;
+  const std::optional<LocalTime> today = day_shown(bar, stamp_at_);
+  const std::optional<DatedMarker> start =
+      today ? article_start(bar, true, Kind::ascii, *today) : std::nullopt;
+  if (!start || start->at != marker || bar.size() < stamp_at_ + kStampLength) {
     ended_ = true;
     return;
   }
-  bar_before_ = bar.substr(0, stamp + kStampStart.size());
-  bar_after_ = bar.substr(stamp + kStampStart.size() + kStampLength);
-  for (const std::string& line : expected_) longest_ = std::max(longest_, line.size());
-  longest_ = std::max(longest_, kMarkerReach);
+  today_ = *today;
+  bar_size_ = bar.size();
 }
 
-bool EarlierPosting::is_bar_line(const std::string& line) const {
-  return !line_cut_ && line.size() == expected_.front().size() &&
-         line.compare(0, bar_before_.size(), bar_before_) == 0 &&
-         line.compare(line.size() - bar_after_.size(), bar_after_.size(), bar_after_) == 0;
+std::optional<std::size_t> EarlierPosting::goes_on(std::size_t at, std::string_view text,
+                                                   bool line_end) const {
+  if (block_.compare(at, text.size(), text) != 0) return std::nullopt;
+  at += text.size();
+  if (!line_end) return at;
+  if (at == block_.size() || block_[at] != '\n') return std::nullopt;
+  return at + 1;
 }
 
-void EarlierPosting::take_line(const std::string& line) {
-  std::vector<std::pair<std::size_t, std::string>> going_on;
-  for (auto& [next, stamp] : candidates_) {
-    if (next == expected_.size()) {
-      // The whole block matched; it is one article only when the next
-      // line begins another or ends the bulletin.
-      if (line.find(kMarker) != std::string::npos ||
-          line.find(kMorePromptCode) != std::string::npos) {
-        found_ = stamp;
-        return;
-      }
-    } else if (!line_cut_ && line == expected_[next]) {
-      going_on.emplace_back(next + 1, std::move(stamp));
+void EarlierPosting::take_chunk(bool line_end) {
+  // The carry-over reads a line holding the more-prompt code with the code
+  // blanked, and drops it unless it opens an article.
+  const bool has_code = chunk_.find(kMorePromptCode) != std::string::npos;
+  if (has_code) blank_more_prompt_code(chunk_);
+  if (article_start(chunk_, line_end, Kind::ascii, today_)) {
+    // The article read so far ends here.
+    if (matched_ == block_.size()) {
+      found_ = stamp_;
+      return;
     }
+    matched_.reset();
+    if (chunk_.size() == bar_size_ && chunk_.compare(0, stamp_at_, block_, 0, stamp_at_) == 0 &&
+        chunk_.compare(stamp_at_ + kStampLength, std::string::npos, block_,
+                       stamp_at_ + kStampLength, bar_size_ - stamp_at_ - kStampLength) == 0) {
+      matched_ = goes_on(bar_size_, {}, line_end);
+      stamp_ = chunk_.substr(stamp_at_, kStampLength);
+    }
+  } else if (has_code) {
+    chunk_.clear();
+    return;
+  } else if (matched_) {
+    matched_ = goes_on(*matched_, chunk_, line_end);
   }
-  candidates_ = std::move(going_on);
-  if (is_bar_line(line)) {
-    candidates_.emplace_back(1, line.substr(bar_before_.size(), kStampLength));
-  }
+  line_open_ = !line_end;
+  chunk_.clear();
 }
 
 void EarlierPosting::take(std::string_view bytes) {
-  // A line at a time, so that a big bulletin costs a search for line ends.
+  // Cut into chunks as the carry-over's reader cuts a DOS text: at each
+  // line end or after a chunk's length, CRs left out, up to a Ctrl-Z. Runs
+  // of plain bytes are copied at once.
   while (!bytes.empty() && !ended_ && !found_) {
-    const std::size_t end = bytes.find_first_of("\n\x1a");
-    const std::string_view part = bytes.substr(0, end);
-    if (!line_cut_) {
-      // Enough of it to tell a line longer than any of ours, CRs aside.
-      const std::size_t taken = std::min(part.size(), 2 * (longest_ + 1));
-      line_.append(part.substr(0, taken));
-      std::erase(line_, '\r');
-      if (line_.size() > longest_ || taken < part.size()) {
-        line_cut_ = true;
-        line_.resize(std::min(line_.size(), longest_));
-      }
+    const std::size_t room = kTextChunk - chunk_.size();
+    const std::size_t special = bytes.substr(0, room).find_first_of("\r\n\x1a");
+    if (special == std::string_view::npos) {
+      const std::size_t plain = std::min(room, bytes.size());
+      chunk_.append(bytes.substr(0, plain));
+      bytes.remove_prefix(plain);
+      if (chunk_.size() == kTextChunk) take_chunk(false);
+      continue;
     }
-    if (end == std::string_view::npos) return;
-    if (bytes[end] == '\x1a') {
+    chunk_.append(bytes.substr(0, special));
+    const char c = bytes[special];
+    bytes.remove_prefix(special + 1);
+    if (c == '\x1a') {
       finish();
-      return;
+    } else if (c == '\n') {
+      take_chunk(true);
     }
-    take_line(line_);
-    line_.clear();
-    line_cut_ = false;
-    bytes.remove_prefix(end + 1);
   }
 }
 
 void EarlierPosting::finish() {
   if (ended_ || found_) return;
-  if (!line_.empty() || line_cut_) take_line(line_);
+  if (!chunk_.empty()) take_chunk(false);
   ended_ = true;
-  if (found_) return;
-  for (const auto& [next, stamp] : candidates_) {
-    if (next == expected_.size()) {
-      found_ = stamp;
-      return;
-    }
+  if (found_ || !matched_) return;
+  // The carry-over gives a last line that lacks its line end one.
+  if (*matched_ == block_.size() || (line_open_ && goes_on(*matched_, {}, true) == block_.size())) {
+    found_ = stamp_;
   }
 }
 

@@ -1,7 +1,9 @@
 // Whether a new article was posted before: an article in the previous
 // ASCII bulletin with the same bar line but for its posting stamp and the
 // same body. Colours and bar styles change between runs; the ASCII
-// bulletin has neither colours nor anything else that changes.
+// bulletin has neither colours nor anything else that changes. The old
+// bulletin's articles are the ones the carry-over finds in it, read in the
+// same chunks and told apart by the same first lines.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace kovran {
@@ -30,17 +32,23 @@ class EarlierPosting {
   const std::optional<std::string>& found() const { return found_; }
 
  private:
-  void take_line(const std::string& line);
-  bool is_bar_line(const std::string& line) const;
+  // The chunk gathered in chunk_ has been read whole.
+  void take_chunk(bool line_end);
+  // Where in block_ the article read so far ends, if it matches the block
+  // up to there and goes on with `text` (and a line end, if `line_end`).
+  std::optional<std::size_t> goes_on(std::size_t at, std::string_view text, bool line_end) const;
 
-  std::vector<std::string> expected_;  // the block's lines; the first is the bar line
-  std::string bar_before_;             // the bar line up to its stamp
-  std::string bar_after_;              // the bar line after its stamp
-  std::size_t longest_ = 0;            // no line longer than this can be one of them
-  std::vector<std::pair<std::size_t, std::string>> candidates_;  // next line, stamp
-  std::string line_;
-  bool line_cut_ = false;  // the line was longer than any of ours
-  bool ended_ = false;     // a Ctrl-Z, or finish()
+  std::string block_;
+  std::size_t bar_size_ = 0;  // the block's bar line, without its line end
+  std::size_t stamp_at_ = 0;  // where the stamp's date stands in it
+  LocalTime today_;           // by which the carry-over tells a stamp's date real
+  std::string chunk_;         // the chunk being read, CRs left out
+  // How much of the block the article being read matches, while it does,
+  // and its stamp.
+  std::optional<std::size_t> matched_;
+  std::string stamp_;
+  bool line_open_ = false;  // the last chunk of the article had no line end
+  bool ended_ = false;      // a Ctrl-Z, or finish()
   std::optional<std::string> found_;
 };
 

@@ -25,8 +25,7 @@ class Clock {
   virtual int utc_offset(const LocalTime& local) = 0;
 };
 
-// Minutes between two broken-down times; the system clocks measure their
-// zone's offset with it.
+// Minutes between two broken-down times.
 inline long minutes_between(const std::tm& later, const std::tm& earlier) {
   namespace chrono = std::chrono;
   const auto days = [](const std::tm& t) {
@@ -38,6 +37,25 @@ inline long minutes_between(const std::tm& later, const std::tm& earlier) {
   };
   return (days(later) - days(earlier)) * 1440L + (later.tm_hour - earlier.tm_hour) * 60L +
          (later.tm_min - earlier.tm_min);
+}
+
+// Clock::utc_offset() of a system clock, from the C library's zone rules;
+// 0 when they cannot tell. `to_utc` is the system's own thread-safe
+// gmtime (POSIX and Windows name and order it differently): it breaks
+// `seconds` down into UTC, and gives whether it could.
+inline int zone_offset(const LocalTime& local,
+                       bool (*to_utc)(const std::time_t& seconds, std::tm& utc)) {
+  std::tm fields{};
+  fields.tm_year = local.year - 1900;
+  fields.tm_mon = local.month - 1;
+  fields.tm_mday = local.day;
+  fields.tm_hour = local.hour;
+  fields.tm_min = local.minute;
+  fields.tm_isdst = -1;  // the zone's rules tell whether summer time was in force
+  const std::time_t seconds = std::mktime(&fields);
+  std::tm utc{};
+  if (seconds == static_cast<std::time_t>(-1) || !to_utc(seconds, utc)) return 0;
+  return static_cast<int>(minutes_between(fields, utc));
 }
 
 }  // namespace kovran

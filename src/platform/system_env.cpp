@@ -24,17 +24,9 @@ LocalTime SystemClock::now() {
 }
 
 int SystemClock::utc_offset(const LocalTime& local) {
-  std::tm fields{};
-  fields.tm_year = local.year - 1900;
-  fields.tm_mon = local.month - 1;
-  fields.tm_mday = local.day;
-  fields.tm_hour = local.hour;
-  fields.tm_min = local.minute;
-  fields.tm_isdst = -1;  // the zone's rules tell whether summer time was in force
-  const std::time_t seconds = std::mktime(&fields);
-  std::tm utc{};
-  if (seconds == static_cast<std::time_t>(-1) || gmtime_r(&seconds, &utc) == nullptr) return 0;
-  return static_cast<int>(minutes_between(fields, utc));
+  return zone_offset(local, [](const std::time_t& seconds, std::tm& utc) {
+    return gmtime_r(&seconds, &utc) != nullptr;
+  });
 }
 
 std::string_view block_glyph(std::string_view codeset) {

@@ -26,17 +26,9 @@ LocalTime WindowsClock::now() {
 }
 
 int WindowsClock::utc_offset(const LocalTime& local) {
-  std::tm fields{};
-  fields.tm_year = local.year - 1900;
-  fields.tm_mon = local.month - 1;
-  fields.tm_mday = local.day;
-  fields.tm_hour = local.hour;
-  fields.tm_min = local.minute;
-  fields.tm_isdst = -1;  // the zone's rules tell whether summer time was in force
-  const std::time_t seconds = std::mktime(&fields);
-  std::tm utc{};
-  if (seconds == static_cast<std::time_t>(-1) || gmtime_s(&utc, &seconds) != 0) return 0;
-  return static_cast<int>(minutes_between(fields, utc));
+  return zone_offset(local, [](const std::time_t& seconds, std::tm& utc) {
+    return gmtime_s(&utc, &seconds) == 0;
+  });
 }
 
 std::string_view console_block_glyph(unsigned code_page) {

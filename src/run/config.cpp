@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "bulletin/article_start.h"
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
 #include "bulletin/layout.h"
@@ -66,6 +67,27 @@ ColorSequences color_sequences(const Settings& s) {
   return colors;
 }
 
+namespace {
+
+// A line of the extra information that ends as a bar line ends would be
+// taken for an article by the next run and carried over under the new
+// header, once more each run: a blank after it keeps it a line of the
+// header. A line ends where a chunk has its line end, and after the last
+// chunk shown, which the header block ends.
+void keep_lines_in_the_header(std::vector<std::string>& chunks) {
+  std::string line;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    std::string& chunk = chunks[i];
+    const std::size_t text_end = chunk.size() - (chunk.ends_with('\n') ? 1 : 0);
+    line.append(chunk, 0, text_end);
+    if (text_end == chunk.size() && i + 1 < chunks.size()) continue;
+    if (reads_back_as_article_start(line)) chunk.insert(text_end, 1, ' ');
+    line.clear();
+  }
+}
+
+}  // namespace
+
 Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipes) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
@@ -97,6 +119,7 @@ Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipe
     }
   }
   if (line_open) ++lines;  // the last line, without its line end
+  keep_lines_in_the_header(extra.chunks);
   if (lines > kExtraInfoChunks) {
     extra.warning = "Warning: " + name + " has " + std::to_string(lines) +
                     " lines; the bulletins show the first four, lines 5 on are not shown.\n";

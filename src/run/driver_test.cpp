@@ -784,6 +784,41 @@ TEST_F(ExtraInformation, CountsEachPieceOfALongLineAsOneOfTheFour) {
   }
 }
 
+// A line of XTRAINFO.TXT that ends as a bar line ends, in either bulletin,
+// gets a blank after it: else the next run would take it for an article
+// and carry it over under the new header, once more each run.
+TEST_F(ExtraInformation, KeepsALineThatEndsAsABarLineEndsInTheHeader) {
+  const std::string stamp_and_cap = "POSTED: 12/01/93 at 10:00\xC6\xCD\xCD";
+  const std::vector<std::string> files_of_lines[] = {
+      {"Last meeting " + stamp_and_cap,
+       "In the ANSI bulletin only POSTED: 12/02/93 at 10:00\x1b[1;33m\xC3\xC4\xC4"},
+      // In three chunks, read back in two, the second from its 160th character.
+      {std::string(172, 'x') + stamp_and_cap, "Call 555-0199"},
+  };
+  for (const std::vector<std::string>& lines : files_of_lines) {
+    SCOPED_TRACE(lines.front());
+    std::string file;
+    std::string shown;
+    for (const std::string& line : lines) {
+      file += line + "\r\n";
+      shown += line + (line.find("POSTED: ") != std::string::npos ? " \r\n" : "\r\n");
+    }
+    files = MemoryFileSystem();
+    run_with(file);
+    ASSERT_EQ(exit_status, 0) << output;
+    std::map<std::string, std::string> first;
+    for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(after_header(path).substr(0, shown.size() + 4), shown + "\r\n\r\n");
+      first[path] = *files.content(path);
+    }
+    run_with(file);
+    ASSERT_EQ(exit_status, 0) << output;
+    EXPECT_EQ(output.find("Article"), std::string::npos) << output;
+    for (const char* path : {"NEWS.ASC", "NEWS.ANS"}) EXPECT_EQ(files.content(path), first[path]);
+  }
+}
+
 // XTRAINFO.TXT in UTF-8 is converted like an article, before it is cut
 // into chunks, so that a chunk still holds 78 characters.
 TEST_F(ExtraInformation, ConvertsUtf8AndPassesCodePage437) {

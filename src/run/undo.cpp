@@ -32,9 +32,10 @@ Status swap_back(FileSystem& files, const PutBack& step, bool again) {
 }
 
 // What stands at `name` in `folder`, when it is a file or nothing.
-Result<bool> file_there(Folder& folder, const std::string& name, const std::string& path) {
+Result<std::optional<FileInfo>> file_there(Folder& folder, const std::string& name,
+                                           const std::string& path) {
   Result<FileInfo> info = folder.look(name);
-  if (info.status().is_not_found()) return false;
+  if (info.status().is_not_found()) return std::optional<FileInfo>();
   if (!info.ok()) return file_error("open", path, info.status());
   // Only what a run kept is put in place: a link that someone made there
   // is not followed into the bulletin's name.
@@ -44,21 +45,38 @@ Result<bool> file_there(Folder& folder, const std::string& name, const std::stri
   if (!info.value().is_regular) {
     return Status::error(file_error_text("open", path), not_a_file_reason(info.value().type));
   }
-  return true;
+  return std::optional<FileInfo>(info.value());
+}
+
+// A kept version that another user may have put in the bulletin's folder
+// is not put in its place, where it would stay theirs to rewrite: the rule
+// by which a run keeps no such owner for a bulletin.
+Status check_kept_owner(FileSystem& files, Folder& folder, const FileInfo& kept,
+                        const std::string& path) {
+  Result<FileInfo> holder = folder.info();
+  if (!holder.ok()) return file_error("open", path, holder.status());
+  if (owner_safe_to_keep(kept, holder.value(), files.user())) return Status();
+  return Status::error(file_error_text("open", path),
+                       "a file of another user in a folder that others can write");
 }
 
 // The kept version of `bulletin`, if it has one that can be put back.
-Result<std::optional<PutBack>> find_kept(const Bulletin& bulletin) {
+Result<std::optional<PutBack>> find_kept(FileSystem& files, const Bulletin& bulletin) {
   // A folder on the way is missing: nothing is kept there either.
   if (!bulletin.place.folder) return std::optional<PutBack>();
   Folder& folder = *bulletin.place.folder;
   const std::string old_version = old_version_name(bulletin.place.name);
-  Result<bool> kept = file_there(folder, old_version, old_version_name(bulletin.place.path));
+  const std::string old_path = old_version_name(bulletin.place.path);
+  Result<std::optional<FileInfo>> kept = file_there(folder, old_version, old_path);
   if (!kept.ok()) return kept.status();
   if (!kept.value()) return std::optional<PutBack>();
-  Result<bool> there = file_there(folder, bulletin.place.name, bulletin.pathname);
+  if (Status owned = check_kept_owner(files, folder, *kept.value(), old_path); !owned.ok()) {
+    return owned;
+  }
+  Result<std::optional<FileInfo>> there =
+      file_there(folder, bulletin.place.name, bulletin.pathname);
   if (!there.ok()) return there.status();
-  return std::optional<PutBack>(PutBack{&bulletin, old_version, there.value()});
+  return std::optional<PutBack>(PutBack{&bulletin, old_version, there.value().has_value()});
 }
 
 // " ■ Put back the kept NEWS.ASC, newest article posted 12/20/26 at 19:05."
@@ -89,7 +107,7 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
   std::vector<PutBack> steps;
   std::vector<const Bulletin*> without;
   for (const Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) {
-    Result<std::optional<PutBack>> kept = find_kept(*bulletin);
+    Result<std::optional<PutBack>> kept = find_kept(files, *bulletin);
     if (!kept.ok()) return kept.status();
     if (kept.value()) {
       steps.push_back(*kept.value());

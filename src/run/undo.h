@@ -12,7 +12,9 @@ namespace kovran {
 // beside it, each in one step that leaves it whole, and prints a line for
 // each one put back with the newest posting stamp it now shows. Call it
 // under the run's locks. Fails, changing nothing, when neither bulletin
-// has a kept version or one is not a file; when the second swap fails,
+// has a kept version, or one is not a file or may have been put there by
+// another user (one of theirs in a folder that others can write in, as a
+// run judges an old bulletin's owner); when the second swap fails,
 // the first is swapped back, so the pair stays together.
 Status undo_last_run(RunState& run, const LocalTime& today);
 

@@ -166,6 +166,48 @@ TEST(Undo, RefusesWhenThereIsNothingToPutBack) {
   }
 }
 
+// A kept version that another user could have put beside the bulletin is
+// not put in its place: the published bulletin would be theirs, to rewrite
+// at will. One of the run's own, or one that nobody else could have made,
+// is put back.
+TEST(Undo, PutsBackNoKeptVersionThatAnotherUserMayHavePlanted) {
+  constexpr std::uint32_t kMallory = 1001;
+  const struct {
+    const char* name;
+    std::uint32_t folder_mode;
+    std::uint32_t kept_owner;
+    bool put_back;
+  } cases[] = {
+      {"another user's, in a folder that every user may write in", 01777, kMallory, false},
+      {"another user's, in a folder that its group may write in", 0775, kMallory, false},
+      {"the run's own, in a folder that every user may write in", 01777, 0, true},
+      {"another user's, in a folder that only its owner writes in", 0755, kMallory, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.files.add_directory("news", c.folder_mode);
+    board.files.name_user(kMallory, "mallory");
+    board.files.add_file("news/NEWS.ASC.kovran-old", bulletin({"12/01/93 at 06:00"}));
+    board.files.set_owner("news/NEWS.ASC.kovran-old", c.kept_owner, c.kept_owner);
+    const Pair before = board.bulletins();
+    const int status = board.run({"--undo"});
+    if (c.put_back) {
+      EXPECT_EQ(status, kExitSuccess) << board.console.output;
+      EXPECT_EQ(board.files.content("news/NEWS.ASC"), bulletin({"12/01/93 at 06:00"}));
+      continue;
+    }
+    EXPECT_EQ(status, kExitFailure);
+    EXPECT_EQ(board.console.output,
+              kBanner + "\n" +
+                  "File Error: Error occured trying to open news/NEWS.ASC.kovran-old!\n"
+                  "   (a file of another user in a folder that others can write)\n" +
+                  kComplete);
+    EXPECT_EQ(board.bulletins(), before);
+    EXPECT_EQ(board.files.content("news/NEWS.ASC.kovran-old"), bulletin({"12/01/93 at 06:00"}));
+  }
+}
+
 // Whatever operation of an undo fails, once or from then on, each bulletin
 // is one of its two versions, whole, and a failure is told; when the
 // second bulletin cannot be swapped, the first is swapped back, so that
