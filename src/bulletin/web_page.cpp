@@ -711,13 +711,17 @@ struct Block {
   std::future<void> made;
 };
 
+// Room for the markup of `bytes` of a bulletin: about a third more than the
+// bytes, for the frames' glyphs and the tags of the bar lines.
+std::size_t markup_room(std::size_t bytes) { return bytes + bytes / 2; }
+
 void make_block(Block& block, const PageState& start, const ArticleAnchors& anchors,
                 const LocalTime& today) {
   block.start = start;
   block.anchors = anchors;
   block.first.clear();
   block.markup.clear();
-  block.markup.reserve(block.text.size() + block.text.size() / 2);
+  block.markup.reserve(markup_room(block.text.size()));
   WebPageWriter page([&block](std::string_view made) { block.markup += made; }, start,
                      kBlockHandOn);
   ChunkReader reader(block.text, std::string_view(kWatched.data(), kWatched.size()));
@@ -810,7 +814,15 @@ class BlockedPage {
 
  private:
   std::unique_ptr<Block> spare_block() {
-    if (spare_.empty()) return std::make_unique<Block>();
+    if (spare_.empty()) {
+      // Its buffers are taken here, where the memory the run's earlier
+      // passes gave back lies, rather than by a worker thread, which would
+      // take new memory of its own.
+      auto block = std::make_unique<Block>();
+      block->buffer.resize(work_.block_size);
+      block->markup.reserve(markup_room(work_.block_size));
+      return block;
+    }
     std::unique_ptr<Block> block = std::move(spare_.back());
     spare_.pop_back();
     return block;
