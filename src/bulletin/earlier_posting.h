@@ -58,6 +58,8 @@ class WatchedFile final : public ReadableFile {
   WatchedFile(std::unique_ptr<ReadableFile> inner, EarlierPosting& earlier)
       : inner_(std::move(inner)), earlier_(earlier) {}
   Result<std::size_t> read(char* buffer, std::size_t size) override;
+  // The file itself, read again unwatched.
+  Result<std::unique_ptr<ReadableFile>> read_again() override { return inner_->read_again(); }
 
  private:
   std::unique_ptr<ReadableFile> inner_;

@@ -40,7 +40,8 @@ struct Bulletin {
   std::string temp_name;              // NEWSTEMP.ASC or NEWSTEMP.ANS
   std::unique_ptr<ReadableFile> old;  // the previous bulletin, when there is one
   // When there is none but its twin is there: the twin's previous bulletin,
-  // opened once more, that this one's articles are rebuilt from.
+  // read once more through the twin's `old`, that this one's articles are
+  // rebuilt from.
   std::unique_ptr<ReadableFile> rebuild_from;
   std::unique_ptr<DosTextWriter> temp;  // the new bulletin being written
   bool temp_on_disk = false;            // this run made temp_name and has not removed it

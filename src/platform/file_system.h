@@ -53,6 +53,13 @@ class ReadableFile {
   virtual Result<FileInfo> info() {
     return Status::error("no file information", "Invalid argument");
   }
+  // Another reader of the same open file, from its start and with a
+  // position of its own: the file read twice without looking up its name
+  // again, which may lead to another file by now. A stream, which cannot
+  // be read twice, fails.
+  virtual Result<std::unique_ptr<ReadableFile>> read_again() {
+    return Status::error("no second reader", "Illegal seek");
+  }
 };
 
 // A file opened for writing. Destroying it without close() closes it and

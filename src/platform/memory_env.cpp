@@ -89,6 +89,14 @@ class MemoryReadable : public ReadableFile {
 
   const MemoryFileSystem::Node& node() const { return *node_; }
 
+  Result<std::unique_ptr<ReadableFile>> read_again() override {
+    if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("dup");
+    if (node_->type != FileType::regular) {
+      return Status::error("no second reader", "Illegal seek");
+    }
+    return std::unique_ptr<ReadableFile>(std::make_unique<MemoryReadable>(fs_, node_, data_));
+  }
+
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("read");
     const std::size_t n = std::min(size, data_->size() - std::min(position_, data_->size()));
@@ -364,6 +372,13 @@ void MemoryFileSystem::replace_with_file(const std::string& path, std::string co
   set_owner(key, owner, owner);
 }
 
+void MemoryFileSystem::add_second_name(const std::string& path, const std::string& existing) {
+  auto it = names_.find(normal(existing));
+  if (it == names_.end()) return;
+  names_[normal(path)] = it->second;
+  durable_names_[normal(path)] = it->second;
+}
+
 std::string MemoryFileSystem::follow(std::string key) const {
   for (int hops = 0; hops < 40; ++hops) {
     auto it = names_.find(key);
@@ -414,8 +429,18 @@ void MemoryFileSystem::fail_from(long k, bool persistent) {
   persistent_ = persistent;
 }
 
+void MemoryFileSystem::before_operation(long k, std::function<void()> action) {
+  act_at_ = k;
+  action_ = std::move(action);
+}
+
 bool MemoryFileSystem::operation_fails() {
   ++operations_;
+  if (operations_ == act_at_ && action_) {
+    const std::function<void()> action = std::move(action_);
+    action_ = nullptr;
+    action();
+  }
   const bool fails =
       fail_at_ > 0 && (operations_ == fail_at_ || (persistent_ && operations_ > fail_at_));
   failed_ = failed_ || fails;

@@ -45,6 +45,9 @@ class MemoryFileSystem : public FileSystem {
   void set_owner(const std::string& path, std::uint32_t owner, std::uint32_t group);
   // Gives the name another file, as another process would.
   void replace_with_file(const std::string& path, std::string content, std::uint32_t owner = 0);
+  // Gives the file at `existing` the second name `path`, in place of
+  // whatever had it, as another process would (a hard link).
+  void add_second_name(const std::string& path, const std::string& existing);
   // Opening the file for reading fails, as for a user without the right.
   void deny_reading(const std::string& path) { unreadable_.insert(normal_path(path)); }
   // The user running, and the names users go by.
@@ -70,6 +73,9 @@ class MemoryFileSystem : public FileSystem {
   // failing append writes the first half of its bytes first.
   void fail_from(long k, bool persistent);
   long operation_count() const { return operations_; }
+  // Another process acts just before operation `k`: `action` runs once, and
+  // may use the setting-up calls above.
+  void before_operation(long k, std::function<void()> action);
   // The failure, if any, has happened.
   bool failed() const { return failed_; }
 
@@ -136,6 +142,8 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t generation_ = 0;  // raised by power_cut()
   long operations_ = 0;
   long fail_at_ = 0;
+  long act_at_ = 0;
+  std::function<void()> action_;
   bool persistent_ = false;
   bool failed_ = false;
   bool hard_links_ = true;

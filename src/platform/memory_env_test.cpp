@@ -48,6 +48,32 @@ TEST(MemoryFileSystem, CountsCallsOnTheFilesItHandsOut) {
   EXPECT_EQ(std::string(buffer, rest.value()), "c");
 }
 
+// Another process swaps a name between two operations: the first sees
+// the old file, the second the second name of another one, and a file
+// opened before keeps reading the old one.
+TEST(MemoryFileSystem, AnotherProcessActsJustBeforeTheOperationAsked) {
+  MemoryFileSystem files;
+  files.add_file("A", "old");
+  files.add_file("B", "other");
+  files.before_operation(3, [&] { files.add_second_name("A", "B"); });
+  Result<FileInfo> before = files.stat("A");                                 // 1
+  Result<std::unique_ptr<ReadableFile>> held = files.open_for_reading("A");  // 2
+  Result<FileInfo> after = files.stat("A");                                  // 3
+  ASSERT_OK(before);
+  ASSERT_OK(held);
+  ASSERT_OK(after);
+  EXPECT_NE(after.value().inode, before.value().inode);
+  EXPECT_EQ(after.value().inode, files.info("B")->inode);
+  char buffer[8];
+  Result<std::size_t> got = held.value()->read(buffer, sizeof buffer);  // 4
+  ASSERT_OK(got);
+  EXPECT_EQ(std::string(buffer, got.value()), "old");
+  EXPECT_EQ(files.content("A"), "other");
+  // Standard input, a pipe, cannot be read a second time.
+  files.set_standard_input("piped");
+  EXPECT_FALSE(files.open_standard_input().value()->read_again().ok());
+}
+
 TEST(MemoryFileSystem, AFailingAppendWritesHalfOfItsBytes) {
   MemoryFileSystem files;
   Result<std::unique_ptr<WritableFile>> file =

@@ -167,8 +167,36 @@ class PosixReadableFile : public ReadableFile {
 
   int descriptor() const { return fd_.get(); }
   const std::string& path() const { return path_; }
+  // Reads at a position of its own, not the descriptor's.
+  bool positioned() const { return positioned_; }
+
+  Result<std::unique_ptr<ReadableFile>> read_again() override {
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return errno_status("stat", path_);
+    if (!S_ISREG(info.st_mode)) {
+      errno = ESPIPE;
+      return errno_status("read", path_);
+    }
+    // A second descriptor of the same open file shares its position, which
+    // the first reader moves: this one reads at its own.
+    const int fd = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return errno_status("read", path_);
+    auto again = std::make_unique<PosixReadableFile>(fd, path_);
+    again->positioned_ = true;
+    return std::unique_ptr<ReadableFile>(std::move(again));
+  }
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
+    if (positioned_) {
+      for (;;) {
+        const ssize_t got = ::pread(fd_.get(), buffer, size, position_);
+        if (got >= 0) {
+          position_ += got;
+          return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) return errno_status("read", path_);
+      }
+    }
     if (await_writer_) {
       // Until a writer comes, or one came and went, there is nothing to
       // read, not even the end.
@@ -190,6 +218,8 @@ class PosixReadableFile : public ReadableFile {
   Descriptor fd_;
   std::string path_;
   bool await_writer_;
+  bool positioned_ = false;
+  off_t position_ = 0;
 };
 
 // Opened without waiting: opening a named pipe would wait for a writer,
@@ -552,7 +582,9 @@ Status PosixFileSystem::copy(ReadableFile& from, WritableFile& to) {
 #else
   auto* source = dynamic_cast<PosixReadableFile*>(&from);
   auto* target = dynamic_cast<PosixWritableFile*>(&to);
-  if (source == nullptr || target == nullptr) return copy_by_reading(from, to);
+  if (source == nullptr || target == nullptr || source->positioned()) {
+    return copy_by_reading(from, to);
+  }
   constexpr std::size_t kStep = std::size_t{1} << 30;
   for (;;) {
     const ssize_t put =

@@ -166,6 +166,30 @@ TEST_F(PosixFileSystemTest, OpensAFileForReadingAndTellsMissingFromUnreadable) {
   EXPECT_FALSE(folder.status().is_not_found()) << folder.status().message();
 }
 
+// A second reader reads at its own position, in a copy too; a pipe, which
+// can be read only once, has none.
+TEST_F(PosixFileSystemTest, ReadsAFileAgainButNoPipe) {
+  put("NEWS.ASC", "old bulletin\r\n");
+  Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(path("NEWS.ASC"));
+  ASSERT_OK(file);
+  char head[4];
+  ASSERT_EQ(file.value()->read(head, sizeof head).value(), 4u);
+  Result<std::unique_ptr<ReadableFile>> again = file.value()->read_again();
+  ASSERT_OK(again);
+  Result<std::unique_ptr<WritableFile>> copy =
+      fs.create_for_writing(path("COPY"), CreateMode::exclusive);
+  ASSERT_OK(copy);
+  ASSERT_OK(fs.copy(*again.value(), *copy.value()));
+  ASSERT_OK(copy.value()->close());
+  EXPECT_EQ(get("COPY"), "old bulletin\r\n");
+  EXPECT_EQ(testing::read_in_pieces(*file.value(), 5), "bulletin\r\n");
+
+  ASSERT_EQ(::mkfifo(path("PIPE").c_str(), 0600), 0);
+  Result<std::unique_ptr<ReadableFile>> pipe = fs.open_for_reading(path("PIPE"));
+  ASSERT_OK(pipe);
+  EXPECT_FALSE(pipe.value()->read_again().ok());
+}
+
 TEST_F(PosixFileSystemTest, TruncatingCreateEmptiesAFileAndFollowsLinks) {
   put("target", "old content that is longer");
   std::filesystem::create_symlink("target", path("link"));
@@ -491,6 +515,27 @@ TYPED_TEST(FolderTest, OpensFilesButNeverThroughALink) {
     EXPECT_FALSE(refused.status().is_not_found()) << name;
   }
   EXPECT_TRUE(folder.open_for_reading("NONE").status().is_not_found());
+}
+
+// A file opened once is read again from its start, at a position of its
+// own, even after its name was given another file.
+TYPED_TEST(FolderTest, ReadsAnOpenFileAgainWhateverHasItsNameNow) {
+  Folder& folder = *this->folder;
+  Result<std::unique_ptr<ReadableFile>> file = folder.open_for_reading("FILE");
+  ASSERT_OK(file);
+  char head[2];
+  ASSERT_EQ(file.value()->read(head, sizeof head).value(), 2u);
+  Result<std::unique_ptr<WritableFile>> other = folder.create("NEW");
+  ASSERT_OK(other);
+  ASSERT_OK(other.value()->append("another"));
+  ASSERT_OK(other.value()->close());
+  ASSERT_OK(folder.rename("NEW", "FILE"));
+
+  Result<std::unique_ptr<ReadableFile>> again = file.value()->read_again();
+  ASSERT_OK(again);
+  EXPECT_EQ(testing::read_in_pieces(*again.value(), 3), "file");
+  EXPECT_EQ(testing::read_in_pieces(*file.value(), 3), "le");
+  EXPECT_EQ(again.value()->info().value().inode, file.value()->info().value().inode);
 }
 
 TYPED_TEST(FolderTest, CreatesOnlyWhereNothingHasTheName) {

@@ -5,17 +5,22 @@ namespace {
 
 constexpr std::uint32_t kSetIdBits = 06000;
 
-// A copy of `source` under the new name `temp` in `into`, with the
-// attributes that `target` gives, flushed to disk: for where `source`
+// Why a swap is refused when a name was given another file meanwhile.
+constexpr const char* kSwappedMeanwhile = "another file was put in its place meanwhile";
+
+bool same_file(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// A copy of the open file `from` under the new name `temp` in `into`, with
+// the attributes that `target` gives, flushed to disk: for where a file
 // cannot get a second name.
-Status copy_replacement(FileSystem& files, Folder& sources, const std::string& source,
-                        const ReplaceTarget& target, Folder& into, const std::string& temp) {
-  Result<std::unique_ptr<ReadableFile>> from = sources.open_for_reading(source);
-  if (!from.ok()) return from.status();
+Status copy_replacement(FileSystem& files, ReadableFile& from, const ReplaceTarget& target,
+                        Folder& into, const std::string& temp) {
   Result<std::unique_ptr<WritableFile>> created = into.create(temp);
   if (!created.ok()) return created.status();
   WritableFile& out = *created.value();
-  Status status = files.copy(*from.value(), out);
+  Status status = files.copy(from, out);
   if (status.ok()) status = keep_attributes(out, target);
   if (status.ok()) status = out.sync();
   if (status.ok()) status = out.close();
@@ -29,11 +34,43 @@ Status second_name(FileSystem& files, Folder& sources, const std::string& source
   Folder& into = *target.place->folder;
   if (into.link(sources, source, temp).ok()) return Status();
   // Another file system, or one without hard links: copy instead.
-  return copy_replacement(files, sources, source, target, into, temp);
+  Result<std::unique_ptr<ReadableFile>> from = sources.open_for_reading(source);
+  if (!from.ok()) return from.status();
+  return copy_replacement(files, *from.value(), target, into, temp);
 }
 
-bool same_file(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode;
+// Gives the file `name` of `folder` the second name `staging` there, or a
+// copy with the attributes `target` gives where it cannot have two, but
+// only the file `expected`: what is linked or copied is compared, since
+// someone who may write in the folder can put another file under `name`
+// after it was looked at. Gives false, with nothing under `staging`, when
+// `name` holds another file by then.
+Result<bool> second_name_of(FileSystem& files, Folder& folder, const std::string& name,
+                            const FileInfo& expected, const ReplaceTarget& target,
+                            const std::string& staging) {
+  if (folder.link(folder, name, staging).ok()) {
+    Result<FileInfo> linked = folder.look(staging);
+    if (linked.ok() && same_file(linked.value(), expected)) return true;
+    Status gone = folder.remove(staging);
+    if (!linked.ok()) return linked.status();
+    if (!gone.ok()) return gone;
+    return false;
+  }
+  Result<std::unique_ptr<ReadableFile>> from = folder.open_for_reading(name);
+  if (!from.ok()) {
+    // Gone, or a link that is never opened: not the file expected either.
+    Result<FileInfo> now = folder.look(name);
+    if (now.status().is_not_found() || (now.ok() && !same_file(now.value(), expected))) {
+      return false;
+    }
+    return from.status();
+  }
+  Result<FileInfo> opened = from.value()->info();
+  if (!opened.ok()) return opened.status();
+  if (!same_file(opened.value(), expected)) return false;
+  Status copied = copy_replacement(files, *from.value(), target, folder, staging);
+  if (!copied.ok()) return copied;
+  return true;
 }
 
 }  // namespace
@@ -61,7 +98,14 @@ Status keep_old_version(FileSystem& files, const ReplaceTarget& target, const Ke
   // Made whole under another name first, so that the kept version's name
   // holds the one from before, whole, until it holds this one, whole.
   if (Status gone = folder.remove(kept.staging); !gone.ok() && !gone.is_not_found()) return gone;
-  Status status = second_name(files, folder, target.place->name, target, kept.staging);
+  Result<bool> made =
+      second_name_of(files, folder, target.place->name, *target.old, target, kept.staging);
+  Status status = made.status();
+  if (made.ok() && !made.value()) {
+    // Another file took the name after the look: nothing to go back to.
+    Status gone = folder.remove(kept.name);
+    return gone.is_not_found() ? Status() : gone;
+  }
   if (status.ok()) status = folder.rename(kept.staging, kept.name);
   if (!status.ok()) static_cast<void>(folder.remove(kept.staging));
   return status;
@@ -134,8 +178,12 @@ Status swap_files(FileSystem& files, Folder& folder, const std::string& a, const
   if (Status gone = folder.remove(temp); !gone.ok() && !gone.is_not_found()) return gone;
   // A copy keeps the mode, owner and group of the file it copies.
   const ReplaceTarget attributes{nullptr, info.value(), true, nullptr};
-  Status status = folder.link(folder, a, temp);
-  if (!status.ok()) status = copy_replacement(files, folder, a, attributes, folder, temp);
+  Result<bool> made = second_name_of(files, folder, a, info.value(), attributes, temp);
+  Status status = made.status();
+  if (made.ok() && !made.value()) {
+    // What was looked at is not what `a` holds now: swap nothing.
+    status = Status::error("", kSwappedMeanwhile);
+  }
   if (status.ok()) status = folder.rename(b, a);
   if (!status.ok()) {
     static_cast<void>(folder.remove(temp));  // `a` still holds its file

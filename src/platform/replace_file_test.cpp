@@ -279,6 +279,83 @@ TEST_P(ReplaceFile, FailingOperationLeavesTheOldFileAndNoReplacement) {
   }
 }
 
+// Someone who may write in the bulletin's folder gives its name a second
+// name of a file that only root may read, at each moment of the
+// replacement in turn: the version kept for an undo is the file replaced,
+// or none, never that other file.
+TEST_P(ReplaceFile, KeepsNoFileSwappedInUnderTheNameForAnUndo) {
+  const long operations = replace_operations(GetParam());
+  ASSERT_GT(operations, 0);
+  for (long k = 1; k <= operations; ++k) {
+    SCOPED_TRACE("swapped before operation " + std::to_string(k));
+    MemoryFileSystem fs;
+    fs.set_hard_links(GetParam());
+    fs.add_directory("pub", 0775, 1002);
+    fs.add_directory("secret", 0700);
+    fs.add_file("secret/shadow", "root's own\n", 0600);
+    fs.add_file("pub/NEWS.ASC", "old bulletin\r\n");
+    Result<std::unique_ptr<Prepared>> prepared = prepare(fs, "pub/NEWS.ASC");
+    ASSERT_OK(prepared);
+    ASSERT_OK(write_source(fs, prepared.value()->target, "new bulletin\r\n"));
+    fs.before_operation(fs.operation_count() + k,
+                        [&] { fs.add_second_name("pub/NEWS.ASC", "secret/shadow"); });
+
+    EXPECT_OK(replace_prepared(fs, *prepared.value()).status);
+
+    const std::optional<std::string> kept = fs.content("pub/NEWS.ASC.old");
+    EXPECT_TRUE(!kept || *kept == "old bulletin\r\n") << *kept;
+    EXPECT_EQ(fs.content("pub/NEWS.ASC.old.new"), std::nullopt);
+    EXPECT_EQ(fs.content("pub/NEWS.ASC.new"), std::nullopt);
+    EXPECT_EQ(fs.content("secret/shadow"), "root's own\n");
+  }
+}
+
+// The same while the bulletin is swapped with its kept version where the
+// file system has no swap of two names: whatever the run swaps, the other
+// file's bytes never stand under a mode that others may read.
+TEST_P(ReplaceFile, SwapsNoFileSwappedInUnderTheName) {
+  const auto set_up = [](MemoryFileSystem& fs) {
+    fs.set_hard_links(GetParam());
+    fs.set_exchange(false);
+    fs.add_directory("pub", 0775, 1002);
+    fs.add_directory("secret", 0700);
+    fs.add_file("secret/shadow", "root's own\n", 0600);
+    fs.add_file("pub/NEWS.ASC", "new bulletin\r\n");
+    fs.add_file("pub/NEWS.ASC.old", "old bulletin\r\n");
+  };
+  const auto swap = [](MemoryFileSystem& fs) -> Status {
+    Result<std::unique_ptr<Folder>> pub = fs.open_folder("pub");
+    if (!pub.ok()) return pub.status();
+    return swap_files(fs, *pub.value(), "NEWS.ASC", "NEWS.ASC.old", "NEWS.ASC.new");
+  };
+  MemoryFileSystem clean;
+  set_up(clean);
+  ASSERT_OK(swap(clean));
+  ASSERT_EQ(clean.content("pub/NEWS.ASC"), "old bulletin\r\n");
+  ASSERT_EQ(clean.content("pub/NEWS.ASC.old"), "new bulletin\r\n");
+  int refused = 0;
+  for (long k = 1; k <= clean.operation_count(); ++k) {
+    SCOPED_TRACE("swapped before operation " + std::to_string(k));
+    MemoryFileSystem fs;
+    set_up(fs);
+    fs.before_operation(k, [&] { fs.add_second_name("pub/NEWS.ASC", "secret/shadow"); });
+
+    const Status swapped = swap(fs);
+
+    if (!swapped.ok()) {
+      ++refused;
+      EXPECT_EQ(swapped.reason(), "another file was put in its place meanwhile");
+      EXPECT_EQ(fs.content("pub/NEWS.ASC.old"), "old bulletin\r\n");
+    }
+    EXPECT_EQ(fs.content("pub/NEWS.ASC.new"), std::nullopt);
+    for (const std::string& name : fs.file_names()) {
+      if (fs.content(name) != "root's own\n") continue;
+      EXPECT_EQ(fs.info(name)->mode, 0600u) << name;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_P(ReplaceFile, RemovesALeftoverOfAKilledRunInsteadOfWritingThroughIt) {
   // The leftover may be a published bulletin under a second name.
   files.set_hard_links(true);

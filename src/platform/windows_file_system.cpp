@@ -201,9 +201,46 @@ class WindowsReadableFile : public ReadableFile {
 
   Result<FileInfo> info() override { return info_of(handle_.get(), path_); }
 
+  Result<std::unique_ptr<ReadableFile>> read_again() override {
+    if (GetFileType(handle_.get()) != FILE_TYPE_DISK) {
+      SetLastError(ERROR_SEEK);
+      return last_error("read", path_);
+    }
+    // A second handle of the same open file, not its name. The two share
+    // one file pointer, so from now on each reads at a position of its own.
+    if (!positioned_) {
+      LARGE_INTEGER here{};
+      if (!SetFilePointerEx(handle_.get(), LARGE_INTEGER{}, &here, FILE_CURRENT)) {
+        return last_error("read", path_);
+      }
+      position_ = static_cast<std::uint64_t>(here.QuadPart);
+      positioned_ = true;
+    }
+    const HANDLE process = GetCurrentProcess();
+    HANDLE again = nullptr;
+    if (!DuplicateHandle(process, handle_.get(), process, &again, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+      return last_error("read", path_);
+    }
+    auto reader = std::make_unique<WindowsReadableFile>(again, path_);
+    reader->positioned_ = true;
+    return std::unique_ptr<ReadableFile>(std::move(reader));
+  }
+
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     DWORD got = 0;
     const DWORD step = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
+    if (positioned_) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(position_ & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>(position_ >> 32);
+      if (!ReadFile(handle_.get(), buffer, step, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
+        return last_error("read", path_);
+      }
+      position_ += got;
+      return static_cast<std::size_t>(got);
+    }
     if (!ReadFile(handle_.get(), buffer, step, &got, nullptr)) {
       // The writing end of a pipe closed: its end.
       if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
@@ -215,6 +252,8 @@ class WindowsReadableFile : public ReadableFile {
  private:
   Handle handle_;
   std::string path_;
+  bool positioned_ = false;  // reads at position_, not the shared file pointer
+  std::uint64_t position_ = 0;
 };
 
 // Attributes as the system takes them: "normal" only alone, never none,

@@ -146,6 +146,23 @@ TEST_F(WindowsFileSystemTest, WritesAndReadsBytesAsTheyAre) {
   EXPECT_EQ(get(path("NEWS.ASC")), "new");
 }
 
+// A file opened once is read again from its start, at a position of its
+// own, through the handle and not its name.
+TEST_F(WindowsFileSystemTest, ReadsAnOpenFileAgain) {
+  write_file(path("NEWS.ASC"), CreateMode::truncate, "old bulletin\r\n");
+  Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(path("NEWS.ASC"));
+  ASSERT_OK(file);
+  char head[4];
+  ASSERT_EQ(file.value()->read(head, sizeof head).value(), 4u);
+  // Moved away, and the name given another file.
+  ASSERT_OK(fs.rename(path("NEWS.ASC"), path("GONE.ASC")));
+  write_file(path("NEWS.ASC"), CreateMode::exclusive, "another");
+  Result<std::unique_ptr<ReadableFile>> again = file.value()->read_again();
+  ASSERT_OK(again);
+  EXPECT_EQ(testing::read_in_pieces(*again.value(), 5), "old bulletin\r\n");
+  EXPECT_EQ(testing::read_in_pieces(*file.value(), 5), "bulletin\r\n");
+}
+
 TEST_F(WindowsFileSystemTest, TellsMissingFromUnreadable) {
   write_file(path("NEWS.ASC"), CreateMode::exclusive, "x");
   ASSERT_TRUE(CreateDirectoryW(wide(path("folder")).c_str(), nullptr));

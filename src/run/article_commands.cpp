@@ -17,6 +17,12 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin_at(const Place& place,
   if (!info.value().is_regular) return file_error("read", path);
   Result<std::unique_ptr<ReadableFile>> file = place.folder->open_for_reading(place.name);
   if (!file.ok()) return file_error("read", path, file.status());
+  // What was opened is judged too: someone who may write in the folder can
+  // have put a pipe, whose reading would wait for ever, under the name
+  // since the look.
+  Result<FileInfo> opened = file.value()->info();
+  if (!opened.ok()) return file_error("read", path, opened.status());
+  if (!opened.value().is_regular) return file_error("read", path);
   return file;
 }
 
@@ -101,8 +107,7 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
   return 0;
 }
 
-Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int number,
-                             const LocalTime& today) {
+Result<Removal> find_removal(const Newspaper& paper, int number, const LocalTime& today) {
   const std::string wanted = "article " + std::to_string(number);
   for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (!bulletin->old && !bulletin->publishable) {
@@ -119,14 +124,12 @@ Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int numb
   for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (!bulletin->old) continue;
     const std::string& path = bulletin->pathname;
+    // The file the run carries over, not what has its name by now.
+    Result<std::unique_ptr<ReadableFile>> again = bulletin->old->read_again();
+    if (!again.ok()) return file_error("read", path, again.status());
     Result<std::vector<ArticleEntry>> articles =
-        read_articles(bulletin->place.folder ? open_bulletin_at(bulletin->place, path)
-                                             : open_bulletin(files, path),
-                      path, bulletin->kind, today);
-    if (!articles.ok()) {
-      if (articles.status().is_not_found()) return file_error("read", path);
-      return articles.status();
-    }
+        read_articles(std::move(again), path, bulletin->kind, today);
+    if (!articles.ok()) return articles.status();
     read[bulletin->kind == Kind::ascii ? 0 : 1] = std::move(articles.value());
   }
   const std::vector<NewspaperEntry> articles = newspaper_articles(read[0], read[1]);

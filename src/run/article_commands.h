@@ -31,8 +31,7 @@ int list_articles(FileSystem& files, Clock& clock, Console& console);
 // the run's own reading of them. Fails when there is no such article, when
 // a bulletin that is there could not be opened (its articles would be
 // missing from the count), or when a bulletin cannot be read.
-Result<Removal> find_removal(FileSystem& files, const Newspaper& paper, int number,
-                             const LocalTime& today);
+Result<Removal> find_removal(const Newspaper& paper, int number, const LocalTime& today);
 
 // " ■ Removing article 2 of NEWS.ASC, posted 12/20/93 at 09:15: Board news",
 // naming the ASCII bulletin, or the ANSI one when only that holds it.

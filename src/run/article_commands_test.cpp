@@ -127,6 +127,43 @@ TEST(ListArticles, ReportsWhatCannotBeRead) {
       "File Error: Error occured trying to open KOVRAN.CFG!\n   (No such file or directory)\n");
 }
 
+// Someone who may write in the bulletins' folder puts a pipe under the
+// ASCII bulletin's name at each moment of a listing in turn: a pipe is
+// refused when it is opened, as when it is looked at, never read (a pipe
+// that nothing writes into would be waited for for ever).
+TEST(ListArticles, ReadsNoPipePutUnderTheNameAfterTheLook) {
+  const auto set_up = [](MemoryFileSystem& files) {
+    files.add_file("KOVRAN.CFG", kConfig);
+    files.add_file("NEWS.ASC", bulletin(Kind::ascii, {article(Kind::ascii, "Real", "12/20/93")}));
+  };
+  FixedClock clock(kToday);
+  MemoryFileSystem undisturbed;
+  set_up(undisturbed);
+  RecordingConsole quiet;
+  ASSERT_EQ(list_articles(undisturbed, clock, quiet), 0) << quiet.output;
+  int refused = 0;
+  for (long k = 1; k <= undisturbed.operation_count(); ++k) {
+    SCOPED_TRACE("a pipe from operation " + std::to_string(k));
+    MemoryFileSystem files;
+    set_up(files);
+    files.before_operation(k, [&] {
+      files.replace_with_file("NEWS.ASC",
+                              bulletin(Kind::ascii, {article(Kind::ascii, "Piped", "12/20/93")}));
+      files.set_type("NEWS.ASC", FileType::fifo);
+    });
+    RecordingConsole console;
+
+    const int exit_status = list_articles(files, clock, console);
+
+    EXPECT_EQ(console.output.find("Piped"), std::string::npos) << console.output;
+    if (exit_status != 0) {
+      ++refused;
+      EXPECT_EQ(console.output, "File Error: Error occured trying to read NEWS.ASC!\n");
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // The previous bulletins of a run, opened as the driver opens them.
 struct OpenedPair {
   OpenedPair(const std::optional<std::string>& ascii, const std::optional<std::string>& ansi) {
@@ -180,7 +217,7 @@ TEST(FindRemoval, NamesTheArticleByItsNumberInTheNewspaper) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     OpenedPair pair(c.ascii, c.ansi);
-    Result<Removal> removal = find_removal(pair.files, pair.paper, c.number, kToday);
+    Result<Removal> removal = find_removal(pair.paper, c.number, kToday);
     if (c.headline.back() == '\n') {
       ASSERT_FALSE(removal.ok());
       EXPECT_EQ(removal.status().message(), c.headline);
@@ -202,7 +239,7 @@ TEST(FindRemoval, TakesNoNumberWhileABulletinCouldNotBeOpened) {
     Bulletin& there = unreadable == Kind::ascii ? pair.paper.ascii : pair.paper.ansi;
     there.old.reset();
     there.publishable = false;  // there, but it could not be read
-    const Result<Removal> removal = find_removal(pair.files, pair.paper, 1, kToday);
+    const Result<Removal> removal = find_removal(pair.paper, 1, kToday);
     ASSERT_FALSE(removal.ok());
     EXPECT_EQ(removal.status().message(), "Nothing was removed: " + there.pathname +
                                               " cannot be read, so the articles cannot be "

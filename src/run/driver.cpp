@@ -180,14 +180,13 @@ bool open_twins(RunState& run) {
       }
       continue;
     }
-    Result<std::unique_ptr<ReadableFile>> again = open_bulletin_at(twin.place, twin.pathname);
+    // Through the run's own open file: its name may lead elsewhere by now.
+    Result<std::unique_ptr<ReadableFile>> again = twin.old->read_again();
     if (!again.ok()) {
       // Published without the twin's articles, it would never get them back.
       bulletin.publishable = false;
       opened = false;
-      run.console.alert(console_text(again.status().is_not_found()
-                                         ? file_error("read", twin.pathname, again.status())
-                                         : again.status()));
+      run.console.alert(console_text(file_error("read", twin.pathname, again.status())));
       continue;
     }
     bulletin.rebuild_from = std::move(again.value());
@@ -204,11 +203,12 @@ bool open_twins(RunState& run) {
 // like one file for a moment; so a refusal counts only once it still holds
 // under the locks that keep such a run out. Those are taken here only as
 // far as they create nothing: the lock file only when it exists already.
-Status guard_bulletin_paths(RunState& run) {
+// `opened_article` is the article file that the run reads, when it opened.
+Status guard_bulletin_paths(RunState& run, ReadableFile* opened_article) {
   // Standard input is read in full before anything is written.
   const std::string* article =
       run.adding && run.filename != kStandardInputName ? &run.filename : nullptr;
-  Status guard = check_bulletin_paths(run.files, article, run.newspaper);
+  Status guard = check_bulletin_paths(run.files, article, run.newspaper, opened_article);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
   if (guard.ok() || !guard.reason().empty()) return guard;
@@ -216,7 +216,7 @@ Status guard_bulletin_paths(RunState& run) {
     if (Status status = lock_directory(run); !status.ok()) return guard;
   }
   if (Status status = lock_bulletins(run); !status.ok()) return guard;
-  return check_bulletin_paths(run.files, article, run.newspaper);
+  return check_bulletin_paths(run.files, article, run.newspaper, opened_article);
 }
 
 // Steps from the command line to publishing. Prints what fails and gives
@@ -267,7 +267,13 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (Status status = check_bulletins_named(settings); !status.ok()) return stop(status);
   if (Status status = resolve_bulletins(run.files, run.newspaper); !status.ok())
     return stop(status);
-  if (Status status = guard_bulletin_paths(run); !status.ok()) return stop(status);
+  // The article is opened once, before the guard, so that the guard judges
+  // the very file that is read; a failure to open it is told where the
+  // article is read.
+  std::optional<Result<std::unique_ptr<ReadableFile>>> article;
+  if (run.adding) article = open_input(run.files, run.filename);
+  ReadableFile* opened_article = article && article->ok() ? article->value().get() : nullptr;
+  if (Status status = guard_bulletin_paths(run, opened_article); !status.ok()) return stop(status);
   if (!run.lock) {
     run.bulletin_locks.clear();  // the working directory's lock is always taken first
     if (Status status = lock_directory(run); !status.ok()) return stop(status);
@@ -285,18 +291,18 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   // that names none changes nothing.
   std::optional<Removal> removal;
   if (options.command == Options::Command::remove) {
-    Result<Removal> found = find_removal(run.files, paper, options.remove_number, run.stamp.today);
+    Result<Removal> found = find_removal(paper, options.remove_number, run.stamp.today);
     if (!found.ok()) return stop(found.status());
     removal = std::move(found.value());
   }
   if (run.adding) {
     // Read in full before anything is written, so that an article that
     // is too long, or no file at all, leaves everything as it was.
-    Result<std::unique_ptr<ReadableFile>> article = open_input(run.files, run.filename);
-    if (!article.ok()) return stop(article.status());
-    Result<std::string> bytes = read_article(*article.value(), article_name(run));
+    if (!article->ok()) return stop(article->status());
+    Result<std::string> bytes = read_article(*article->value(), article_name(run));
     if (!bytes.ok()) return stop(bytes.status());
     run.newarticle = std::make_unique<HeldText>(std::move(bytes.value()));
+    article.reset();
   }
   if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) return stop(status);

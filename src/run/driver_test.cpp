@@ -667,6 +667,112 @@ TEST(RunDriver, PathGuardRefusesOnlyAClashThatLastsUnderTheLocks) {
   }
 }
 
+// Someone who may write where the article lies swaps it, at each moment of
+// the run in turn, for a second name of the ASCII bulletin. The guard
+// judges the very file that is read: the run refuses it and changes
+// nothing, or posts the article it was given.
+TEST(RunDriver, PathGuardJudgesTheArticleThatIsRead) {
+  const std::string refusal =
+      "File Error: bulletin path NEWS.ASC names another file of this run!\n";
+  const auto set_up = [](Driver& d) {
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.files.add_file("ARTICLE.TXT", "Board news\r\nThe board moves.\r\n");
+    d.add_previous_bulletins();
+  };
+  Driver undisturbed;
+  set_up(undisturbed);
+  ASSERT_EQ(undisturbed.run({"ARTICLE.TXT"}), kExitSuccess) << undisturbed.console.output;
+  int refused = 0;
+  for (long k = 1; k <= undisturbed.files.operation_count(); ++k) {
+    SCOPED_TRACE("swapped before operation " + std::to_string(k));
+    Driver d;
+    set_up(d);
+    const std::optional<std::string> ascii = d.files.content("NEWS.ASC");
+    const std::optional<std::string> ansi = d.files.content("NEWS.ANS");
+    d.files.before_operation(k, [&] { d.files.add_second_name("ARTICLE.TXT", "NEWS.ASC"); });
+
+    const int exit_status = d.run({"ARTICLE.TXT"});
+
+    const std::string& out = d.console.output;
+    if (out.find(refusal) != std::string::npos) {
+      ++refused;
+      EXPECT_EQ(exit_status, kExitFailure);
+      EXPECT_EQ(d.files.content("NEWS.ASC"), ascii);
+      EXPECT_EQ(d.files.content("NEWS.ANS"), ansi);
+      continue;
+    }
+    EXPECT_EQ(exit_status, kExitSuccess) << out;
+    const std::string posted = d.files.content("NEWS.ASC").value_or("");
+    EXPECT_NE(posted.find("The board moves."), std::string::npos) << posted;
+    // Carried over once, and not posted again inside the article.
+    const std::size_t first = posted.find("Recent in detail.");
+    EXPECT_NE(first, std::string::npos) << posted;
+    EXPECT_EQ(posted.find("Recent in detail.", first + 1), std::string::npos) << posted;
+  }
+  // The swap came before the article was opened, and was seen.
+  EXPECT_GT(refused, 0);
+}
+
+// Someone who may write in the bulletins' folder gives the ASCII
+// bulletin's name another bulletin, at each moment of a run in turn. What
+// the run reads of the ASCII bulletin a second time, to rebuild a lost ANSI
+// bulletin or to number the articles for --remove, is the very file it
+// carries over.
+TEST(RunDriver, ReadsAgainTheBulletinItCarriesOverNotWhatHasItsNameNow) {
+  const std::string planted =
+      kHeader + "\r\n\r\n\r\n" + old_ascii_article("Planted", "12/20/93 at 08:00");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool ansi_lost;
+  } cases[] = {
+      {"a lost ANSI bulletin rebuilt", {}, true},
+      {"article 1 removed", {"--remove", "1"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto set_up = [&](Driver& d) {
+      Config config;
+      config.keep = "9";
+      d.files.add_file("KOVRAN.CFG", config.text());
+      d.add_previous_bulletins();
+      if (c.ansi_lost) {
+        EXPECT_OK(d.files.remove("NEWS.ANS"));
+      }
+      d.files.add_file("PLANTED.ASC", planted);
+    };
+    Driver undisturbed;
+    set_up(undisturbed);
+    ASSERT_EQ(undisturbed.run(c.args), kExitSuccess) << undisturbed.console.output;
+    int compared = 0;
+    for (long k = 1; k <= undisturbed.files.operation_count(); ++k) {
+      SCOPED_TRACE("swapped before operation " + std::to_string(k));
+      Driver d;
+      set_up(d);
+      d.files.before_operation(k, [&] { d.files.add_second_name("NEWS.ASC", "PLANTED.ASC"); });
+
+      EXPECT_EQ(d.run(c.args), kExitSuccess) << d.console.output;
+
+      // Swapped before the run opened the ASCII bulletin, it carried over
+      // the other file all along; only the old bulletin holds a 5-day-old
+      // article.
+      if (d.console.output.find("ASCII Article posted 5 days") == std::string::npos) continue;
+      std::vector<std::string> read_again = {d.files.content("NEWS.ANS").value_or("")};
+      // Unless swapped once the new one was in place.
+      const std::string ascii = d.files.content("NEWS.ASC").value_or("");
+      if (ascii != planted) read_again.push_back(ascii);
+      ++compared;
+      for (const std::string& bulletin : read_again) {
+        EXPECT_EQ(bulletin.find("Recent in detail.") == std::string::npos, !c.ansi_lost)
+            << bulletin;
+        EXPECT_NE(bulletin.find("Stale in detail."), std::string::npos) << bulletin;
+        EXPECT_EQ(bulletin.find("Planted in detail."), std::string::npos) << bulletin;
+      }
+    }
+    EXPECT_GT(compared, 0);
+  }
+}
+
 class ExtraInformation : public ::testing::Test {
  protected:
   void run_with(const std::string& xtrainfo) {

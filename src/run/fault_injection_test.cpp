@@ -141,6 +141,13 @@ class TracingReadable : public ReadableFile {
     log_.push_back("fstat " + name_);
     return inner_->info();
   }
+  Result<std::unique_ptr<ReadableFile>> read_again() override {
+    log_.push_back("dup " + name_);
+    Result<std::unique_ptr<ReadableFile>> again = inner_->read_again();
+    if (!again.ok()) return again;
+    return std::unique_ptr<ReadableFile>(
+        std::make_unique<TracingReadable>(std::move(again.value()), name_, log_));
+  }
   ReadableFile& inner() { return *inner_; }
 
  private:

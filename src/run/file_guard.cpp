@@ -52,6 +52,18 @@ Result<std::string> identity(FileSystem& files, const std::string& path, bool by
   return id;
 }
 
+// The article as the run reads it: the file opened, when it is one, since
+// another name may lead elsewhere by now; else the path, as for the others.
+Result<std::string> article_identity(FileSystem& files, const std::string& path,
+                                     ReadableFile* opened) {
+  if (opened == nullptr) return identity(files, path);
+  Result<FileInfo> info = opened->info();
+  if (!info.ok()) return file_error("open", path, info.status());
+  // A pipe, the one other thing read, is known by its path.
+  if (!info.value().is_regular) return identity(files, path);
+  return "file " + inode_of(info.value());
+}
+
 // The files that publishing a bulletin writes: the bulletin itself, by the
 // file and by its name, and beside the file its path leads to the
 // replacement and the old version kept for an undo.
@@ -116,7 +128,8 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper) {
   return Status();
 }
 
-Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper) {
+Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper,
+                            ReadableFile* opened_article) {
   // NEWSTEMP.* is removed and made anew, never written through, so only its
   // name matters: a leftover that is also a published bulletin is no clash.
   std::vector<std::string> temp_names;
@@ -131,10 +144,14 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
   // and a bulletin written there would then be shown inside the next ones.
   std::vector<std::string> others = {std::string(kConfigName), std::string(kLockName),
                                      std::string(kExtraInfoName)};
-  if (article != nullptr) others.push_back(*article);
   std::vector<std::string> other_ids;
   for (const std::string& other : others) {
     Result<std::string> id = identity(files, other);
+    if (!id.ok()) return id.status();
+    other_ids.push_back(id.value());
+  }
+  if (article != nullptr) {
+    Result<std::string> id = article_identity(files, *article, opened_article);
     if (!id.ok()) return id.status();
     other_ids.push_back(id.value());
   }

@@ -27,9 +27,12 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper);
 // NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
 // the folder it would be created in and its name; a path that cannot be
 // looked at for another reason fails too. The files are taken where
-// resolve_bulletins() found them (`paper`). Reads only; call it before
-// anything is written.
-Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper);
+// resolve_bulletins() found them (`paper`). `opened_article` is the file
+// the run opened at `article`, when it could: that file is judged, not
+// whatever has the name by now. Reads only; call it before anything is
+// written.
+Status check_bulletin_paths(FileSystem& files, const std::string* article, const Newspaper& paper,
+                            ReadableFile* opened_article = nullptr);
 
 // Fails, naming the line, when a bulletin path is empty or only blanks.
 Status check_bulletins_named(const Settings& settings);
