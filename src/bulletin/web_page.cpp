@@ -5,12 +5,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "bulletin/age.h"
 #include "bulletin/article_start.h"
 #include "bulletin/layout.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
+#include "platform/workers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,7 +26,6 @@ namespace {
 
 constexpr std::size_t kHandOn = 1 << 16;  // bytes gathered before the sink gets them
 constexpr std::size_t kRowMost = 4096;    // the most markup a row can make: a span for every glyph
-constexpr std::size_t kOutSize = kHandOn + kRowMost;
 constexpr std::uint8_t kPlainAttribute = 0x07;  // light grey on black: the page's own colours
 constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr int kTabWidth = 8;
@@ -291,7 +295,9 @@ const std::string& ArticleAnchors::next(const ArticleId& id, const LocalTime& po
 }
 
 WebPageWriter::WebPageWriter(std::string_view title, TextSink sink)
-    : sink_(std::move(sink)), out_(std::make_unique<char[]>(kOutSize)) {
+    : sink_(std::move(sink)),
+      hand_on_(kHandOn),
+      out_(std::make_unique<char[]>(kHandOn + kRowMost)) {
   const std::string name = escape_markup(title);
   put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
@@ -303,6 +309,17 @@ WebPageWriter::WebPageWriter(std::string_view title, TextSink sink)
   put("</h1>\n");
   glyphs_.fill(' ');
   attributes_.fill(kPlainAttribute);
+}
+
+WebPageWriter::WebPageWriter(TextSink sink, const PageState& from, std::size_t hand_on)
+    : sink_(std::move(sink)),
+      hand_on_(hand_on),
+      out_(std::make_unique<char[]>(hand_on + kRowMost)) {
+  glyphs_.fill(' ');
+  attributes_.fill(kPlainAttribute);
+  set_rendition(from.rendition);
+  in_block_ = from.in_block;
+  in_article_ = from.in_article;
 }
 
 void WebPageWriter::open_article(std::string_view anchor, std::string_view headline) {
@@ -369,7 +386,7 @@ bool WebPageWriter::plain_row(const unsigned char*& at, const unsigned char* end
     while (text_end > at && text_end[-1] == ' ') --text_end;
   }
   open_block();
-  if (filled_ > kHandOn) drain();
+  if (filled_ > hand_on_) drain();
   char* out = out_.get() + filled_;
   if (text_end > at) {
     const bool coloured = attribute_ != kPlainAttribute;
@@ -577,7 +594,7 @@ void WebPageWriter::end_row() {
   // Blanks on black at the end of a row look like nothing.
   int end = used_;
   while (end > 0 && glyphs_[end - 1] == ' ' && (attributes_[end - 1] & 0x70) == 0) --end;
-  if (filled_ > kHandOn) drain();
+  if (filled_ > hand_on_) drain();
   const std::array<Markup, 256>& markup = glyph_markup();
   const std::array<std::string, 256>& tags = span_tags();
   char* out = out_.get() + filled_;  // room for kRowMost bytes
@@ -629,8 +646,8 @@ void WebPageWriter::start_article() {
 }
 
 void WebPageWriter::put(std::string_view text) {
-  if (filled_ + text.size() > kHandOn) drain();
-  if (text.size() > kHandOn) {
+  if (filled_ + text.size() > hand_on_) drain();
+  if (text.size() > hand_on_) {
     sink_(text);
     return;
   }
@@ -644,14 +661,20 @@ void WebPageWriter::drain() {
   filled_ = 0;
 }
 
-Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::string_view title,
-                      const TextSink& sink) {
-  WebPageWriter page(title, sink);
-  // Only a chunk holding one of these can open an article; the runs of
-  // lines between go to the page as they lie.
-  const char watched[] = {kMarker.front(), kMorePromptCode.front()};
-  ChunkReader reader(bulletin, std::string_view(watched, sizeof watched));
-  ArticleAnchors anchors;
+namespace {
+
+// A block's writer hands on to the block's own markup: a small buffer does.
+constexpr std::size_t kBlockHandOn = std::size_t{8} << 10;
+
+// Only a chunk holding one of these can open an article; the runs of lines
+// between go to the page as they lie.
+constexpr std::array<char, 2> kWatched = {kMarker.front(), kMorePromptCode.front()};
+
+// Gives the page the lines that `reader` reads, opening an element for
+// each article they start. `first`, when given, gets the anchor of the
+// first article before its repeat is counted.
+Status write_lines(ChunkReader& reader, const LocalTime& today, WebPageWriter& page,
+                   ArticleAnchors& anchors, std::string* first = nullptr) {
   TextChunk chunk;
   std::string line;
   for (;;) {
@@ -660,19 +683,218 @@ Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::strin
       continue;
     }
     if (Status read = reader.next(kTextChunk, chunk); !read.ok()) return read;
-    if (chunk.at_end()) break;
+    if (chunk.at_end()) return Status();
     line.assign(chunk.text);
     blank_more_prompt_code(line);
     if (const std::optional<DatedMarker> marker =
             article_start(line, chunk.line_end, Kind::ansi, today)) {
       const ArticleId id = article_id(line, marker->at);
-      page.open_article(anchors.next(id, posted_at(id, marker->age, today)), id.headline);
+      const std::string& anchor = anchors.next(id, posted_at(id, marker->age, today));
+      if (first != nullptr && first->empty()) *first = anchors.last();
+      page.open_article(anchor, id.headline);
     }
     page.write(chunk.text);
     if (chunk.line_end) page.write("\r\n");
   }
-  page.finish();
-  return Status();
+}
+
+// A block of whole lines of a bulletin, and the markup made of it. Kept
+// from block to block, so that their buffers are not allocated anew.
+struct Block {
+  std::string buffer;     // holds a block's bytes and more: never made smaller
+  std::string_view text;  // the block's bytes, in buffer
+  PageState start;        // what the markup was made from
+  std::string markup;
+  PageState end;
+  ArticleAnchors anchors;  // as they stand after the block
+  std::string first;       // its first article's anchor before a repeat is counted
+  std::future<void> made;
+};
+
+void make_block(Block& block, const PageState& start, const ArticleAnchors& anchors,
+                const LocalTime& today) {
+  block.start = start;
+  block.anchors = anchors;
+  block.first.clear();
+  block.markup.clear();
+  block.markup.reserve(block.text.size() + block.text.size() / 2);
+  WebPageWriter page([&block](std::string_view made) { block.markup += made; }, start,
+                     kBlockHandOn);
+  ChunkReader reader(block.text, std::string_view(kWatched.data(), kWatched.size()));
+  // Text in memory: no read fails.
+  (void)write_lines(reader, today, page, block.anchors, &block.first);
+  page.flush();
+  block.end = page.state();
+}
+
+// Reads the bytes it was given first, then the rest of a file.
+class ContinuedFile : public ReadableFile {
+ public:
+  ContinuedFile(std::string_view first, ReadableFile& rest) : first_(first), rest_(rest) {}
+  Result<std::size_t> read(char* buffer, std::size_t size) override {
+    if (first_.empty()) return rest_.read(buffer, size);
+    const std::size_t given = std::min(size, first_.size());
+    std::copy_n(first_.data(), given, buffer);
+    first_.remove_prefix(given);
+    return given;
+  }
+
+ private:
+  std::string_view first_;
+  ReadableFile& rest_;
+};
+
+// Where to end a block of `text`, all of a bulletin's bytes from a line
+// start on but not its end: after the line end before the last bar line
+// (between articles the state is the same one nearly everywhere), else
+// after the last line end. 0 when it holds no line end at all.
+std::size_t block_end(std::string_view text) {
+  const std::size_t last_lf = text.rfind('\n');
+  if (last_lf == std::string_view::npos) return 0;
+  constexpr std::size_t kLookBack = 8192;
+  const std::size_t from = last_lf > kLookBack ? last_lf - kLookBack : 0;
+  const std::size_t stamp = text.substr(from, last_lf - from).rfind(kMarker);
+  if (stamp != std::string_view::npos) {
+    const std::size_t line_start = text.rfind('\n', from + stamp);
+    if (line_start != std::string_view::npos) return line_start + 1;
+  }
+  return last_lf + 1;
+}
+
+// Writes the lines of a bulletin after the page's head, in blocks made on
+// worker threads (see PageWork), then the page's end.
+class BlockedPage {
+ public:
+  BlockedPage(ReadableFile& bulletin, const LocalTime& today, const TextSink& sink,
+              const PageWork& work)
+      : bulletin_(bulletin), today_(today), sink_(sink), work_(work), workers_(work.workers) {}
+
+  Status write() {
+    for (bool ended = false; !ended;) {
+      std::unique_ptr<Block> block = spare_block();
+      Result<bool> read = read_block(*block);
+      if (!read.ok()) return read.status();
+      ended = read.value();
+      if (!ended && block->text.empty()) {
+        // A line longer than a block: the rest is made here, in order.
+        while (!pending_.empty()) hand_on_oldest();
+        ContinuedFile rest(ahead_, bulletin_);
+        return write_rest(rest);
+      }
+      Block& started = *block;
+      const PageState guess = state_;
+      started.made = workers_.run(
+          [&started, guess, this] { make_block(started, guess, ArticleAnchors(), today_); });
+      pending_.push_back(std::move(block));
+      // The first block is made from the state the page starts in, and the
+      // state it leaves is the best guess for the next ones: it is handed
+      // on before any other is started.
+      const std::size_t under_way = handed_on_ ? static_cast<std::size_t>(work_.workers) : 0;
+      while (pending_.size() > under_way) hand_on_oldest();
+      handed_on_ = true;
+    }
+    while (!pending_.empty()) hand_on_oldest();
+    WebPageWriter tail(sink_, state_);
+    tail.finish();
+    return Status();
+  }
+
+  // Writes the lines that `rest` reads, and the page's end, on this thread.
+  Status write_rest(ReadableFile& rest) {
+    WebPageWriter page(sink_, state_);
+    ChunkReader reader(rest, std::string_view(kWatched.data(), kWatched.size()));
+    if (Status read = write_lines(reader, today_, page, anchors_); !read.ok()) return read;
+    page.finish();
+    return Status();
+  }
+
+ private:
+  std::unique_ptr<Block> spare_block() {
+    if (spare_.empty()) return std::make_unique<Block>();
+    std::unique_ptr<Block> block = std::move(spare_.back());
+    spare_.pop_back();
+    return block;
+  }
+
+  // Reads the next block: the bytes left over from the last one, and more,
+  // up to the last line end (before a bar line where it can) of a block's
+  // size. Gives whether the bulletin ends with it, at its end or a Ctrl-Z.
+  // A block without a line end is empty, and all that was read is left
+  // over.
+  Result<bool> read_block(Block& block) {
+    const std::size_t wanted = work_.block_size;
+    std::string& buffer = block.buffer;
+    if (buffer.size() < wanted) buffer.resize(wanted);
+    std::size_t length = ahead_.copy(buffer.data(), ahead_.size());
+    bool ended = false;
+    while (!ended && length < wanted) {
+      Result<std::size_t> got = bulletin_.read(buffer.data() + length, wanted - length);
+      if (!got.ok()) return got.status();
+      const std::size_t had = length;
+      length += got.value();
+      ended = got.value() == 0;
+      // Nothing after a Ctrl-Z is read.
+      if (const void* ctrl_z = std::memchr(buffer.data() + had, '\x1a', length - had)) {
+        length = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer.data()) + 1;
+        ended = true;
+      }
+    }
+    const std::string_view text(buffer.data(), length);
+    const std::size_t end = ended ? length : block_end(text);
+    block.text = text.substr(0, end);
+    ahead_.assign(text.substr(end));
+    return ended;
+  }
+
+  // Hands on the oldest block, made again where it met another state than
+  // it was made from, or followed an article of the same anchor.
+  void hand_on_oldest() {
+    std::unique_ptr<Block> block = std::move(pending_.front());
+    pending_.pop_front();
+    block->made.get();
+    if (block->start != state_ || (!block->first.empty() && block->first == anchors_.last())) {
+      make_block(*block, state_, anchors_, today_);
+    }
+    // In pieces no larger than the writer's own.
+    for (std::size_t at = 0; at < block->markup.size(); at += kHandOn) {
+      sink_(std::string_view(block->markup).substr(at, kHandOn));
+    }
+    state_ = block->end;
+    if (!block->first.empty()) std::swap(anchors_, block->anchors);
+    spare_.push_back(std::move(block));
+  }
+
+  ReadableFile& bulletin_;
+  const LocalTime& today_;
+  const TextSink& sink_;
+  PageWork work_;
+  PageState state_;         // where the page stands after the blocks handed on
+  ArticleAnchors anchors_;  // as they stand there
+  std::string ahead_;       // read past the end of the last block
+  bool handed_on_ = false;
+  std::deque<std::unique_ptr<Block>> pending_;  // being made, oldest first
+  std::vector<std::unique_ptr<Block>> spare_;
+  // Ends before the blocks: no block being made is freed under it.
+  Workers workers_;
+};
+
+}  // namespace
+
+PageWork default_page_work() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  PageWork work;
+  work.workers = processors > 1 ? static_cast<int>(std::min(processors - 1, 3U)) : 0;
+  return work;
+}
+
+Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::string_view title,
+                      const TextSink& sink, const PageWork& work) {
+  {
+    WebPageWriter head(title, sink);
+    head.flush();
+  }
+  BlockedPage page(bulletin, today, sink, work);
+  return work.workers > 0 && work.block_size > 0 ? page.write() : page.write_rest(bulletin);
 }
 
 }  // namespace kovran

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,11 +45,23 @@ class ArticleAnchors {
  public:
   // The anchor of the next article; valid until the next call.
   const std::string& next(const ArticleId& id, const LocalTime& posted);
+  // The last article's anchor before its repeat was counted; empty before
+  // the first.
+  const std::string& last() const { return previous_; }
 
  private:
   std::string anchor_;
   std::string previous_;
   int repeats_ = 0;
+};
+
+// All that the page needs, at the start of a line of the bulletin, of what
+// came before it: the colours in force and the elements left open.
+struct PageState {
+  std::uint32_t rendition = 7;  // SGR state, packed: light grey on black
+  bool in_block = false;        // a <pre> is open
+  bool in_article = false;      // an <article> is open
+  friend bool operator==(const PageState&, const PageState&) = default;
 };
 
 // Turns a bulletin's bytes into the page, as a PC screen with an ANSI
@@ -61,6 +74,9 @@ class WebPageWriter {
  public:
   // Writes the page's head; `title` is UTF-8.
   WebPageWriter(std::string_view title, TextSink sink);
+  // Goes on with a page whose head and earlier lines were written already,
+  // from where they left it; hands on every `hand_on` bytes or so.
+  WebPageWriter(TextSink sink, const PageState& from, std::size_t hand_on = std::size_t{1} << 16);
   WebPageWriter(const WebPageWriter&) = delete;
   WebPageWriter& operator=(const WebPageWriter&) = delete;
 
@@ -73,6 +89,10 @@ class WebPageWriter {
   void write(std::string_view bytes);
   // The last row and the end of the page.
   void finish();
+  // Hands on what is made so far.
+  void flush() { drain(); }
+  // Where the page stands; after a line end, all the next line needs.
+  PageState state() const { return {rendition(), in_block_, in_article_}; }
 
  private:
   enum class State : std::uint8_t { text, escape, sequence };
@@ -95,6 +115,7 @@ class WebPageWriter {
   void drain();
 
   TextSink sink_;
+  std::size_t hand_on_;
   // What is made and not yet handed on: a row is written straight into it.
   std::unique_ptr<char[]> out_;
   std::size_t filled_ = 0;
@@ -140,10 +161,28 @@ class WebPageWriter {
   std::string pending_headline_;
 };
 
+// How the page is made. A long bulletin is cut, after a line end, into
+// blocks of about `block_size` bytes, and up to `workers` blocks are made
+// into markup at once on other threads, while this one reads and writes.
+// A block is made from the state the page had at the end of the last
+// block finished when it was started, which is nearly always the state it
+// meets (each body line sets its own colours); one that meets another is
+// made again, so the page is the same as when made on one thread (0
+// workers) from start to end.
+struct PageWork {
+  std::size_t block_size = std::size_t{128} << 10;
+  int workers = 0;
+};
+
+// As many workers as the machine has processors to spare, up to three:
+// more gain little, since this thread's reading and writing is the rest of
+// the work, and each holds a block more in memory.
+PageWork default_page_work();
+
 // Writes the page of the ANSI bulletin `bulletin` into `sink`, finding its
 // articles as the expiry pass does (`today` tells a real date). Gives the
 // read failure, if any.
 Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::string_view title,
-                      const TextSink& sink);
+                      const TextSink& sink, const PageWork& work = default_page_work());
 
 }  // namespace kovran

@@ -17,18 +17,23 @@ constexpr char kCtrlZ = '\x1a';
 }  // namespace
 
 ChunkReader::ChunkReader(ReadableFile& file, std::string_view watched)
-    : file_(file), plain_(watched) {}
+    : file_(&file), plain_(watched) {}
+
+ChunkReader::ChunkReader(std::string_view text, std::string_view watched)
+    : file_(nullptr), buffer_(text), plain_(watched) {}
 
 Status ChunkReader::fill() {
-  buffer_.resize(kBufferSize);
   position_ = 0;
   stop_ = kUnknown;
-  Result<std::size_t> got = file_.read(buffer_.data(), buffer_.size());
-  if (!got.ok()) {
-    buffer_.clear();
-    return got.status();
+  buffer_ = {};
+  if (file_ == nullptr) {
+    ended_ = true;
+    return Status();
   }
-  buffer_.resize(got.value());
+  storage_.resize(kBufferSize);
+  Result<std::size_t> got = file_->read(storage_.data(), storage_.size());
+  if (!got.ok()) return got.status();
+  buffer_ = std::string_view(storage_.data(), got.value());
   if (got.value() == 0) ended_ = true;
   return Status();
 }
@@ -54,7 +59,7 @@ Status ChunkReader::assemble(std::size_t limit, std::string& chunk) {
     if (c == '\r') continue;
     if (c == kCtrlZ) {
       ended_ = true;
-      buffer_.clear();
+      buffer_ = {};
       position_ = 0;
       stop_ = kUnknown;
       break;

@@ -33,6 +33,9 @@ class ChunkReader {
  public:
   // `watched`: a few bytes that plain_lines() never passes over.
   explicit ChunkReader(ReadableFile& file, std::string_view watched = {});
+  // Reads `text`, a whole file's bytes or those of whole lines of one, in
+  // place: `text` is its one buffer, and must outlive the reader.
+  explicit ChunkReader(std::string_view text, std::string_view watched = {});
 
   // Reads the next chunk into `chunk`: the bytes of a line up to and
   // including its LF, cut short after `limit` bytes or at end of file.
@@ -66,8 +69,9 @@ class ChunkReader {
 
   static constexpr std::size_t kUnknown = std::string::npos;
 
-  ReadableFile& file_;
-  std::string buffer_;
+  ReadableFile* file_;  // none when the text was given whole
+  std::string storage_;
+  std::string_view buffer_;  // what was read last: in storage_, or the text given
   std::size_t position_ = 0;
   // Where in buffer_ the next Ctrl-Z or watched byte lies, as last found,
   // or its size; and the last LF before it, or kUnknown.

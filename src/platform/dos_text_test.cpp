@@ -141,9 +141,8 @@ TEST(ChunkReader, ReadsAFileLargerThanItsBuffer) {
 // The chunks of a file as plain_lines() and the chunk views give them, in
 // turn: each plain line counts as the chunk it is. Checks on the way what
 // both promise about on_disk, and counts the bytes plain_lines() passed.
-Chunks read_with_views(ReadableFile& file, std::size_t limit, std::string_view watched,
+Chunks read_with_views(ChunkReader& reader, std::size_t limit, std::string_view watched,
                        std::size_t* passed = nullptr) {
-  ChunkReader reader(file, watched);
   Chunks chunks;
   if (passed != nullptr) *passed = 0;
   for (;;) {
@@ -174,6 +173,12 @@ Chunks read_with_views(ReadableFile& file, std::size_t limit, std::string_view w
   return chunks;
 }
 
+Chunks read_with_views(ReadableFile& file, std::size_t limit, std::string_view watched,
+                       std::size_t* passed = nullptr) {
+  ChunkReader reader(file, watched);
+  return read_with_views(reader, limit, watched, passed);
+}
+
 TEST(ChunkReader, GivesTheSameChunksAsViewsAndPlainLines) {
   const std::string long_line(300, 'x');
   const std::string content =
@@ -202,6 +207,33 @@ TEST(ChunkReader, GivesTheSameChunksAsViewsAndPlainLines) {
     // the buffer holds anything.
     const std::size_t plain = 11 + 2 + 160 + 2 + 3 + 143 + 21 + 7 + (watched.empty() ? 16 + 3 : 0);
     EXPECT_EQ(passed, plain);
+  }
+}
+
+// A text given whole reads as the file holding it; and since chunks start
+// afresh after each line end, its lines read in any two parts give the
+// chunks of the whole, up to the Ctrl-Z that ends it.
+TEST(ChunkReader, ReadsTextGivenWholeAsAFileAndInPartsCutAfterALineEnd) {
+  const std::string content = bytes("plain one\r\nwatched W here\r\nLF only\nlone\rCR\r\n\r\n") +
+                              std::string(160, 'c') + "\r\n" + std::string(318, 'd') +
+                              "\r\nCR at the end\r\r\n" +
+                              bytes("NUL \0 and \x1b[0m pass\r\nlast line\x1a then nothing\r\n");
+  const Chunks expected = read_from_memory(content, 159);
+  for (const std::string_view watched : {std::string_view(), std::string_view("W")}) {
+    SCOPED_TRACE(::testing::Message() << "watched \"" << watched << '"');
+    ChunkReader whole(content, watched);
+    EXPECT_EQ(read_with_views(whole, 159, watched), expected);
+    const std::size_t ctrl_z = content.find('\x1a');
+    for (std::size_t cut = content.find('\n'); cut < ctrl_z; cut = content.find('\n', cut + 1)) {
+      SCOPED_TRACE(::testing::Message() << "cut after byte " << cut);
+      const std::string_view text(content);
+      ChunkReader first(text.substr(0, cut + 1), watched);
+      ChunkReader second(text.substr(cut + 1), watched);
+      Chunks parts = read_with_views(first, 159, watched);
+      const Chunks rest = read_with_views(second, 159, watched);
+      parts.insert(parts.end(), rest.begin(), rest.end());
+      EXPECT_EQ(parts, expected);
+    }
   }
 }
 
