@@ -2,11 +2,13 @@
 // earlier run wrote. The new bulletins must hold the article as posted, the
 // old article after it, and maintenance runs on the same day must then
 // settle on one content.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "bulletin/article_start.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/cp437.h"
 
@@ -115,11 +117,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string headline = ends_with(first, "\n") ? first.substr(0, first.size() - 1) : first;
   const std::string body = text.substr(first.size());
 
-  std::string ascii = header_block(false) + bar_line(false, headline) + "\n\n" +
-                      without_sequences(body) + "\n" + old_ascii + more_prompt_line(false);
-  std::string ansi = header_block(true) + bar_line(true, headline) + "\n\n";
-  for (const std::string& chunk : chunks_of(body, 159)) ansi += std::string(kArticleColors) + chunk;
-  ansi += "\n" + old_ansi + more_prompt_line(true);
+  // Each body line in the form of each bulletin; one that either form would
+  // make the next run take for a bar line gets a blank at its end in both.
+  std::string ascii_body;
+  std::string ansi_body;
+  for (std::string_view rest = body; !rest.empty();) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
+    const std::string line(rest.substr(0, end));
+    rest.remove_prefix(end);
+    const bool line_end = ends_with(line, "\n");
+    std::string ansi_line;
+    for (const std::string& chunk : chunks_of(line, 159)) {
+      ansi_line += std::string(kArticleColors) + chunk;
+    }
+    if (line_end) ansi_line.pop_back();
+    std::string ascii_line = without_sequences(line.substr(0, line.size() - (line_end ? 1 : 0)));
+    if (kovran::reads_back_as_article_start(ascii_line) ||
+        kovran::reads_back_as_article_start(ansi_line)) {
+      ascii_line += ' ';
+      ansi_line += ' ';
+    }
+    ascii_body += ascii_line + (line_end ? "\n" : "");
+    ansi_body += ansi_line + (line_end ? "\n" : "");
+  }
+  std::string ascii = header_block(false) + bar_line(false, headline) + "\n\n" + ascii_body + "\n" +
+                      old_ascii + more_prompt_line(false);
+  std::string ansi = header_block(true) + bar_line(true, headline) + "\n\n" + ansi_body + "\n" +
+                     old_ansi + more_prompt_line(true);
   for (const auto& [path, expected] : {std::pair{"NEWS.ASC", ascii}, std::pair{"NEWS.ANS", ansi}}) {
     const std::string got = files.content(path).value_or("");
     check(is_dos_text(got), "the new bulletin is DOS text", visible(got));

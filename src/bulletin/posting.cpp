@@ -1,5 +1,6 @@
 #include "bulletin/posting.h"
 
+#include "bulletin/article_start.h"
 #include "bulletin/file_error.h"
 #include "bulletin/headline_check.h"
 #include "bulletin/sysop_text.h"
@@ -11,7 +12,7 @@ void BodyWriter::put(std::string_view text) {
   if (copy_ != nullptr) *copy_ += text;
 }
 
-void BodyWriter::write(std::string_view chunk) {
+void BodyWriter::put_chunk(std::string_view chunk) {
   if (bulletin_.kind == Kind::ansi) {
     put(colors_.article_colors);
     put(chunk);
@@ -22,8 +23,44 @@ void BodyWriter::write(std::string_view chunk) {
   }
 }
 
+bool BodyWriter::line_reads_back_as_article_start() const {
+  // Every line that posting writes is judged: most hold no marker at all.
+  if (line_.find(kMarker) == std::string::npos) return false;
+  if (reads_back_as_article_start(without_ansi_sequences(line_))) return true;
+  std::string ansi;
+  for (std::size_t i = 0; i < chunk_starts_.size(); ++i) {
+    const std::size_t end = i + 1 < chunk_starts_.size() ? chunk_starts_[i + 1] : line_.size();
+    ansi += colors_.article_colors;
+    ansi.append(line_, chunk_starts_[i], end - chunk_starts_[i]);
+  }
+  return reads_back_as_article_start(ansi);
+}
+
+void BodyWriter::write(std::string_view chunk) {
+  const bool line_end = chunk.ends_with('\n');
+  chunk_starts_.push_back(line_.size());
+  line_.append(chunk.substr(0, chunk.size() - (line_end ? 1 : 0)));
+  if (!line_end) {
+    put_chunk(chunk);
+    return;
+  }
+  if (line_reads_back_as_article_start()) {
+    std::string guarded(chunk.substr(0, chunk.size() - 1));
+    guarded += " \n";
+    put_chunk(guarded);
+  } else {
+    put_chunk(chunk);
+  }
+  line_.clear();
+  chunk_starts_.clear();
+}
+
 void BodyWriter::finish() {
   if (bulletin_.kind == Kind::ascii) put(stripper_.finish());
+  // The article's last line, when it has no line end of its own.
+  if (!chunk_starts_.empty() && line_reads_back_as_article_start()) put(" ");
+  line_.clear();
+  chunk_starts_.clear();
   put("\n");
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulletin/layout.h"
 #include "bulletin/newspaper.h"
@@ -22,9 +23,11 @@ void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSeque
 // it, chunk by chunk (of at most kTextChunk characters, as read from the
 // article): the ANSI bulletin gets `article_colors` before each chunk, the
 // ASCII bulletin the text without its colour sequences, which only an ANSI
-// screen understands, also where a chunk's end cuts one in two. finish()
-// writes the line end that closes the article; the writer may then take the
-// next article's body.
+// screen understands, also where a chunk's end cuts one in two. A line
+// that, as either bulletin shows it, ends as a bar line ends (an old bar
+// line quoted, say) gets a blank at its end in both, or the next run would
+// take it for an article of its own. finish() writes the line end that
+// closes the article; the writer may then take the next article's body.
 class BodyWriter {
  public:
   BodyWriter(Bulletin& bulletin, const ColorSequences& colors)
@@ -36,11 +39,15 @@ class BodyWriter {
 
  private:
   void put(std::string_view text);
+  void put_chunk(std::string_view chunk);
+  bool line_reads_back_as_article_start() const;
 
   Bulletin& bulletin_;
   const ColorSequences& colors_;
   SequenceStripper stripper_;
   std::string* copy_ = nullptr;
+  std::string line_;                       // the line being written, as read, without its line end
+  std::vector<std::size_t> chunk_starts_;  // where each of its chunks begins in line_
 };
 
 // The longest article block that is compared with the old bulletin's

@@ -12,8 +12,8 @@ namespace kovran {
 
 // Opens a previous bulletin for reading; not_found when there is none, and
 // a "read" file error when it is there but cannot be read. Only a file is
-// a bulletin: opening a FIFO would wait for a writer while the run holds
-// the lock. `path` names it in messages.
+// a bulletin, as looked at and as opened: reading a FIFO would wait for a
+// writer while the run holds the lock. `path` names it in messages.
 Result<std::unique_ptr<ReadableFile>> open_bulletin_at(const Place& place, const std::string& path);
 // The same for the bulletin that `path` leads to (resolve_path()).
 Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std::string& path);

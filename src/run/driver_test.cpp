@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/layout.h"
 #include "platform/memory_env.h"
 #include "run/options.h"
 #include "test.h"
@@ -139,6 +140,45 @@ TEST(RunDriver, PostingRunWritesBothBulletinsWhole) {
             (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
                                       "NEWS.ANS.kovran-old", "NEWS.ASC", "NEWS.ASC.kovran-old",
                                       "XTRAINFO.TXT"}));
+}
+
+// A body line that ends as a bar line ends, in the form either bulletin
+// gives it, such as an old bar line quoted, gets a blank after it: else the
+// next run would take it for an article of its own and, by that line's
+// date, delete it with the rest of the article under it.
+TEST(RunDriver, APostedLineThatEndsAsABarLineEndsStaysInItsArticle) {
+  Driver d;
+  d.files.add_file("KOVRAN.CFG", Config().text());
+  const std::string quoted[] = {
+      ascii_bar("Board meeting", 33, "11/01/93 at 10:00"),
+      // A bar line's end in the ANSI bulletin; in the ASCII one, without its colour.
+      "Colour POSTED: 11/02/93 at 10:00\x1b[1;33m\xC3\xC4\xC4",
+      // Only in the ASCII bulletin, where both colours are left out.
+      "Two colours POSTED: 11/03/93 at 10:00\x1b[1m\x1b[33m\xC3\xC4\xC4",
+      // The article's last line, without its line end.
+      "Thanks POSTED: 11/04/93 at 10:00\xC3\xC4\xC4",
+  };
+  d.files.add_file("ARTICLE.TXT", "Minutes\r\nAs announced in\r\n" + quoted[0] + "\r\n" +
+                                      quoted[1] + "\r\nwe agreed.\r\n" + quoted[2] + "\r\n" +
+                                      quoted[3]);
+  ASSERT_EQ(d.run({"ARTICLE.TXT"}), kExitSuccess) << d.console.output;
+  const Files posted = d.snapshot();
+  for (const std::string& line : quoted) {
+    EXPECT_NE(posted.at("NEWS.ASC").find(without_ansi_sequences(line) + " \r\n"), std::string::npos)
+        << line;
+  }
+
+  d.clock.set(LocalTime{1993, 12, 22, 10, 7, 42});
+  d.console.output.clear();
+  ASSERT_EQ(d.run({}), kExitSuccess) << d.console.output;
+  EXPECT_EQ(d.console.output, kBanner + "\nPOSTING DATE & TIME: 12/22/93 at 10:07\n\n" +
+                                  block("ASCII Article posted 1 days with 2 before deletion.") +
+                                  block("ANSI Article posted 1 days with 2 before deletion.") +
+                                  block("Copying complete newspaper and Deleting temporary files") +
+                                  kComplete);
+  for (const char* name : {"NEWS.ASC", "NEWS.ANS"}) {
+    EXPECT_EQ(d.files.content(name), posted.at(name)) << name;
+  }
 }
 
 TEST(RunDriver, MaintenanceRunCarriesOverAndExpires) {
