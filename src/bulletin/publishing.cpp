@@ -89,8 +89,12 @@ void report_new_owner(FileSystem& files, const Bulletin& bulletin, const Replace
                 files.user_name(*user) + ".\n");
 }
 
+// Puts a bulletin's new version in place of it; `in_place` tells whether
+// it is there, reported or not.
 Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
-               const Bulletin& bulletin, const Result<ReplaceTarget>& target, Console& console) {
+               const Bulletin& bulletin, const Result<ReplaceTarget>& target, Console& console,
+               bool& in_place) {
+  in_place = false;
   if (!bulletin.publishable) return file_error("write", bulletin.pathname);
   if (!target.ok()) return file_error("write", bulletin.pathname, target.status());
   if (!work.ok()) return file_error("write", bulletin.pathname, work.status());
@@ -98,6 +102,7 @@ Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
   const Replacement replaced =
       replace_file(files, *work.value(), bulletin.temp_name, target.value(),
                    replacement_name(bulletin.place.name), {kept, replacement_name(kept)});
+  in_place = replaced.in_place;
   if (replaced.in_place) report_new_owner(files, bulletin, target.value(), console);
   if (replaced.status.ok()) return Status();
   if (replaced.in_place) {
@@ -107,6 +112,14 @@ Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
   if (replaced.cleanup.ok()) return status;
   return combine(std::move(status),
                  file_error("delete", replacement_name(bulletin.place.path), replaced.cleanup));
+}
+
+// Removes the version of a bulletin kept beside it, if any.
+Status forget_kept_version(const Bulletin& bulletin) {
+  if (!bulletin.place.folder) return Status();
+  Status gone = bulletin.place.folder->remove(old_version_name(bulletin.place.name));
+  if (gone.ok() || gone.is_not_found()) return Status();
+  return file_error("delete", old_version_name(bulletin.place.path), gone);
 }
 
 using MakeWebFile = std::function<Status(ReadableFile& bulletin, const TextSink& sink)>;
@@ -239,8 +252,19 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
   Result<ReplaceTarget> ansi_target = finish_new_version(paper.ansi, files, status);
   // The working directory, where the new versions were written.
   const Result<std::unique_ptr<Folder>> work = files.open_folder(".");
-  status = combine(std::move(status), publish(files, work, paper.ascii, ascii_target, console));
-  status = combine(std::move(status), publish(files, work, paper.ansi, ansi_target, console));
+  bool ascii_in_place = false;
+  bool ansi_in_place = false;
+  status = combine(std::move(status),
+                   publish(files, work, paper.ascii, ascii_target, console, ascii_in_place));
+  status = combine(std::move(status),
+                   publish(files, work, paper.ansi, ansi_target, console, ansi_in_place));
+  // A bulletin left as it was while its twin was replaced keeps no version
+  // of an earlier run beside it: --undo would put that one back, a run too
+  // far, and the pair would no longer match.
+  if (ascii_in_place != ansi_in_place) {
+    status =
+        combine(std::move(status), forget_kept_version(ascii_in_place ? paper.ansi : paper.ascii));
+  }
   status = combine(std::move(status), publish_web_edition(paper, files, work, console));
   return combine(std::move(status), remove_temps(paper, files));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,36 @@ TEST(CopyAndDelete, KeepsTheOldBulletinThatIsNotPublishable) {
     EXPECT_EQ(publishing.files.content(kept), ascii_spoiled ? "old ansi\r\n" : "old ascii\r\n");
     EXPECT_EQ(publishing.files.file_names().size(), 3u);
   }
+}
+
+// What --undo would put back: the run's old bulletin where it replaced one,
+// and nothing of the run before where it left one as it was.
+TEST(CopyAndDelete, ABulletinLeftAsItWasKeepsNoVersionOfTheRunBefore) {
+  for (Kind spoiled : {Kind::ascii, Kind::ansi}) {
+    Publishing publishing("new ascii\n", "new ansi\n");
+    publishing.files.add_file("NEWS.ASC", "old ascii\r\n");
+    publishing.files.add_file("NEWS.ANS", "old ansi\r\n");
+    publishing.files.add_file("NEWS.ASC.kovran-old", "older ascii\r\n");
+    publishing.files.add_file("NEWS.ANS.kovran-old", "older ansi\r\n");
+    const bool ascii_spoiled = spoiled == Kind::ascii;
+    (ascii_spoiled ? publishing.paper.ascii : publishing.paper.ansi).publishable = false;
+    EXPECT_FALSE(publishing.publish().ok());
+    const std::string replaced = ascii_spoiled ? "NEWS.ANS" : "NEWS.ASC";
+    EXPECT_EQ(publishing.files.content(replaced + ".kovran-old"),
+              ascii_spoiled ? "old ansi\r\n" : "old ascii\r\n");
+    Names expected = {"NEWS.ANS", "NEWS.ASC", replaced + ".kovran-old"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(publishing.files.file_names(), expected);
+  }
+  // Both left as they were: the pair kept from the run before still matches.
+  Publishing publishing("new ascii\n", "new ansi\n");
+  publishing.files.add_file("NEWS.ASC.kovran-old", "older ascii\r\n");
+  publishing.files.add_file("NEWS.ANS.kovran-old", "older ansi\r\n");
+  publishing.paper.ascii.publishable = false;
+  publishing.paper.ansi.publishable = false;
+  EXPECT_FALSE(publishing.publish().ok());
+  EXPECT_EQ(publishing.files.content("NEWS.ASC.kovran-old"), "older ascii\r\n");
+  EXPECT_EQ(publishing.files.content("NEWS.ANS.kovran-old"), "older ansi\r\n");
 }
 
 TEST(CopyAndDelete, ReportsABulletinInAMissingFolderAndPublishesTheOther) {
