@@ -95,6 +95,21 @@ void EarlierPosting::take(std::string_view bytes) {
   // line end or after a chunk's length, CRs left out, up to a Ctrl-Z. Runs
   // of plain bytes are copied at once.
   while (!bytes.empty() && !ended_ && !found_) {
+    // Outside an article that may be the new one, only a line that may
+    // start an article matters: one without the marker's first byte (nor a
+    // Ctrl-Z) is passed over whole, as most lines are.
+    if (!matched_ && chunk_.empty()) {
+      const std::size_t lf = bytes.find('\n');
+      if (lf != std::string_view::npos) {
+        const std::string_view line = bytes.substr(0, lf);
+        if (line.find(kMarker.front()) == std::string_view::npos &&
+            line.find('\x1a') == std::string_view::npos) {
+          bytes.remove_prefix(lf + 1);
+          line_open_ = false;
+          continue;
+        }
+      }
+    }
     const std::size_t room = kTextChunk - chunk_.size();
     const std::size_t special = bytes.substr(0, room).find_first_of("\r\n\x1a");
     if (special == std::string_view::npos) {
