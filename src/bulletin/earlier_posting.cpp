@@ -11,45 +11,18 @@ namespace {
 
 constexpr std::size_t kStampLength = 17;  // "MM/DD/YY at HH:MM"
 
-// The day that a stamp's "MM/DD/YY" at `date` in `line` shows, in this
-// century, if those places hold digits.
-std::optional<LocalTime> day_shown(std::string_view line, std::size_t date) {
-  if (line.size() < date + 8) return std::nullopt;
-  int numbers[3] = {};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const char high = line[date + 3 * i];
-    const char low = line[date + 3 * i + 1];
-    if (high < '0' || high > '9' || low < '0' || low > '9') return std::nullopt;
-    numbers[i] = (high - '0') * 10 + (low - '0');
-  }
-  LocalTime day;
-  day.month = numbers[0];
-  day.day = numbers[1];
-  day.year = 2000 + numbers[2];
-  return day;
-}
-
 }  // namespace
 
-EarlierPosting::EarlierPosting(std::string_view block) : block_(block) {
+EarlierPosting::EarlierPosting(std::string_view block, const LocalTime& today)
+    : block_(block), today_(today) {
   const std::string_view bar = std::string_view(block_).substr(0, block_.find('\n'));
-  // The new article's stamp shows today's date, by which the carry-over
-  // tells whether an old stamp's date is a real day. The stamp leaves out
-  // the century, which matters there only to 02/29/00; this one is taken.
-  const std::size_t marker = bar.rfind(kMarker);
-  if (marker == std::string_view::npos) {
+  const std::optional<DatedMarker> start = article_start(bar, true, Kind::ascii, today_);
+  if (!start || start->at != bar.rfind(kMarker) ||
+      bar.size() < start->at + kMarker.size() + 1 + kStampLength) {
     ended_ = true;
     return;
   }
-  stamp_at_ = marker + kMarker.size() + 1;
-  const std::optional<LocalTime> today = day_shown(bar, stamp_at_);
-  const std::optional<DatedMarker> start =
-      today ? article_start(bar, true, Kind::ascii, *today) : std::nullopt;
-  if (!start || start->at != marker || bar.size() < stamp_at_ + kStampLength) {
-    ended_ = true;
-    return;
-  }
-  today_ = *today;
+  stamp_at_ = start->at + kMarker.size() + 1;
   bar_size_ = bar.size();
 }
 

@@ -20,8 +20,9 @@ namespace kovran {
 class EarlierPosting {
  public:
   // `block` is the new article's block as posting wrote it into the ASCII
-  // bulletin, with "\n" for each line end.
-  explicit EarlierPosting(std::string_view block);
+  // bulletin, with "\n" for each line end; `today` is the run's, by which
+  // the carry-over tells whether an old stamp's date is a real day.
+  EarlierPosting(std::string_view block, const LocalTime& today);
 
   // The old ASCII bulletin's bytes, in order, as they are on the disk.
   void take(std::string_view bytes);

@@ -21,11 +21,18 @@ std::string bar_of(const std::string& stamp, const std::string& headline = "News
 
 const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n";
 
+const LocalTime kToday{2026, 12, 21, 10, 7, 0};
+
 std::string found_in(const std::string& bulletin, const std::string& block = kBlock) {
-  EarlierPosting earlier(block);
+  EarlierPosting earlier(block, kToday);
   // In small pieces, as a reader may get them.
   for (std::size_t at = 0; at < bulletin.size(); at += 3) earlier.take(bulletin.substr(at, 3));
   earlier.finish();
+  // Whole, as a large read gives it, the same.
+  EarlierPosting at_once(block, kToday);
+  at_once.take(bulletin);
+  at_once.finish();
+  EXPECT_EQ(at_once.found(), earlier.found());
   return earlier.found().value_or("<none>");
 }
 
@@ -98,7 +105,7 @@ TEST(EarlierPosting, FindsTheArticlesTheCarryOverFinds) {
 TEST(EarlierPosting, SeesWhatAReaderReads) {
   MemoryFileSystem files;
   files.add_file("NEWS.ASC", kHeader + bar_of("12/20/26 at 10:00") + "One\r\nTwo\r\n\r\n");
-  EarlierPosting earlier(kBlock);
+  EarlierPosting earlier(kBlock, kToday);
   WatchedFile watched(std::move(files.open_for_reading("NEWS.ASC").value()), earlier);
   char buffer[7];
   for (;;) {

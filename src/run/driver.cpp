@@ -323,7 +323,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     note(post_article(paper, *run.newarticle, article_name(run), run.stamp, run.console,
                       &ascii_block));
     if (!ascii_block.empty() && paper.ascii.old) {
-      earlier.emplace(ascii_block);
+      earlier.emplace(ascii_block, run.stamp.today);
       paper.ascii.old = std::make_unique<WatchedFile>(std::move(paper.ascii.old), *earlier);
     }
   }
@@ -427,7 +427,7 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   // The warning about an article posted before, from the old ASCII bulletin.
   Result<std::unique_ptr<ReadableFile>> old = open_bulletin(files, paper.ascii.pathname);
   if (old.ok() && !ascii_block.empty()) {
-    EarlierPosting earlier(ascii_block);
+    EarlierPosting earlier(ascii_block, run.stamp.today);
     WatchedFile watched(std::move(old.value()), earlier);
     char buffer[64 * 1024];
     for (;;) {
