@@ -70,12 +70,6 @@ std::string kovran_header();
 // information chunks (when given) and a closing blank line.
 std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<std::string>* extra);
 
-// The bar line that opens an article, without its line ends. Headlines
-// that show more than 45 characters are cut there, so that the bar is 79
-// columns on a caller's screen; a colour sequence in a headline counts for
-// nothing, and the ASCII bulletin gets the headline without it, as does
-// the ANSI bulletin where keeps_headline_colors() says no. The more-prompt
-// code is left out of headlines.
 // Whether the ANSI bar line of `headline` keeps the colour sequences typed
 // into it. A later run finds an article only at a bar line that it reads
 // whole, in one chunk with its line end; so many sequences that the line
@@ -83,6 +77,12 @@ std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<s
 bool keeps_headline_colors(const BarStyle& bar, const ColorSequences& colors,
                            std::string_view headline);
 
+// The bar line that opens an article, without its line ends. Headlines
+// that show more than 45 characters are cut there, so that the bar is 79
+// columns on a caller's screen; a colour sequence in a headline counts for
+// nothing, and the ASCII bulletin gets the headline without it, as does
+// the ANSI bulletin where keeps_headline_colors() says no. The more-prompt
+// code is left out of headlines.
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
                              std::string_view headline, std::string_view date,
                              std::string_view time);

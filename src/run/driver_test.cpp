@@ -580,8 +580,6 @@ TEST(RunDriver, DoesNotWriteALostBulletinWhoseTwinCannotBeRead) {
             kHeader + "\r\n\r\n\r\n" + old_ascii_article("Recent", "12/19/93 at 09:30"));
 }
 
-// How XTRAINFO.TXT reaches the header: the whole run reads it in chunks of
-// at most 78 characters and keeps the first four.
 // A run elsewhere publishes NEWS.ASC meanwhile: for a moment the
 // replacement beside NEWS.ANS looks like the file NEWS.ASC is (its inode was
 // freed and taken again). Only a clash that lasts is a refusal.
