@@ -708,6 +708,9 @@ struct Block {
   PageState end;
   ArticleAnchors anchors;  // as they stand after the block
   std::string first;       // its first article's anchor before a repeat is counted
+  // The bulletin's last: its markup ends the page, and its last line need
+  // not have ended.
+  bool last = false;
   std::future<void> made;
 };
 
@@ -727,8 +730,12 @@ void make_block(Block& block, const PageState& start, const ArticleAnchors& anch
   ChunkReader reader(block.text, std::string_view(kWatched.data(), kWatched.size()));
   // Text in memory: no read fails.
   (void)write_lines(reader, today, page, block.anchors, &block.first);
-  page.flush();
   block.end = page.state();
+  if (block.last) {
+    page.finish();
+  } else {
+    page.flush();
+  }
 }
 
 // Reads the bytes it was given first, then the rest of a file.
@@ -766,7 +773,7 @@ std::size_t block_end(std::string_view text) {
 }
 
 // Writes the lines of a bulletin after the page's head, in blocks made on
-// worker threads (see PageWork), then the page's end.
+// worker threads (see PageWork), and the page's end with the last block.
 class BlockedPage {
  public:
   BlockedPage(ReadableFile& bulletin, const LocalTime& today, const TextSink& sink,
@@ -779,6 +786,7 @@ class BlockedPage {
       Result<bool> read = read_block(*block);
       if (!read.ok()) return read.status();
       ended = read.value();
+      block->last = ended;
       if (!ended && block->text.empty()) {
         // A line longer than a block: the rest is made here, in order.
         while (!pending_.empty()) hand_on_oldest();
@@ -798,8 +806,6 @@ class BlockedPage {
       handed_on_ = true;
     }
     while (!pending_.empty()) hand_on_oldest();
-    WebPageWriter tail(sink_, state_);
-    tail.finish();
     return Status();
   }
 

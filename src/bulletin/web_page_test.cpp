@@ -255,7 +255,7 @@ std::string page_of_file(const std::string& bulletin, const PageWork& work) {
 // Made in blocks on other threads, the page is the one made on one thread,
 // wherever the blocks end: after a colour left on by the article before,
 // between two articles of one anchor, within a line longer than a block,
-// after a Ctrl-Z.
+// after a Ctrl-Z, before a last line without its line end.
 TEST(WebPage, IsTheSameMadeInBlocksOnOtherThreads) {
   const BarStyle plain_bar = select_bar_style(1);
   const BarStyle bar = select_bar_style(2);
@@ -275,11 +275,14 @@ TEST(WebPage, IsTheSameMadeInBlocksOnOtherThreads) {
       std::string(300, '\xDB') + "\r\n" + std::string(kColors.article_colors) + "\x05\x10\r\n";
   odd.article(bar, "Long", "12/17/26", "08:00", std::string(5000, 'w'));
   odd.text += "no line end";
+  Bulletin unended = steady;
+  unended.text += std::string(kColors.article_colors) + "last words without a line end";
   Bulletin stopped = odd;
   stopped.text.insert(stopped.text.find("Three."), "\x1a");
   for (const auto& [name, text] :
        {std::pair{"steady", steady.text}, std::pair{"odd", odd.text},
-        std::pair{"Ctrl-Z", stopped.text}, std::pair{"empty", std::string()}}) {
+        std::pair{"unended", unended.text}, std::pair{"Ctrl-Z", stopped.text},
+        std::pair{"empty", std::string()}}) {
     SCOPED_TRACE(name);
     const std::string one_thread = page_of_file(text, PageWork{0, 0});
     ASSERT_NE(one_thread.find("</html>"), std::string::npos);
