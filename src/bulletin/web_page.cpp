@@ -714,8 +714,8 @@ struct Block {
   std::future<void> made;
 };
 
-// Room for the markup of `bytes` of a bulletin: about a third more than the
-// bytes, for the frames' glyphs and the tags of the bar lines.
+// Room for the markup of `bytes` of a bulletin: half as much again, where
+// the frames' glyphs and the bar lines' tags make it about a third more.
 std::size_t markup_room(std::size_t bytes) { return bytes + bytes / 2; }
 
 void make_block(Block& block, const PageState& start, const ArticleAnchors& anchors,
