@@ -142,13 +142,11 @@ TEST(WindowsNodes, ABulletinHeldOpenIsTriedForTenSecondsThenKeptWhole) {
   EXPECT_TRUE(
       same_bytes(expected_bulletin(Flavour::ansi, board.setup, {board.second, board.first}, false),
                  board.work.read("NEWS.ANS")));
-  // Each keeps the version the replacement was to replace: for the bulletin
-  // held open, that is the one still published.
-  EXPECT_TRUE(same_bytes(board.old_ascii, board.work.read("NEWS.ASC.kovran-old")));
-  EXPECT_EQ(
-      names_in(board.work.path()),
-      (std::set<std::string>{"FIRST.TXT", "SECOND.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ASC",
-                             "NEWS.ASC.kovran-old", "NEWS.ANS", "NEWS.ANS.kovran-old"}));
+  // Only the bulletin replaced keeps a version beside it, so that --undo
+  // puts back what this run replaced and nothing of the run before.
+  EXPECT_EQ(names_in(board.work.path()),
+            (std::set<std::string>{"FIRST.TXT", "SECOND.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                   "NEWS.ASC", "NEWS.ANS", "NEWS.ANS.kovran-old"}));
 }
 
 TEST(WindowsNodes, ABulletinLetGoWithinTheTenSecondsIsReplaced) {
