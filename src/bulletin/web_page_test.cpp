@@ -164,12 +164,13 @@ struct Bulletin {
   }
 };
 
-std::string page_of_file(const std::string& bulletin) {
+std::string page_of_file(const std::string& bulletin, const PageWork& work = default_page_work()) {
   MemoryFileSystem files;
   files.add_file("NEWS.ANS", bulletin);
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ANS").value());
   std::string page;
-  EXPECT_OK(write_web_page(*file, kToday, "Board", [&](std::string_view t) { page += t; }));
+  EXPECT_OK(write_web_page(
+      *file, kToday, "Board", [&](std::string_view t) { page += t; }, work));
   return page;
 }
 
@@ -240,16 +241,6 @@ TEST(WebPage, IsHandedOnInPiecesAsItIsMade) {
   EXPECT_GT(total, 1000000u);
   EXPECT_GT(pieces, 10u);
   EXPECT_LT(largest, 100000u);
-}
-
-std::string page_of_file(const std::string& bulletin, const PageWork& work) {
-  MemoryFileSystem files;
-  files.add_file("NEWS.ANS", bulletin);
-  std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ANS").value());
-  std::string page;
-  EXPECT_OK(write_web_page(
-      *file, kToday, "Board", [&](std::string_view t) { page += t; }, work));
-  return page;
 }
 
 // Made in blocks on other threads, the page is the one made on one thread,
