@@ -138,7 +138,7 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
   const std::string& name = web.place.name;
   ReplaceTarget target{&web.place, std::nullopt, true, nullptr};
   if (Result<FileInfo> old = folder.look(name); old.ok()) {
-    if (!old.value().is_regular) {
+    if (!old.value().is_regular()) {
       return file_error("write", path, Status::error("", "Not a regular file"));
     }
     target.old = old.value();

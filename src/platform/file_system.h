@@ -30,8 +30,6 @@ enum class FileType {
 };
 
 struct FileInfo {
-  bool is_regular = false;
-  bool is_directory = false;
   FileType type = FileType::other;
   std::uint64_t size = 0;  // bytes, for a regular file
   bool is_link = false;    // a symbolic link itself: only Folder::look() sees one
@@ -40,6 +38,9 @@ struct FileInfo {
   std::uint32_t group = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+
+  bool is_regular() const { return type == FileType::regular; }
+  bool is_directory() const { return type == FileType::directory; }
 };
 
 // A file opened for reading; closed when destroyed.

@@ -61,9 +61,8 @@ constexpr const char* kNoDevice = "No such device or address";
 FileInfo node_info(const MemoryFileSystem::Node& node) {
   FileInfo result;
   result.type = node.link ? FileType::other : node.type;
-  result.is_regular = result.type == FileType::regular;
   result.is_link = node.link;
-  result.size = result.is_regular ? node.data.size() : 0;
+  result.size = result.is_regular() ? node.data.size() : 0;
   result.mode = node.link ? 0777 : node.mode;
   result.owner = node.owner;
   result.group = node.group;
@@ -462,7 +461,6 @@ bool MemoryFileSystem::directory_exists(const std::string& path) const {
 FileInfo MemoryFileSystem::directory_info(const std::string& key) const {
   const Directory& folder = directories_.at(normal(key));
   FileInfo result;
-  result.is_directory = true;
   result.type = FileType::directory;
   result.mode = folder.mode;
   result.owner = folder.owner;

@@ -79,8 +79,6 @@ bool blocking(int fd) {
 FileInfo info_of(const struct stat& info) {
   FileInfo result;
   result.type = type_of(info.st_mode);
-  result.is_regular = S_ISREG(info.st_mode);
-  result.is_directory = S_ISDIR(info.st_mode);
   result.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   result.is_link = S_ISLNK(info.st_mode);
   result.mode = info.st_mode & 07777;

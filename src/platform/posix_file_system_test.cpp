@@ -288,8 +288,8 @@ TEST_F(PosixFileSystemTest, StatFollowsLinks) {
   Result<FileInfo> link = fs.stat(path("link"));
   ASSERT_OK(target);
   ASSERT_OK(link);
-  EXPECT_TRUE(link.value().is_regular);
-  EXPECT_FALSE(link.value().is_directory);
+  EXPECT_TRUE(link.value().is_regular());
+  EXPECT_FALSE(link.value().is_directory());
   EXPECT_EQ(link.value().mode, 0600u);
   EXPECT_EQ(link.value().inode, target.value().inode);
   EXPECT_EQ(link.value().device, target.value().device);
@@ -297,8 +297,8 @@ TEST_F(PosixFileSystemTest, StatFollowsLinks) {
 
   Result<FileInfo> folder = fs.stat(dir_);
   ASSERT_OK(folder);
-  EXPECT_TRUE(folder.value().is_directory);
-  EXPECT_FALSE(folder.value().is_regular);
+  EXPECT_TRUE(folder.value().is_directory());
+  EXPECT_FALSE(folder.value().is_regular());
 
   EXPECT_TRUE(fs.stat(path("missing")).status().is_not_found());
   std::filesystem::create_symlink("missing", path("dangling"));
@@ -485,15 +485,15 @@ TYPED_TEST(FolderTest, LooksAtALinkAsItself) {
   Folder& folder = *this->folder;
   Result<FileInfo> file = folder.look("FILE");
   ASSERT_OK(file);
-  EXPECT_TRUE(file.value().is_regular);
+  EXPECT_TRUE(file.value().is_regular());
   Result<FileInfo> link = folder.look("LINK");
   ASSERT_OK(link);
   EXPECT_TRUE(link.value().is_link);
-  EXPECT_FALSE(link.value().is_regular);
+  EXPECT_FALSE(link.value().is_regular());
   EXPECT_NE(link.value().inode, file.value().inode);
   EXPECT_TRUE(folder.look("DANGLING").value().is_link);
   EXPECT_TRUE(folder.look("NONE").status().is_not_found());
-  EXPECT_TRUE(folder.look(".").value().is_directory);
+  EXPECT_TRUE(folder.look(".").value().is_directory());
   EXPECT_EQ(folder.look(".").value().inode, folder.info().value().inode);
   Result<std::string> target = folder.read_link("LINK");
   ASSERT_OK(target);

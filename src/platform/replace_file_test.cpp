@@ -53,7 +53,7 @@ Result<std::unique_ptr<Prepared>> prepare(MemoryFileSystem& files, const std::st
   prepared->target.place = &prepared->place;
   Result<FileInfo> old = prepared->place.folder->look(prepared->place.name);
   if (old.ok()) {
-    if (!old.value().is_regular) return Status::error("not a regular file");
+    if (!old.value().is_regular()) return Status::error("not a regular file");
     prepared->target.old = old.value();
     Result<FileInfo> folder = prepared->place.folder->info();
     if (!folder.ok()) return folder.status();

@@ -403,15 +403,14 @@ Result<FileInfo> info_of(HANDLE handle, const std::string& path) {
   Result<Identity> identity = identity_of(handle, path);
   if (!identity.ok()) return identity.status();
   const Identity& id = identity.value();
-  result.is_directory = (id.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  result.is_regular = !result.is_directory;
-  result.type = result.is_directory ? FileType::directory : FileType::regular;
+  result.type =
+      (id.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileType::directory : FileType::regular;
   LARGE_INTEGER size{};
-  if (result.is_regular && GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
+  if (result.is_regular() && GetFileSizeEx(handle, &size) && size.QuadPart > 0) {
     result.size = static_cast<std::uint64_t>(size.QuadPart);
   }
   const bool read_only = (id.attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  result.mode = result.is_directory ? 0777 : (read_only ? 0444 : 0666);
+  result.mode = result.is_directory() ? 0777 : (read_only ? 0444 : 0666);
   result.device = id.volume;
   result.inode = id.index;
   return result;
@@ -592,8 +591,7 @@ class WindowsFolder : public Folder {
     if (!link.ok()) return link.status();
     if (link.value()) {
       info.value().is_link = true;
-      info.value().is_regular = false;
-      info.value().is_directory = false;
+      info.value().type = FileType::other;
     }
     return info;
   }

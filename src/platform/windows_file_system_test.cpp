@@ -207,8 +207,8 @@ TEST_F(WindowsFileSystemTest, StatKnowsFilesFoldersDevicesAndOneFileByAnyPath) {
   write_file(path("NEWS.ANS"), CreateMode::exclusive, "y");
   Result<FileInfo> file = fs.stat(path("NEWS.ASC"));
   ASSERT_OK(file);
-  EXPECT_TRUE(file.value().is_regular);
-  EXPECT_FALSE(file.value().is_directory);
+  EXPECT_TRUE(file.value().is_regular());
+  EXPECT_FALSE(file.value().is_directory());
   EXPECT_EQ(file.value().mode, 0666U);
 
   for (const std::string& other :
@@ -224,8 +224,8 @@ TEST_F(WindowsFileSystemTest, StatKnowsFilesFoldersDevicesAndOneFileByAnyPath) {
 
   Result<FileInfo> folder = fs.stat(dir_);
   ASSERT_OK(folder);
-  EXPECT_TRUE(folder.value().is_directory);
-  EXPECT_FALSE(folder.value().is_regular);
+  EXPECT_TRUE(folder.value().is_directory());
+  EXPECT_FALSE(folder.value().is_regular());
 
   make_read_only("NEWS.ASC");
   Result<FileInfo> locked = fs.stat(path("NEWS.ASC"));
@@ -235,8 +235,8 @@ TEST_F(WindowsFileSystemTest, StatKnowsFilesFoldersDevicesAndOneFileByAnyPath) {
   // A device has a name in every folder; it is no bulletin.
   Result<FileInfo> device = fs.stat(path("NUL"));
   ASSERT_OK(device);
-  EXPECT_FALSE(device.value().is_regular);
-  EXPECT_FALSE(device.value().is_directory);
+  EXPECT_FALSE(device.value().is_regular());
+  EXPECT_FALSE(device.value().is_directory());
 }
 
 TEST_F(WindowsFileSystemTest, FindsFilesByDriveRelativeAndBothSeparators) {
@@ -463,7 +463,7 @@ TEST_F(WindowsFileSystemTest, AHeldFolderCannotBeRenamedAndWorksByNames) {
   }
   Result<FileInfo> old = folder.look("NEWS.ASC");
   ASSERT_OK(old);
-  EXPECT_TRUE(old.value().is_regular);
+  EXPECT_TRUE(old.value().is_regular());
   EXPECT_FALSE(old.value().is_link);
   EXPECT_TRUE(folder.look("NONE.ASC").status().is_not_found());
   {
@@ -525,7 +525,7 @@ TEST_F(WindowsFileSystemTest, HandlesPathsLongerThanMaxPath) {
   EXPECT_EQ(get(bulletin), "new");
   Result<FileInfo> info = fs.stat(bulletin);
   ASSERT_OK(info);
-  EXPECT_TRUE(info.value().is_regular);
+  EXPECT_TRUE(info.value().is_regular());
   Result<std::unique_ptr<FileLock>> lock = fs.lock_directory(folder, false);
   ASSERT_OK(lock);
   EXPECT_NE(lock.value(), nullptr);

@@ -14,7 +14,7 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin_at(const Place& place,
   Result<FileInfo> info = place.folder->look(place.name);
   if (info.status().is_not_found()) return info.status();
   if (!info.ok()) return file_error("read", path, info.status());
-  if (!info.value().is_regular) return file_error("read", path);
+  if (!info.value().is_regular()) return file_error("read", path);
   Result<std::unique_ptr<ReadableFile>> file = place.folder->open_for_reading(place.name);
   if (!file.ok()) return file_error("read", path, file.status());
   // What was opened is judged too: someone who may write in the folder can
@@ -22,7 +22,7 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin_at(const Place& place,
   // since the look.
   Result<FileInfo> opened = file.value()->info();
   if (!opened.ok()) return file_error("read", path, opened.status());
-  if (!opened.value().is_regular) return file_error("read", path);
+  if (!opened.value().is_regular()) return file_error("read", path);
   return file;
 }
 

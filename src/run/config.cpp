@@ -48,7 +48,7 @@ Result<Configuration> load_configuration(FileSystem& files, bool pipes) {
   const auto folder_exists = [&](const std::string& folder) {
     const std::string path = folder.empty() ? "." : folder;
     Result<FileInfo> info = files.stat(path);
-    if (info.ok()) return info.value().is_directory;
+    if (info.ok()) return info.value().is_directory();
     if (info.status().is_not_found()) return false;
     failure = combine(std::move(failure), file_error("read", path, info.status()));
     return true;  // cannot tell, so no warning

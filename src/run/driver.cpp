@@ -49,7 +49,7 @@ Status open_previous(Bulletin& bulletin) {
   if (old.status().is_not_found()) return Status();  // a first run
   Result<FileInfo> info = old.ok() ? old.value()->info() : Result<FileInfo>(old.status());
   if (old.ok() && !info.ok()) old = file_error("read", bulletin.pathname, info.status());
-  if (old.ok() && !info.value().is_regular) old = file_error("read", bulletin.pathname);
+  if (old.ok() && !info.value().is_regular()) old = file_error("read", bulletin.pathname);
   if (!old.ok()) {
     // It is there but cannot be read: replacing it would lose its articles.
     bulletin.publishable = false;
@@ -169,7 +169,7 @@ bool open_twins(RunState& run) {
       const auto holds_no_news = [&] {
         if (!twin.place.folder) return false;
         Result<FileInfo> info = twin.place.folder->look(twin.place.name);
-        return info.ok() && !info.value().is_regular;
+        return info.ok() && !info.value().is_regular();
       };
       if (!twin.publishable && !holds_no_news()) {
         bulletin.publishable = false;

@@ -60,7 +60,7 @@ Result<std::string> article_identity(FileSystem& files, const std::string& path,
   Result<FileInfo> info = opened->info();
   if (!info.ok()) return file_error("open", path, info.status());
   // A pipe, the one other thing read, is known by its path.
-  if (!info.value().is_regular) return identity(files, path);
+  if (!info.value().is_regular()) return identity(files, path);
   return "file " + inode_of(info.value());
 }
 

@@ -42,7 +42,7 @@ Result<std::optional<FileInfo>> file_there(Folder& folder, const std::string& na
   if (info.value().is_link) {
     return Status::error(file_error_text("open", path), "is a symbolic link, not a file");
   }
-  if (!info.value().is_regular) {
+  if (!info.value().is_regular()) {
     return Status::error(file_error_text("open", path), not_a_file_reason(info.value().type));
   }
   return std::optional<FileInfo>(info.value());
