@@ -87,9 +87,7 @@ bool judge_article(std::string_view kind, std::string_view line, const DatedMark
 Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,
                   Console& console, Removal* removal) {
   const std::string_view kind = kind_name(bulletin.kind);
-  // A line without these bytes neither starts an article nor holds the code.
-  const char watched[] = {kMarker.front(), kMorePromptCode.front()};
-  ChunkReader reader(*bulletin.old, std::string_view(watched, sizeof watched));
+  ChunkReader reader(*bulletin.old, kLineStops);
   RemovalMatcher removing(removal, bulletin.kind, bulletin.kind);
   TextChunk chunk;
   std::string first_line;  // a first line with the more-prompt code blanked
@@ -156,8 +154,7 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
                          std::int16_t keepdays, const LocalTime& today, Console& console,
                          Removal* removal) {
   const std::string_view kind = kind_name(bulletin.kind);
-  const char watched[] = {kMarker.front(), kMorePromptCode.front()};
-  ChunkReader reader(*bulletin.rebuild_from, std::string_view(watched, sizeof watched));
+  ChunkReader reader(*bulletin.rebuild_from, kLineStops);
   RemovalMatcher removing(removal, twin.kind, bulletin.kind);
   BodyWriter writer(bulletin, paper.colors);
   BodyRestorer body(twin.kind, [&](std::string_view chunk) { writer.write(chunk); });

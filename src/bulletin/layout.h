@@ -15,6 +15,11 @@ namespace kovran {
 
 inline constexpr std::string_view kMarker = "POSTED:";
 inline constexpr std::string_view kMorePromptCode = "\x05\x10";
+// The first bytes of the marker and of the more-prompt code: a line
+// without either neither starts an article nor holds the code, so a pass
+// may copy or pass over such lines unread (ChunkReader's watched bytes).
+inline constexpr char kLineStopBytes[] = {kMarker.front(), kMorePromptCode.front()};
+inline constexpr std::string_view kLineStops(kLineStopBytes, sizeof kLineStopBytes);
 inline constexpr std::size_t kMaxHeadline = 45;  // headline characters a bar line shows
 inline constexpr std::size_t kExtraInfoChunk = 78;
 inline constexpr std::size_t kExtraInfoChunks = 4;

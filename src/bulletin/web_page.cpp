@@ -666,10 +666,6 @@ namespace {
 // A block's writer hands on to the block's own markup: a small buffer does.
 constexpr std::size_t kBlockHandOn = std::size_t{8} << 10;
 
-// Only a chunk holding one of these can open an article; the runs of lines
-// between go to the page as they lie.
-constexpr std::array<char, 2> kWatched = {kMarker.front(), kMorePromptCode.front()};
-
 // Gives the page the lines that `reader` reads, opening an element for
 // each article they start. `first`, when given, gets the anchor of the
 // first article before its repeat is counted.
@@ -727,7 +723,7 @@ void make_block(Block& block, const PageState& start, const ArticleAnchors& anch
   block.markup.reserve(markup_room(block.text.size()));
   WebPageWriter page([&block](std::string_view made) { block.markup += made; }, start,
                      kBlockHandOn);
-  ChunkReader reader(block.text, std::string_view(kWatched.data(), kWatched.size()));
+  ChunkReader reader(block.text, kLineStops);
   // Text in memory: no read fails.
   (void)write_lines(reader, today, page, block.anchors, &block.first);
   block.end = page.state();
@@ -812,7 +808,7 @@ class BlockedPage {
   // Writes the lines that `rest` reads, and the page's end, on this thread.
   Status write_rest(ReadableFile& rest) {
     WebPageWriter page(sink_, state_);
-    ChunkReader reader(rest, std::string_view(kWatched.data(), kWatched.size()));
+    ChunkReader reader(rest, kLineStops);
     if (Status read = write_lines(reader, today_, page, anchors_); !read.ok()) return read;
     page.finish();
     return Status();
