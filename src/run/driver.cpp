@@ -60,11 +60,6 @@ Status open_previous(Bulletin& bulletin) {
   return Status();
 }
 
-// The article as the console names it.
-std::string article_name(const RunState& run) {
-  return run.filename == kStandardInputName ? "standard input" : run.filename;
-}
-
 Status read_extra_info(RunState& run) {
   Result<ExtraInfo> extra = read_extra_info(run.files, &run.console);
   if (!extra.ok()) return extra.status();
@@ -299,7 +294,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     // Read in full before anything is written, so that an article that
     // is too long, or no file at all, leaves everything as it was.
     if (!article->ok()) return stop(article->status());
-    Result<std::string> bytes = read_article(*article->value(), article_name(run));
+    Result<std::string> bytes = read_article(*article->value(), input_name(run.filename));
     if (!bytes.ok()) return stop(bytes.status());
     run.newarticle = std::make_unique<HeldText>(std::move(bytes.value()));
     article.reset();
@@ -320,7 +315,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (run.adding) {
     progress(run.console, "Posting NEW article to ASCII and ANSI files.\n");
     std::string ascii_block;
-    note(post_article(paper, *run.newarticle, article_name(run), run.stamp, run.console,
+    note(post_article(paper, *run.newarticle, input_name(run.filename), run.stamp, run.console,
                       &ascii_block));
     if (!ascii_block.empty() && paper.ascii.old) {
       earlier.emplace(ascii_block, run.stamp.today);
@@ -398,10 +393,8 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   // The article is read as a run reads it: only from a file or a pipe, and
   // no longer than a run posts.
   Result<std::unique_ptr<ReadableFile>> opened = open_input(files, filename);
-  Result<std::string> bytes =
-      opened.ok() ? read_article(*opened.value(),
-                                 filename == kStandardInputName ? "standard input" : filename)
-                  : Result<std::string>(opened.status());
+  Result<std::string> bytes = opened.ok() ? read_article(*opened.value(), input_name(filename))
+                                          : Result<std::string>(opened.status());
   if (!bytes.ok()) {
     console.alert(console_text(bytes.status()));
     console.flush();

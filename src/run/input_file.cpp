@@ -57,7 +57,7 @@ Status check_unopened(FileSystem& files, const std::string& path) {
 Result<std::unique_ptr<ReadableFile>> open_input(FileSystem& files, const std::string& path,
                                                  bool pipes) {
   const bool standard_input = path == kStandardInputName;
-  const std::string name = standard_input ? "standard input" : path;
+  const std::string name = input_name(path);
   Result<std::unique_ptr<ReadableFile>> file =
       standard_input ? files.open_standard_input() : open_resolved(files, path);
   if (!file.ok()) {

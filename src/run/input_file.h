@@ -20,6 +20,11 @@ inline constexpr std::size_t kLongestArticle = std::size_t{1} << 20;
 // The article name that stands for standard input.
 inline constexpr std::string_view kStandardInputName = "-";
 
+// How messages name the input `path`: "standard input" for "-".
+inline std::string input_name(const std::string& path) {
+  return path == kStandardInputName ? "standard input" : path;
+}
+
 // What a file that a run does not read or put in place is, for the line
 // under its failure: "is a folder, not a file".
 std::string not_a_file_reason(FileType type);
