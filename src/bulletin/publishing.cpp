@@ -76,16 +76,16 @@ Result<ReplaceTarget> finish_new_version(Bulletin& bulletin, FileSystem& files, 
   return target;
 }
 
-// A bulletin that another user may have planted, to own what the run
-// writes, is replaced by one of the user running; the sysop hears of it.
-void report_new_owner(FileSystem& files, const Bulletin& bulletin, const ReplaceTarget& target,
-                      Console& console) {
+// A bulletin (or web file: `what` says which) that another user may have
+// planted, to own what the run writes, is replaced by one of the user
+// running; the sysop hears of it.
+void report_new_owner(FileSystem& files, const std::string& path, const ReplaceTarget& target,
+                      std::string_view what, Console& console) {
   if (target.keep_owner || !target.old) return;
   const std::optional<std::uint32_t> user = files.user();
   if (!user) return;
-  console.alert("Warning: " + bulletin.pathname + " belonged to " +
-                files.user_name(target.old->owner) +
-                ", who may write in its folder; the new bulletin belongs to " +
+  console.alert("Warning: " + path + " belonged to " + files.user_name(target.old->owner) +
+                ", who may write in its folder; the new " + std::string(what) + " belongs to " +
                 files.user_name(*user) + ".\n");
 }
 
@@ -103,7 +103,9 @@ Status publish(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
       replace_file(files, *work.value(), bulletin.temp_name, target.value(),
                    replacement_name(bulletin.place.name), {kept, replacement_name(kept)});
   in_place = replaced.in_place;
-  if (replaced.in_place) report_new_owner(files, bulletin, target.value(), console);
+  if (replaced.in_place) {
+    report_new_owner(files, bulletin.pathname, target.value(), "bulletin", console);
+  }
   if (replaced.status.ok()) return Status();
   if (replaced.in_place) {
     return file_error("write", bulletin.pathname, Status::error("", kInPlaceUnflushed));
@@ -173,14 +175,8 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
   if (status.ok()) status = out.sync();
   if (status.ok()) status = out.close();
   if (status.ok()) status = folder.rename(temp, name);
-  if (status.ok() && !target.keep_owner) {
-    // As for a bulletin: one that another user may have planted is not theirs any more.
-    if (const std::optional<std::uint32_t> user = files.user()) {
-      console.alert("Warning: " + path + " belonged to " + files.user_name(target.old->owner) +
-                    ", who may write in its folder; the new file belongs to " +
-                    files.user_name(*user) + ".\n");
-    }
-  }
+  // As for a bulletin: one that another user may have planted is not theirs any more.
+  if (status.ok()) report_new_owner(files, path, target, "file", console);
   if (!status.ok()) {
     created.value().reset();
     Status failure = file_error("write", path, status);
