@@ -1,6 +1,7 @@
 #include "program_test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -117,7 +118,7 @@ void remove_faketime_leftovers(pid_t pid) {
 }  // namespace
 
 pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
-                   int stdout_fd, const RunOptions& options) {
+                   int stdout_fd, const RunOptions& options, const ProcessUser* as) {
   // For a build for another machine, KOVRAN_EXE is a script that execs the
   // emulator with the program. libfaketime, preloaded into the emulator,
   // fakes the clock that the program's own clock calls reach.
@@ -129,6 +130,10 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
     const int in = open(options.standard_input.c_str(), O_RDONLY);
     if (in < 0 || dup2(stdout_fd, STDOUT_FILENO) < 0 || dup2(in, STDIN_FILENO) < 0 ||
         chdir(directory.c_str()) != 0) {
+      _exit(126);
+    }
+    if (as != nullptr && (setgroups(as->groups.size(), as->groups.data()) != 0 ||
+                          setgid(as->gid) != 0 || setuid(as->uid) != 0)) {
       _exit(126);
     }
     // As a sysop's shell starts it, whatever this process ignores.
@@ -153,12 +158,13 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
 }
 
 pid_t start_kovran(const std::string& directory, const std::vector<std::string>& args,
-                   const std::string& output_file, const RunOptions& options) {
+                   const std::string& output_file, const RunOptions& options,
+                   const ProcessUser* as) {
   const int out = open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) throw std::runtime_error("cannot create " + output_file);
   pid_t pid = -1;
   try {
-    pid = spawn_kovran(directory, args, out, options);
+    pid = spawn_kovran(directory, args, out, options, as);
   } catch (...) {
     close(out);
     throw;
@@ -193,17 +199,32 @@ std::string helper_program(const std::string& target) {
   return folder + "/" + target + "-under-test";
 }
 
-ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,
-                         const RunOptions& options) {
+namespace {
+
+ProgramResult run_kovran_as_or_self(const ProcessUser* as, const std::string& directory,
+                                    const std::vector<std::string>& args,
+                                    const RunOptions& options) {
   char pattern[] = "/tmp/kovran-output-XXXXXX";
   const int fd = mkstemp(pattern);
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   close(fd);
   ProgramResult result;
-  result.exit_status = wait_for(start_kovran(directory, args, pattern, options));
+  result.exit_status = wait_for(start_kovran(directory, args, pattern, options, as));
   result.output = read_file(pattern).value_or("");
   unlink(pattern);
   return result;
+}
+
+}  // namespace
+
+ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,
+                         const RunOptions& options) {
+  return run_kovran_as_or_self(nullptr, directory, args, options);
+}
+
+ProgramResult run_kovran_as(const ProcessUser& user, const std::string& directory,
+                            const std::vector<std::string>& args, const RunOptions& options) {
+  return run_kovran_as_or_self(&user, directory, args, options);
 }
 
 void StartedRun::ended_with(int status, long peak_kb) {

@@ -74,6 +74,14 @@ struct RunOptions {
   std::string standard_input = "/dev/null";  // opened for reading as the run's standard input
 };
 
+// A user whose rights a process may take instead of the test's own (which
+// must then be root); see other_users.h.
+struct ProcessUser {
+  uid_t uid = 0;
+  gid_t gid = 0;              // its own group
+  std::vector<gid_t> groups;  // every group it is in, its own among them
+};
+
 struct ProgramResult {
   int exit_status = -1;  // the exit status, or 128 + signal
   std::string output;    // standard output
@@ -82,16 +90,20 @@ struct ProgramResult {
 // Runs kovran with `args` in `directory` and waits for it.
 ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,
                          const RunOptions& options = {});
+// The same run with the rights of `user`.
+ProgramResult run_kovran_as(const ProcessUser& user, const std::string& directory,
+                            const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Starts kovran without waiting, its standard output on `stdout_fd` (the
 // caller keeps and closes it) and its standard input on
 // RunOptions::standard_input.
 pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
-                   int stdout_fd, const RunOptions& options = {});
+                   int stdout_fd, const RunOptions& options = {}, const ProcessUser* as = nullptr);
 
 // The same with standard output going to the file `output_file`.
 pid_t start_kovran(const std::string& directory, const std::vector<std::string>& args,
-                   const std::string& output_file, const RunOptions& options = {});
+                   const std::string& output_file, const RunOptions& options = {},
+                   const ProcessUser* as = nullptr);
 
 // Waits for a process started by start_kovran(); gives its exit status as
 // run_kovran() does.
