@@ -233,12 +233,12 @@ std::string xml_characters(std::string_view text) {
   return kept;
 }
 
-std::string escape_markup(std::string_view raw) {
-  const std::string text = xml_characters(raw);
-  if (text.find_first_of("<>&\"'") == std::string::npos) return text;
+std::string escape_markup(std::string_view text) {
+  std::string kept = xml_characters(text);
+  if (kept.find_first_of("<>&\"'") == std::string::npos) return kept;
   std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
+  escaped.reserve(kept.size());
+  for (const char c : kept) {
     switch (c) {
       case '<':
         escaped += "&lt;";
