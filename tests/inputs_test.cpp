@@ -106,6 +106,26 @@ class EndlessWriter {
 // beyond what an emulator adds.
 constexpr long kBoundedRunKb = 64L * 1024;
 
+// Under AddressSanitizer the shadow memory says nothing about what the
+// program itself needs: the bound is not checked there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
+// The peak resident memory of `run`, which has ended, is within the bound.
+void expect_bounded_memory(const StartedRun& run) {
+  if (!kMemoryMeasured) return;
+  EXPECT_LT(run.peak_kb() - emulator_peak_kb(), kBoundedRunKb) << "peak resident memory in kB";
+}
+
 class Inputs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,7 +161,7 @@ class Inputs : public ::testing::Test {
     const std::optional<int> status = run.wait_within(std::chrono::seconds(20));
     ASSERT_TRUE(status.has_value()) << "no end after 20 s";
     EXPECT_EQ(*status, 1);
-    EXPECT_LT(run.peak_kb() - emulator_peak_kb(), kBoundedRunKb) << "peak resident memory in kB";
+    expect_bounded_memory(run);
     EXPECT_TRUE(same_bytes(output, outputs.read("out")));
     std::set<std::string> after = names_in(dir_.path());
     if (names.count("KOVRAN.LCK") == 0) after.erase("KOVRAN.LCK");
@@ -325,7 +345,7 @@ TEST_F(Inputs, AnXtrainfoPipeThatNeverEndsIsReadNoFurtherThanOneMebibyte) {
   const std::optional<int> status = run.wait_within(std::chrono::seconds(20));
   ASSERT_TRUE(status.has_value()) << "no end after 20 s";
   EXPECT_EQ(*status, 0);
-  EXPECT_LT(run.peak_kb() - emulator_peak_kb(), kBoundedRunKb) << "peak resident memory in kB";
+  expect_bounded_memory(run);
   // The lines that 1 MiB and the byte that tells a longer file hold.
   const std::size_t line_bytes = line.size() + 2;
   const std::size_t lines = ((std::size_t{1} << 20) + 1 + line_bytes - 1) / line_bytes;
