@@ -298,7 +298,8 @@ TEST(CopyAndDelete, KeepsTheOldWebFileThatCannotBeWrittenAndPublishesTheRest) {
 
 TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
   // Every operation from k on fails, once or for good: each web file holds
-  // its old content or its whole new one, and nothing is left beside it.
+  // its old content or its whole new one, with the old one's attributes
+  // either way, and nothing is left beside it.
   std::string new_page;
   {
     WebPublishing publishing;
@@ -310,10 +311,13 @@ TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
       SCOPED_TRACE(std::to_string(k) + (persistent ? " for good" : " once"));
       WebPublishing publishing;
       publishing.files.add_file("www/news.html", "old page");
+      publishing.files.set_attribute("www/news.html", "user.x", "kept");
       publishing.files.fail_from(publishing.files.operation_count() + k, persistent);
       const Status status = publishing.publish();
       const std::optional<std::string> page = publishing.files.content("www/news.html");
       EXPECT_TRUE(page == "old page" || page == new_page);
+      EXPECT_EQ(publishing.files.attributes("www/news.html"),
+                (std::map<std::string, std::string>{{"user.x", "kept"}}));
       if (page == "old page" && publishing.files.failed()) {
         EXPECT_FALSE(status.ok());
       }
