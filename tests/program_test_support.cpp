@@ -136,6 +136,7 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
                           setgid(as->gid) != 0 || setuid(as->uid) != 0)) {
       _exit(126);
     }
+    if (options.umask) umask(*options.umask);
     // As a sysop's shell starts it, whatever this process ignores.
     signal(SIGPIPE, SIG_DFL);
     // Left by a killed process that had this id, of this test or another.
@@ -367,6 +368,9 @@ std::string BoardSetup::config_file() const {
                                     std::to_string(keepdays)};
   for (const int number : color_numbers) lines.push_back(std::to_string(number));
   lines.push_back(std::to_string(bar_type));
+  if (!page_path.empty() || !feed_path.empty()) {
+    lines.insert(lines.end(), {page_path, feed_path, board_name});
+  }
   return dos_lines(lines);
 }
 

@@ -71,7 +71,8 @@ inline const std::string kWhen = "2026-12-21 10:07:00";
 struct RunOptions {
   std::string when = kWhen;  // "YYYY-MM-DD HH:MM:SS"
   std::map<std::string, std::string> environment = {{"LC_ALL", "C"}};
-  std::string standard_input = "/dev/null";  // opened for reading as the run's standard input
+  std::string standard_input = "/dev/null";    // opened for reading as the run's standard input
+  std::optional<mode_t> umask = std::nullopt;  // the run's; else this process's
 };
 
 // A user whose rights a process may take instead of the test's own (which
@@ -281,6 +282,10 @@ struct BoardSetup {
   Colors colors = {"\x1b[1;37;40m", "\x1b[1;37;40m", "\x1b[1;37;40m", "\x1b[1;37;40m"};
   BarPieces bar = default_bar();
   std::vector<std::string> extra_lines;  // XTRAINFO.TXT, without line ends
+  // Lines 16 to 18, written only when a page or a feed is made.
+  std::string page_path;
+  std::string feed_path;
+  std::string board_name = "Night Owl";
 
   // KOVRAN.CFG for this setup; each flag in a spelling of its own.
   std::string config_file() const;

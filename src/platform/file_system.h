@@ -189,6 +189,9 @@ class FileSystem {
   // The folder `path` names, following links: for where a walk through
   // folders starts ("/", ".", "C:\").
   virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& path) = 0;
+  // The permission bits that a file the process creates gets: 0666 less
+  // its umask.
+  virtual std::uint32_t new_file_mode() = 0;
   // The user whose rights the process has, or nothing where files have no
   // owners that tell users apart (Windows).
   virtual std::optional<std::uint32_t> user() = 0;

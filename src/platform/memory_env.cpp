@@ -246,6 +246,7 @@ class MemoryFolder : public Folder {
     auto node = std::make_shared<MemoryFileSystem::Node>();
     node->inode = fs_.next_inode_++;
     node->owner = fs_.user_;
+    node->mode = 0666 & ~fs_.umask_;
     fs_.names_[key] = node;
     return std::unique_ptr<WritableFile>(std::make_unique<MemoryWritable>(fs_, node));
   }
@@ -520,6 +521,7 @@ Result<std::unique_ptr<WritableFile>> MemoryFileSystem::create_for_writing(const
   auto node = std::make_shared<Node>();
   node->inode = next_inode_++;
   node->owner = user_;
+  node->mode = 0666 & ~umask_;
   names_[p] = node;
   return std::unique_ptr<WritableFile>(std::make_unique<MemoryWritable>(*this, node));
 }

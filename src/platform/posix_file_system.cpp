@@ -679,6 +679,10 @@ Result<std::unique_ptr<Folder>> PosixFileSystem::open_folder(const std::string& 
   return std::unique_ptr<Folder>(std::make_unique<PosixFolder>(fd, path));
 }
 
+// The umask is read only by setting it: once, as the run starts, before
+// any thread of it makes a file.
+PosixFileSystem::PosixFileSystem() : umask_(::umask(0)) { ::umask(static_cast<mode_t>(umask_)); }
+
 std::optional<std::uint32_t> PosixFileSystem::user() { return ::geteuid(); }
 
 std::string PosixFileSystem::user_name(std::uint32_t user) {

@@ -260,6 +260,23 @@ TEST_F(PosixFileSystemTest, NewFilesTakeTheUmaskAndModesCanBeSet) {
   EXPECT_EQ(info.value().owner, ::getuid());
 }
 
+// What a run tells of a file it made: the umask as the file system was made,
+// which is left as it was.
+TEST_F(PosixFileSystemTest, KnowsTheModeOfTheFilesItCreates) {
+  const mode_t previous = ::umask(027);
+  PosixFileSystem files;
+  EXPECT_EQ(::umask(027), 027u);
+  Result<std::unique_ptr<WritableFile>> file =
+      files.create_for_writing(path("fresh"), CreateMode::exclusive);
+  ::umask(previous);
+  ASSERT_OK(file);
+  ASSERT_OK(file.value()->close());
+  EXPECT_EQ(files.new_file_mode(), 0640u);
+  Result<FileInfo> info = files.stat(path("fresh"));
+  ASSERT_OK(info);
+  EXPECT_EQ(info.value().mode, files.new_file_mode());
+}
+
 TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
   put("NEWS.ASC", "old");
   put("NEWS.ASC.kovran-new", "new");

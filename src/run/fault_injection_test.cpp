@@ -332,7 +332,9 @@ class TracingFileSystem : public FileSystem {
     return std::unique_ptr<Folder>(
         std::make_unique<TracingFolder>(std::move(folder.value()), path, log));
   }
-  // Asking who runs is no operation on the disk, and cannot fail.
+  // Asking who runs, or with what umask, is no operation on the disk, and
+  // cannot fail.
+  std::uint32_t new_file_mode() override { return inner_.new_file_mode(); }
   std::optional<std::uint32_t> user() override { return inner_.user(); }
   std::string user_name(std::uint32_t user) override { return inner_.user_name(user); }
 
@@ -404,6 +406,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       ASSERT_TRUE(fs.content(b.path).has_value()) << b.path;
       fresh_.push_back(*fs.content(b.path));
       fresh_modes_.push_back(fs.info(b.path)->mode);
+      if (planted(b)) {
+        ASSERT_EQ(fresh_modes_.back(), 0644u) << "0666 less the umask, not her mode";
+      }
       // Old and new must differ, or the checks below could not tell them apart.
       ASSERT_NE(fresh_.back(), b.previous) << b.path;
     }
@@ -459,7 +464,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       }
       EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
                                                                    << *content;
-      EXPECT_EQ(info->mode, b.mode);
+      // A planted one, once replaced, has the mode of a new file of the run.
+      EXPECT_EQ(info->mode, planted(b) && is_fresh.back() ? fresh_modes_[i] : b.mode);
       EXPECT_EQ(fs.attributes(b.path), planted(b) && is_fresh.back() ? Attributes() : kAttributes);
       if (GetParam().shared) {
         // The other user's bulletin becomes root's once replaced; the link
@@ -488,7 +494,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       const bool one_run_on = was_fresh[i] || (was_lost(b) && was_fresh[1 - i]);
       EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : fresh_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
-      EXPECT_TRUE(info && info->mode == (was_lost(b) ? fresh_modes_[i] : b.mode)) << b.path;
+      EXPECT_TRUE(info && info->mode == (was_lost(b) || planted(b) ? fresh_modes_[i] : b.mode))
+          << b.path;
       // A rebuilt one had no old file to take them from, and a planted one
       // gives none.
       if (!was_lost(b)) {
