@@ -106,11 +106,27 @@ TEST(Undo, PutsBackWhatIsKeptAndSaysWhatIsNot) {
   after.erase("KOVRAN.LCK");
   EXPECT_EQ(after, before);
 
-  // The ANSI bulletin's kept version is gone: the ASCII one alone goes back.
+  // A month on, a maintenance run drops the article from both. The ANSI
+  // bulletin's kept version is gone: the ASCII one alone would bring the
+  // article back to one bulletin only, so nothing goes back.
   ASSERT_EQ(run_kovran(dir.path(), {}, {kLater}).exit_status, 0);
   std::filesystem::remove(dir.file("NEWS.ANS.kovran-old"));
-  const std::optional<std::string> ansi = dir.read("NEWS.ANS");
+  const auto expired = snapshot(dir.path());
   undo = run_kovran(dir.path(), {"--undo"}, {kLater});
+  EXPECT_EQ(undo.exit_status, 1);
+  EXPECT_TRUE(same_bytes(undo_transcript("Nothing is put back: NEWS.ASC.kovran-old and NEWS.ANS "
+                                         "hold different articles, so they are not of one run.\n"),
+                         undo.output));
+  EXPECT_EQ(snapshot(dir.path()), expired);
+
+  // Where the kept ASCII bulletin holds what the ANSI one holds, the ASCII
+  // one alone goes back.
+  dir.write("NEWS.ASC", before.at("NEWS.ASC"));
+  dir.write("NEWS.ANS", before.at("NEWS.ANS"));
+  ASSERT_EQ(run_kovran(dir.path(), {}).exit_status, 0);
+  std::filesystem::remove(dir.file("NEWS.ANS.kovran-old"));
+  const std::optional<std::string> ansi = dir.read("NEWS.ANS");
+  undo = run_kovran(dir.path(), {"--undo"});
   EXPECT_EQ(undo.exit_status, 0);
   const std::string stamp =
       ", newest article posted " + kEarlier.posted.date + " at " + kEarlier.posted.time + ".";
