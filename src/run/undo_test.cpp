@@ -440,6 +440,7 @@ TEST(Undo, AfterARunThatFailedAnywherePutsBackOneRunsPair) {
       operations = clean.files.operation_count() - start;
     }
     int mixed = 0;
+    int alone = 0;  // undos that put back one bulletin and left the other
     for (const bool persistent : {false, true}) {
       for (long k = 1; k <= operations; ++k) {
         SCOPED_TRACE(std::string(hard_links ? "" : "copies, ") +
@@ -457,10 +458,13 @@ TEST(Undo, AfterARunThatFailedAnywherePutsBackOneRunsPair) {
         ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
         const Pair now = board.bulletins();
         EXPECT_TRUE(now == board.second || now == board.first) << board.console.output;
+        if (board.console.output.find(" holds other articles than ") != std::string::npos) ++alone;
       }
     }
-    // The sweep met runs that stopped between the two bulletins.
+    // The sweep met runs that stopped between the two bulletins, some
+    // before the other's stale kept version was removed.
     EXPECT_GT(mixed, 0);
+    EXPECT_GT(alone, 0);
   }
 }
 
