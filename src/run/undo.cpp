@@ -211,9 +211,10 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
   const auto news_after = [&](int i, bool put_back) {
     return put_back && kept[i] ? std::optional<News>(kept[i]->kept_news) : now[i];
   };
-  const auto kept_or_bulletin = [&](int i) {
-    return kept[i] ? old_version_name(kept[i]->bulletin->place.path) : bulletins[i]->pathname;
-  };
+  // Where each bulletin would come from after putting back both, for messages.
+  const std::string after[2] = {
+      kept[0] ? old_version_name(bulletins[0]->place.path) : bulletins[0]->pathname,
+      kept[1] ? old_version_name(bulletins[1]->place.path) : bulletins[1]->pathname};
 
   // Only one run's pair is put back. A run killed, or failing, between
   // replacing one bulletin and the other leaves the other's version kept
@@ -227,8 +228,7 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
     const bool first_alone = kept[0] && kept[1] && one_run(news_after(0, true), now[1]);
     const bool second_alone = kept[0] && kept[1] && one_run(now[0], news_after(1, true));
     if (first_alone == second_alone) {
-      return Status::error("Nothing is put back: " + kept_or_bulletin(0) + " and " +
-                           kept_or_bulletin(1) +
+      return Status::error("Nothing is put back: " + after[0] + " and " + after[1] +
                            " hold different articles, so they are not of one run.\n");
     }
     left = first_alone ? 1 : 0;
@@ -283,9 +283,8 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
                "No " + old_version_name(path) + ": " + bulletin->pathname + " stays as it is.\n");
     }
     if (left >= 0) {
-      progress(run.console, kept_or_bulletin(left) + " holds other articles than " +
-                                kept_or_bulletin(1 - left) + ": " + bulletins[left]->pathname +
-                                " stays as it is.\n");
+      progress(run.console, after[left] + " holds other articles than " + after[1 - left] + ": " +
+                                bulletins[left]->pathname + " stays as it is.\n");
     }
   }
   return status;
