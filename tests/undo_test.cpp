@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -237,6 +239,71 @@ TEST(Undo, AfterARunThatStoppedBetweenTheBulletinsPutsBackOneRunsPair) {
   ASSERT_NE(dir.read("NEWS.ASC"), posted.first) << failed.output;
   ASSERT_EQ(dir.read("ansi/NEWS.ANS"), posted.second) << failed.output;
   ASSERT_TRUE(dir.exists("ansi/NEWS.ANS.kovran-old")) << failed.output;
+
+  const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
+  EXPECT_EQ(undo.exit_status, 0);
+  EXPECT_TRUE(same_bytes(
+      undo_transcript(put_back("NEWS.ASC", ", newest article posted " + kNew.posted.date + " at " +
+                                               kNew.posted.time + ".") +
+                      progress_line("ansi/NEWS.ANS.kovran-old holds other articles than "
+                                    "NEWS.ASC.kovran-old: ansi/NEWS.ANS stays as it is.\n")),
+      undo.output));
+  EXPECT_EQ(Pair(dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")), posted);
+}
+
+// strace, where it is installed and may trace a child here.
+std::optional<std::string> strace_program() {
+  for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+    if (::access(path, X_OK) != 0) continue;
+    if (std::system((std::string(path) + " -qq -o /dev/null true").c_str()) == 0) return path;
+  }
+  return std::nullopt;
+}
+
+// A run killed by a signal at its third hard link, which gives the new ANSI
+// bulletin its name beside the old one: just after the ASCII bulletin was
+// replaced, before anything of the ANSI one. Its kept version is then two
+// runs old; --undo puts the ASCII bulletin back alone, so that the pair is
+// the one from before the killed run.
+TEST(Undo, AfterARunKilledBetweenTheBulletinsPutsBackOneRunsPair) {
+  if (program_on_windows() || program_emulated()) {
+    GTEST_SKIP() << "the calls to stop at are those of a program that runs here";
+  }
+  const std::optional<std::string> strace = strace_program();
+  if (!strace) GTEST_SKIP() << "no strace that may trace a run here";
+  BoardSetup setup;
+  setup.ansi_path = "ansi/NEWS.ANS";
+  ScratchDir dir;
+  write_setup(dir, setup);
+  ASSERT_EQ(::mkdir(dir.file("ansi").c_str(), 0755), 0);
+  dir.write("ARTICLE.TXT", kNew.file());
+  const Article later{"Later news", {"Just after."}, stamp_of(kWhen)};
+  dir.write("LATER.TXT", later.file());
+  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
+  dir.write("ansi/NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
+  const Pair posted{dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")};
+  const std::optional<std::string> ansi_kept = dir.read("ansi/NEWS.ANS.kovran-old");
+
+  const ScratchDir traces;
+  const std::vector<std::string> stopper = {*strace,
+                                            "-ff",
+                                            "-qq",
+                                            "-o",
+                                            traces.file("run"),
+                                            "-e",
+                                            "trace=linkat",
+                                            "-e",
+                                            "inject=linkat:signal=SIGKILL:when=3"};
+  const ProgramResult killed = run_kovran_under(stopper, dir.path(), {"LATER.TXT"});
+  for (const std::string& name : names_in(traces.path())) {
+    remove_faketime_leftovers(static_cast<pid_t>(std::stol(name.substr(name.find('.') + 1))));
+  }
+  ASSERT_EQ(killed.exit_status, 128 + SIGKILL) << killed.output;
+  ASSERT_NE(dir.read("NEWS.ASC"), posted.first);
+  ASSERT_EQ(dir.read("NEWS.ASC.kovran-old"), posted.first);
+  ASSERT_EQ(dir.read("ansi/NEWS.ANS"), posted.second);
+  ASSERT_EQ(dir.read("ansi/NEWS.ANS.kovran-old"), ansi_kept);
 
   const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
   EXPECT_EQ(undo.exit_status, 0);
