@@ -221,13 +221,15 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
   // by the run before: putting both back would mix two runs, and lose an
   // article from one bulletin for good. Then the one bulletin whose kept
   // version matches its twin as it stands goes back alone, which puts the
-  // pair back to one run; where that is not one bulletin, neither goes.
+  // pair back to one run; where neither does, neither goes. Where either
+  // would (an undo killed between its two swaps leaves that), the ASCII
+  // bulletin goes, as it is the first that runs and undos replace.
   bool put_back[2] = {kept[0].has_value(), kept[1].has_value()};
   int left = -1;  // a bulletin that keeps a version but stays as it is
   if (!one_run(news_after(0, true), news_after(1, true))) {
     const bool first_alone = kept[0] && kept[1] && one_run(news_after(0, true), now[1]);
     const bool second_alone = kept[0] && kept[1] && one_run(now[0], news_after(1, true));
-    if (first_alone == second_alone) {
+    if (!first_alone && !second_alone) {
       return Status::error("Nothing is put back: " + after[0] + " and " + after[1] +
                            " hold different articles, so they are not of one run.\n");
     }

@@ -263,6 +263,15 @@ TEST(Undo, AFailureHalfWayLeavesEachBulletinWhole) {
             EXPECT_TRUE(now == before || now == after) << board.console.output;
           }
         }
+        // The next undo, whatever this one left, leaves one run's pair; it
+        // may refuse only where the pair is one already.
+        board.files.fail_from(0, false);
+        const int again = board.run({"--undo"});
+        const Pair next = board.bulletins();
+        EXPECT_TRUE(next == before || next == after) << board.console.output;
+        if (again != kExitSuccess) {
+          EXPECT_EQ(next, now);
+        }
       }
     }
   }
@@ -379,6 +388,23 @@ TEST(Undo, PutsBackOnlyOneRunsPair) {
                   block("NEWS.ANS.kovran-old holds other articles than "
                         "news/NEWS.ASC.kovran-old: NEWS.ANS stays as it is.") +
                   kComplete);
+  }
+  {
+    // Either bulletin alone would make a pair: the ASCII one goes back,
+    // and the next undo puts back both.
+    SCOPED_TRACE("an undo stopped between its two swaps");
+    ThreeRuns board;
+    board.files.add_file("news/NEWS.ASC", *board.first.first);
+    board.files.add_file("news/NEWS.ASC.kovran-old", *board.second.first, 0644);
+    ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
+    EXPECT_EQ(board.bulletins(), board.second);
+    EXPECT_NE(
+        board.console.output.find(block("NEWS.ANS.kovran-old holds other articles than "
+                                        "news/NEWS.ASC.kovran-old: NEWS.ANS stays as it is.")),
+        std::string::npos)
+        << board.console.output;
+    ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
+    EXPECT_EQ(board.bulletins(), board.first);
   }
   {
     SCOPED_TRACE("neither bulletin alone makes a pair");
