@@ -75,6 +75,11 @@ struct RunOptions {
   std::optional<mode_t> umask = std::nullopt;  // the run's; else this process's
 };
 
+// libfaketime keeps a semaphore and shared memory named after the process
+// id, and removes them when the process exits; removes them for a run
+// killed under a wrapper, whose id the wrapper knows.
+void remove_faketime_leftovers(pid_t pid);
+
 // A user whose rights a process may take instead of the test's own (which
 // must then be root); see other_users.h.
 struct ProcessUser {
@@ -91,6 +96,12 @@ struct ProgramResult {
 // Runs kovran with `args` in `directory` and waits for it.
 ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,
                          const RunOptions& options = {});
+// The same run started by `wrapper`, a program with its arguments that
+// starts kovran, such as strace stopping it at a chosen call.
+ProgramResult run_kovran_under(const std::vector<std::string>& wrapper,
+                               const std::string& directory, const std::vector<std::string>& args,
+                               const RunOptions& options = {});
+
 // The same run with the rights of `user`.
 ProgramResult run_kovran_as(const ProcessUser& user, const std::string& directory,
                             const std::vector<std::string>& args, const RunOptions& options = {});

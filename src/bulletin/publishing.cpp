@@ -276,7 +276,9 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
                    publish(files, work, paper.ansi, ansi_target, console, ansi_in_place));
   // A bulletin left as it was while its twin was replaced keeps no version
   // of an earlier run beside it: --undo would put that one back, a run too
-  // far, and the pair would no longer match.
+  // far, and the pair would no longer match. A run killed before this
+  // leaves it there; --undo then tells by the articles that it is of
+  // another run.
   if (ascii_in_place != ansi_in_place) {
     status =
         combine(std::move(status), forget_kept_version(ascii_in_place ? paper.ansi : paper.ascii));

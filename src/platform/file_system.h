@@ -38,6 +38,7 @@ struct FileInfo {
   std::uint32_t group = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t nlink = 1;  // names the file has (hard links); 1 where it cannot have more
 
   bool is_regular() const { return type == FileType::regular; }
   bool is_directory() const { return type == FileType::directory; }

@@ -118,6 +118,9 @@ class MemoryFileSystem : public FileSystem {
   // For the files handed out: counts one operation and says whether it fails.
   bool operation_fails();
   std::uint64_t generation() const { return generation_; }
+  // What look() and an open file's info() tell of `node`, its link count
+  // being the names it has now.
+  FileInfo node_info(const Node& node) const;
 
  private:
   using Names = std::map<std::string, std::shared_ptr<Node>>;

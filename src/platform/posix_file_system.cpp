@@ -86,6 +86,7 @@ FileInfo info_of(const struct stat& info) {
   result.group = info.st_gid;
   result.device = info.st_dev;
   result.inode = info.st_ino;
+  result.nlink = info.st_nlink;
   return result;
 }
 

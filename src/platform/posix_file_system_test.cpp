@@ -288,6 +288,18 @@ TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
   EXPECT_EQ(get("NEWS.ASC"), "new");
 }
 
+TEST_F(PosixFileSystemTest, TellsHowManyNamesAFileHas) {
+  put("NEWS.ASC", "text");
+  Result<std::unique_ptr<Folder>> folder = fs.open_folder(dir_);
+  ASSERT_OK(folder);
+  EXPECT_EQ(folder.value()->look("NEWS.ASC").value().nlink, 1u);
+  ASSERT_OK(fs.link(path("NEWS.ASC"), path("SECOND")));
+  EXPECT_EQ(folder.value()->look("NEWS.ASC").value().nlink, 2u);
+  Result<std::unique_ptr<ReadableFile>> open = folder.value()->open_for_reading("SECOND");
+  ASSERT_OK(open);
+  EXPECT_EQ(open.value()->info().value().nlink, 2u);
+}
+
 TEST_F(PosixFileSystemTest, RemoveReportsAMissingFileAsNotFound) {
   put("NEWSTEMP.ASC", "x");
   EXPECT_OK(fs.remove(path("NEWSTEMP.ASC")));
