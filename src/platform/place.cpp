@@ -17,13 +17,17 @@ constexpr std::size_t kLongestName = 1024;
 constexpr std::uint32_t kSticky = 01000;
 constexpr std::uint32_t kWorldWritable = 0002;
 
-// Whether the user running may follow the link `link` found in the folder
-// `holder`. Where every user may write, sticky or not, anyone may have
-// made it; without the sticky bit anyone may also have replaced one.
-Status may_follow(const FileInfo& holder, const FileInfo& link, std::uint32_t user) {
-  if ((holder.mode & kWorldWritable) == 0) return Status();
-  if (link.owner == user || link.owner == holder.owner) return Status();
-  return Status::error("a link of another user", std::string(kForeignLink));
+// The message that marks the refusal of a link; never shown, the caller
+// words the failure.
+constexpr const char* kForeignLinkMessage = "a link of another user";
+
+// Whether the user running, `user`, may follow the link `link`: only a
+// link of its own, or one of root, who may write anywhere anyway. Any
+// other user who may write in the folder may have made it, and to any
+// file.
+Status may_follow(FileSystem& files, const FileInfo& link, std::uint32_t user) {
+  if (link.owner == user || link.owner == 0) return Status();
+  return Status::error(kForeignLinkMessage, foreign_link_reason(files.user_name(link.owner)));
 }
 
 // The names a path has still to go, taken one at a time, so that a long
@@ -77,6 +81,15 @@ class Names {
 
 }  // namespace
 
+std::string foreign_link_reason(const std::string& owner) {
+  return "a link that user " + owner +
+         " made; kovran follows only links of the user running it or of root";
+}
+
+bool is_foreign_link(const Status& status) {
+  return !status.failures().empty() && status.failures().front().message == kForeignLinkMessage;
+}
+
 Result<Place> resolve_path(FileSystem& files, const std::string& path) {
   if (path.empty()) return Status::not_found("no file named", "No such file or directory");
   const std::optional<std::uint32_t> user = files.user();
@@ -98,9 +111,8 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
     result.open_on_the_way = open_on_the_way;
     return result;
   };
-  // The folder's own owner and mode, where users are told apart: taken once
-  // for each folder that a name is looked up in.
-  FileInfo holder;
+  // The mode of each folder that a name is looked up in, where users are
+  // told apart: taken once for each.
   bool holder_known = false;
   for (;;) {
     const std::string_view next = names.next();
@@ -110,17 +122,18 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
     const bool last = names.empty();
     if (name == "." && !last) continue;
     if (user && !holder_known) {
-      Result<FileInfo> info = folder->info();
-      if (!info.ok()) return info.status();
-      holder = info.value();
+      Result<FileInfo> holder = folder->info();
+      if (!holder.ok()) return holder.status();
       holder_known = true;
-      if ((holder.mode & (kSticky | kWorldWritable)) == kWorldWritable) open_on_the_way = true;
+      if ((holder.value().mode & (kSticky | kWorldWritable)) == kWorldWritable) {
+        open_on_the_way = true;
+      }
     }
     Result<FileInfo> found = folder->look(name);
     if (!found.ok() && !found.status().is_not_found()) return found.status();
     if (found.ok() && found.value().is_link) {
       if (user) {
-        if (Status allowed = may_follow(holder, found.value(), *user); !allowed.ok()) {
+        if (Status allowed = may_follow(files, found.value(), *user); !allowed.ok()) {
           return allowed;
         }
       }
