@@ -1,6 +1,7 @@
 #include "platform/place.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/path.h"
 
@@ -21,13 +22,13 @@ constexpr std::uint32_t kWorldWritable = 0002;
 // words the failure.
 constexpr const char* kForeignLinkMessage = "a link of another user";
 
-// Whether the user running, `user`, may follow the link `link`: only a
+// Whether the user running, `user`, may follow a link of `owner`: only a
 // link of its own, or one of root, who may write anywhere anyway. Any
 // other user who may write in the folder may have made it, and to any
 // file.
-Status may_follow(FileSystem& files, const FileInfo& link, std::uint32_t user) {
-  if (link.owner == user || link.owner == 0) return Status();
-  return Status::error(kForeignLinkMessage, foreign_link_reason(files.user_name(link.owner)));
+Status may_follow(FileSystem& files, std::uint32_t owner, std::uint32_t user) {
+  if (owner == user || owner == 0) return Status();
+  return Status::error(kForeignLinkMessage, foreign_link_reason(files.user_name(owner)));
 }
 
 // The names a path has still to go, taken one at a time, so that a long
@@ -132,21 +133,27 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
     Result<FileInfo> found = folder->look(name);
     if (!found.ok() && !found.status().is_not_found()) return found.status();
     if (found.ok() && found.value().is_link) {
-      if (user) {
-        if (Status allowed = may_follow(files, found.value(), *user); !allowed.ok()) {
-          return allowed;
-        }
-      }
       if (++links > kMaxLinks) {
         return Status::error("too many symbolic links", "Too many levels of symbolic links");
       }
-      Result<std::string> target = folder->read_link(name);
-      if (!target.ok()) return target.status();
-      if (target.value().empty()) {
-        return Status::not_found("an empty link", "No such file or directory");
+      // The owner judged is that of the very link whose target is taken:
+      // another swapped in under the name meanwhile is not followed.
+      std::string target;
+      if (user) {
+        Result<LinkRead> link = folder->read_owned_link(name);
+        if (!link.ok()) return link.status();
+        if (Status allowed = may_follow(files, link.value().owner, *user); !allowed.ok()) {
+          return allowed;
+        }
+        target = std::move(link.value().target);
+      } else {
+        Result<std::string> text = folder->read_link(name);
+        if (!text.ok()) return text.status();
+        target = std::move(text.value());
       }
-      const std::string target_root = root_of(target.value());
-      names.put_first(std::string_view(target.value()).substr(target_root.size()));
+      if (target.empty()) return Status::not_found("an empty link", "No such file or directory");
+      const std::string target_root = root_of(target);
+      names.put_first(std::string_view(target).substr(target_root.size()));
       if (!target_root.empty()) {
         Result<std::unique_ptr<Folder>> top = files.open_folder(target_root);
         if (!top.ok()) return top.status();

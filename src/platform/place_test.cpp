@@ -157,6 +157,65 @@ TEST(ResolvePath, FollowsEveryLinkWhereUsersAreNotToldApart) {
   EXPECT_EQ(read_through(place.value()), "stored");
 }
 
+// Where a folder cannot read a link and its owner in one step, a link
+// swapped in between the look and the read is not taken for the one
+// looked at: the walk fails rather than follow it.
+TEST(ResolvePath, ALinkSwappedWhileItIsReadIsNotFollowed) {
+  class Swapping : public MemoryFileSystem {
+   public:
+    class SwappingFolder : public Folder {
+     public:
+      SwappingFolder(std::unique_ptr<Folder> inner, MemoryFileSystem& files)
+          : inner_(std::move(inner)), files_(files) {}
+      Result<FileInfo> info() override { return inner_->info(); }
+      Result<FileInfo> look(const std::string& name) override { return inner_->look(name); }
+      // Root's link is looked at; hers is read.
+      Result<std::string> read_link(const std::string& name) override {
+        if (Status gone = files_.remove(name); !gone.ok()) return gone;
+        files_.add_link(name, "/secret/NEWS.ASC", kMallory);
+        return inner_->read_link(name);
+      }
+      Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
+        return inner_->open_folder(name);
+      }
+      Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
+        return inner_->open_for_reading(name);
+      }
+      Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
+        return inner_->create(name);
+      }
+      Status link(Folder& source, const std::string& from, const std::string& to) override {
+        return inner_->link(source, from, to);
+      }
+      Status rename(const std::string& from, const std::string& to) override {
+        return inner_->rename(from, to);
+      }
+      Status remove(const std::string& name) override { return inner_->remove(name); }
+      Status sync() override { return inner_->sync(); }
+      Result<std::unique_ptr<FileLock>> lock(bool wait) override { return inner_->lock(wait); }
+
+     private:
+      std::unique_ptr<Folder> inner_;
+      MemoryFileSystem& files_;
+    };
+    Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
+      Result<std::unique_ptr<Folder>> inner = MemoryFileSystem::open_folder(path);
+      if (!inner.ok()) return inner;
+      return std::unique_ptr<Folder>(
+          std::make_unique<SwappingFolder>(std::move(inner.value()), *this));
+    }
+  };
+  Swapping files;
+  files.add_directory("/secret", 0700);
+  files.add_directory("/store");
+  files.add_file("/secret/NEWS.ASC", "secret");
+  files.add_link("NEWS.ASC", "/store/NEWS.ASC");
+  Result<Place> place = resolve_path(files, "NEWS.ASC");
+  ASSERT_FALSE(place.ok());
+  EXPECT_FALSE(place.status().is_not_found());
+  EXPECT_EQ(place.status().reason(), "Resource temporarily unavailable");
+}
+
 // What was resolved stays where it was: a link swapped in under the name
 // later is never followed.
 TEST(ResolvePath, TheFolderHeldIsNotRedirectedByALinkSwappedInLater) {
