@@ -54,10 +54,8 @@ class ForeignLinks : public ::testing::TestWithParam<Runner> {
     if (!staff || !board_ || !eve_ || !trent_) GTEST_SKIP() << kNeedsRootForUsers;
     if (GetParam() == Runner::board) {
       runner_ = ProcessUser(*board_);
-      runner_name_ = board_->name;
       web_user_ = *trent_;
     } else {
-      runner_name_ = "root";
       web_user_ = *board_;
     }
     make_folders();
@@ -96,8 +94,9 @@ class ForeignLinks : public ::testing::TestWithParam<Runner> {
     for (const std::string folder : {"board", "secret", "www", "drop"}) {
       all[folder] = snapshot(scratch_->file(folder));
       for (const auto& [name, what] : all[folder]) {
-        if (what == "<folder>")
+        if (what == "<folder>") {
           all[folder + "/" + name] = snapshot(scratch_->file(folder + "/" + name));
+        }
       }
     }
     return all;
@@ -113,8 +112,7 @@ class ForeignLinks : public ::testing::TestWithParam<Runner> {
   std::unique_ptr<ScratchDir> scratch_;
   std::optional<TestUser> board_, eve_, trent_;
   ProcessUser runner_;  // root unless the board's user runs
-  std::string runner_name_;
-  TestUser web_user_;  // owns www/: the board's user when root runs, else another
+  TestUser web_user_;   // owns www/: the board's user when root runs, else another
 };
 
 // Who makes the link.
