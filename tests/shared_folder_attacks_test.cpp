@@ -30,8 +30,8 @@
 namespace kovran::testing {
 namespace {
 
-const std::string kForeignLink =
-    reason_line("a link that another user made in a folder that others can write");
+const std::string kForeignLink = reason_line(
+    "a link that user mallory made; kovran follows only links of the user running it or of root");
 const std::string kEveryoneWrites = reason_line("a folder that every user may write");
 
 // The second user, made on first use when the tests run as root.
@@ -159,9 +159,10 @@ TEST_F(SharedFolder, ALinkThatAnotherUserPlantedIsNotFollowed) {
   }
 }
 
-// The same link made by the user running, or by the folder's owner, is
-// the sysop's own: its target is replaced and the link stays.
-TEST_F(SharedFolder, ALinkOfTheUserRunningOrOfTheFolderOwnerIsFollowed) {
+// The same link made by the user running is the sysop's own: its target
+// is replaced and the link stays. Made by the folder's owner, when that is
+// another user, it is hers, and refused like any other.
+TEST_F(SharedFolder, ALinkOfTheUserRunningIsFollowedAndOneOfTheFolderOwnerIsNot) {
   for (const bool folder_of_mallory : {false, true}) {
     SCOPED_TRACE(folder_of_mallory ? "mallory's folder and link" : "root's link");
     ScratchDir board;
@@ -175,14 +176,23 @@ TEST_F(SharedFolder, ALinkOfTheUserRunningOrOfTheFolderOwnerIsFollowed) {
     }
     write_setup(board, setup);
     board.write("ARTICLE.TXT", article.file());
+    const std::map<std::string, std::string> before = snapshot(board.path());
 
     const ProgramResult run = run_kovran(board.path(), {"ARTICLE.TXT"});
 
-    EXPECT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
-                           board.read("store/news.asc")));
     EXPECT_EQ(snapshot(board.file("pub")),
               (std::map<std::string, std::string>{{"NEWS.ASC", "<link to ../store/news.asc>"}}));
+    if (folder_of_mallory) {
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_TRUE(
+          same_bytes(transcript(kWhen, open_error("pub/NEWS.ASC") + kForeignLink), run.output));
+      EXPECT_EQ(snapshot(board.path()), before);
+      EXPECT_EQ(names_in(board.file("store")), std::set<std::string>{});
+    } else {
+      EXPECT_EQ(run.exit_status, 0) << run.output;
+      EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
+                             board.read("store/news.asc")));
+    }
   }
 }
 

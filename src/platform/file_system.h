@@ -44,6 +44,12 @@ struct FileInfo {
   bool is_directory() const { return type == FileType::directory; }
 };
 
+// A symbolic link as read: its target text and its owner.
+struct LinkRead {
+  std::string target;
+  std::uint32_t owner = 0;
+};
+
 // A file opened for reading; closed when destroyed.
 class ReadableFile {
  public:
@@ -112,6 +118,11 @@ class Folder {
   virtual Result<FileInfo> look(const std::string& name) = 0;
   // The target text of the symbolic link `name`.
   virtual Result<std::string> read_link(const std::string& name) = 0;
+  // The target text of the symbolic link `name` and who owns that link,
+  // both of the one link, even where someone swaps another in under the
+  // name between look() and read_link(). By default those two calls, and
+  // a second look() that must find the same link.
+  virtual Result<LinkRead> read_owned_link(const std::string& name);
   // The folder under the name, ".." the one that holds this one; fails on a
   // link, and with not_found when nothing or a file has the name.
   virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& name) = 0;

@@ -212,6 +212,13 @@ class MemoryFolder : public Folder {
     return it->second->data;
   }
 
+  // One link read at once, as the POSIX folder reads it.
+  Result<LinkRead> read_owned_link(const std::string& name) override {
+    Result<std::string> target = read_link(name);
+    if (!target.ok()) return target.status();
+    return LinkRead{std::move(target.value()), fs_.names_.find(key_of(name))->second->owner};
+  }
+
   Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
     if (fs_.operation_fails()) return injected("open folder");
     const std::string key = key_of(name);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 namespace kovran {
@@ -355,6 +356,34 @@ TEST_F(PosixFileSystemTest, ReadLinkGivesTheTargetTextOfLinksOnly) {
     ASSERT_OK(got) << got.status().message();
     EXPECT_EQ(got.value(), c.target);
   }
+}
+
+// The owner and the target come from the one link; a long target is read
+// whole, and a name that is no link fails.
+TEST_F(PosixFileSystemTest, ReadsALinkWithItsOwner) {
+  put("file", "x");
+  const std::string long_target = "sub/" + std::string(300, 't') + "/NEWS.ANS";
+  std::filesystem::create_symlink("../elsewhere/NEWS.ASC", path("link"));
+  std::filesystem::create_symlink(long_target, path("long"));
+  // Given away where the test may: the owner read is the link's, not the
+  // user running.
+  const std::uint32_t owner = ::geteuid() == 0 ? 4711 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(path("link").c_str(), owner, owner), 0);
+  }
+  Result<std::unique_ptr<Folder>> folder = fs.open_folder(dir_);
+  ASSERT_OK(folder);
+  for (const auto& [name, target, link_owner] :
+       {std::tuple{"link", std::string("../elsewhere/NEWS.ASC"), owner},
+        std::tuple{"long", long_target, static_cast<std::uint32_t>(::geteuid())}}) {
+    SCOPED_TRACE(name);
+    Result<LinkRead> got = folder.value()->read_owned_link(name);
+    ASSERT_OK(got);
+    EXPECT_EQ(got.value().target, target);
+    EXPECT_EQ(got.value().owner, link_owner);
+  }
+  EXPECT_FALSE(folder.value()->read_owned_link("file").ok());
+  EXPECT_TRUE(folder.value()->read_owned_link("missing").status().is_not_found());
 }
 
 TEST_F(PosixFileSystemTest, LockIsExclusiveUntilReleased) {

@@ -84,7 +84,7 @@ void keep_lines_in_the_header(std::vector<std::string>& chunks) {
 Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipes) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
-  if (file.status().reason() == kForeignLink) return file_error("open", name, file.status());
+  if (is_foreign_link(file.status())) return file_error("open", name, file.status());
   if (!file.ok()) {
     if (Status typed = check_unopened(files, name); !typed.ok()) return typed;
     return extra_info_missing(file.status());

@@ -61,7 +61,8 @@ Result<std::unique_ptr<ReadableFile>> open_input(FileSystem& files, const std::s
   Result<std::unique_ptr<ReadableFile>> file =
       standard_input ? files.open_standard_input() : open_resolved(files, path);
   if (!file.ok()) {
-    if (!standard_input) {
+    // What another user's link leads to is not looked at.
+    if (!standard_input && !is_foreign_link(file.status())) {
       if (Status typed = check_unopened(files, path); !typed.ok()) return typed;
     }
     const std::string reason(file.status().reason());
