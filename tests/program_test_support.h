@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "test.h"
+#include "platform/version.h"
 
 namespace kovran::testing {
 
@@ -174,7 +175,7 @@ class StartedRun {
 
 // The banner every run prints first.
 inline const std::string kBanner =
-    "\nKovran Version 1.10\n"
+    "\nKovran Version " KOVRAN_VERSION "\n"
     "A news bulletin keeper for hosts that show text screens to their callers.\n"
     "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
     "Usage: kovran [article file]\n";
