@@ -56,10 +56,15 @@ if(KOVRAN_HARDENING AND NOT KOVRAN_SANITIZE AND NOT KOVRAN_FUZZ)
 #endif
 int main() { return 0; }" KOVRAN_FORTIFY_NOT_PREDEFINED)
   set(CMAKE_REQUIRED_FLAGS "-O2 -D_FORTIFY_SOURCE=2")
+  if(WIN32 AND KOVRAN_HAS_STACK_PROTECTOR_STRONG)
+    # MinGW's checked calls are in libssp too, which the option links.
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fstack-protector-strong)
+  endif()
   check_cxx_source_compiles("#include <cstring>
 int main(int argc, char** argv) { char copy[8]; std::strcpy(copy, argv[argc - 1]); return copy[0]; }"
     KOVRAN_HAS_FORTIFY_SOURCE)
   unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
   if(KOVRAN_FORTIFY_NOT_PREDEFINED AND KOVRAN_HAS_FORTIFY_SOURCE AND
      NOT "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${CMAKE_BUILD_TYPE}}" MATCHES "_FORTIFY_SOURCE")
     target_compile_definitions(kovran_settings INTERFACE
