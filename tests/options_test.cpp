@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "program_test_support.h"
 #include "platform/version.h"
+#include "program_test_support.h"
 
 namespace kovran::testing {
 namespace {

@@ -151,7 +151,8 @@ TEST(AtomFeed, WithoutArticlesIsUpdatedAtTheRunAndHasNoEntry) {
   const std::string feed = feed_of(ascii_bulletin({}), served_head());
   EXPECT_EQ(feed.find("<entry>"), std::string::npos);
   EXPECT_NE(feed.find("<updated>2026-12-21T10:07:30+01:00</updated>"), std::string::npos);
-  EXPECT_TRUE(feed.ends_with("<generator version=\"" KOVRAN_VERSION "\">Kovran</generator>\n</feed>\n"));
+  EXPECT_TRUE(
+      feed.ends_with("<generator version=\"" KOVRAN_VERSION "\">Kovran</generator>\n</feed>\n"));
 }
 
 TEST(AtomFeed, HoldsTheNewestFiftyArticles) {

@@ -7,8 +7,8 @@
 
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
-#include "test.h"
 #include "platform/version.h"
+#include "test.h"
 
 namespace kovran {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "bulletin/posting.h"
 #include "bulletin/test_paper.h"
-#include "test.h"
 #include "platform/version.h"
+#include "test.h"
 
 namespace kovran {
 namespace {
@@ -110,8 +110,8 @@ TEST(DeleteScheme, LeapYearArticleDoesNotChangeTheAgeOfTheNextOne) {
 TEST(DeleteScheme, DropsEverythingAboveTheFirstArticleAndEveryMorePromptLine) {
   const std::string ascii_header =
       "\x0C\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
-  const std::string ansi_header =
-      "\x1b[2J\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
+  const std::string ansi_header = "\x1b[2J\r\n -=- Kovran Version " KOVRAN_VERSION
+                                  " =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
   Expiry expiry(ascii_header + kAsciiNotice + ascii_article("First", "12/20/93") + "\x05\x10\r\n" +
                     ascii_article("Second", "12/19/93") + "\x05\x10\r\n",
                 ansi_header + kAnsiNotice + ansi_article("First", "12/20/93") + kArticleColors +

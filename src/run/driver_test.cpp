@@ -18,7 +18,8 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 const std::string kBanner =
-    "\nKovran Version " KOVRAN_VERSION "\n"
+    "\nKovran Version " KOVRAN_VERSION
+    "\n"
     "A news bulletin keeper for hosts that show text screens to their callers.\n"
     "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
     "Usage: kovran [article file]\n";

@@ -93,7 +93,8 @@ std::string kept_version(const BulletinFile& b) {
       b.path == std::string("NEWS.ANS")
           ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n"
           : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n";
-  return to_dos(" -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \n\n\n" + article + "\nOnly this.\n\n");
+  return to_dos(" -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \n\n\n" + article +
+                "\nOnly this.\n\n");
 }
 
 // `kept`: each bulletin has a version kept beside it for an undo.
