@@ -23,7 +23,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # target's libraries there. qemu's -L would do that too, but it also sends
 # every absolute path that exists in the sysroot there, "/" itself
 # included, so a program that walks a path from the root folder would find
-# the sysroot's folders instead of the machine's.
-find_program(KOVRAN_QEMU qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KOVRAN_QEMU} ${KOVRAN_SYSROOT}/lib/ld-linux-aarch64.so.1
-    --library-path ${KOVRAN_SYSROOT}/lib)
+# the sysroot's folders instead of the machine's. Only the tests need it
+# (package qemu-user): a build without them builds without it.
+find_program(KOVRAN_QEMU qemu-aarch64)
+if(KOVRAN_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KOVRAN_QEMU} ${KOVRAN_SYSROOT}/lib/ld-linux-aarch64.so.1
+      --library-path ${KOVRAN_SYSROOT}/lib)
+endif()

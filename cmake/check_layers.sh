@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Fails when a file under src/ includes a header of its own layer's betters:
-# platform < style < bulletin < run < main.cpp, each including only those
-# below it (and itself); when the files include each other in a loop, within
-# a folder or across folders (foo.h and foo.cpp counting as one, tests left
-# out); or when a file that is not a test includes the test support
-# (src/test.h, and the test_*.h beside the code they serve).
+# Fails when a file under src/ includes a header of its own layer's betters
+# (cmake/layers: platform < style < bulletin < run < main.cpp), each
+# including only those below it (and itself); when the files include each
+# other in a loop, within a folder or across folders (foo.h and foo.cpp
+# counting as one, tests left out); or when a file that is not a test
+# includes the test support (src/test.h, and the test_*.h beside the code
+# they serve). The build itself refuses an include that points up; this
+# check also sees loops and the test support, and reads the sources alone.
 set -euo pipefail
+# The layers, lowest first, as cmake/layers lists them for the build too.
+mapfile -t layers < <(grep -E '^[a-z_]+$' "$(dirname "$0")/layers")
 # The tree to check: src/, or the folder given (the check's own tests give
 # trees that break each rule).
 cd "${1:-$(dirname "$0")/../src}"
 
 rank() {
-  case "$1" in
-    platform) echo 1 ;; style) echo 2 ;; bulletin) echo 3 ;; run) echo 4 ;; *) echo 9 ;;
-  esac
+  local i
+  for i in "${!layers[@]}"; do
+    if [[ "${layers[$i]}" == "$1" ]]; then
+      echo $((i + 1))
+      return
+    fi
+  done
+  echo $((${#layers[@]} + 1))
 }
 
 is_test() { [[ "$1" == *_test.cpp || "$1" == test.h || "${1##*/}" == test_*.h ]]; }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what arrived: exactly
 # the expected files, each a copy of its source, and an installed program
-# that runs the installed sample to the end.
-# Usage: install_tree_test.sh BUILD_DIR SOURCE_DIR BUILT_KOVRAN LIBFAKETIME
+# that runs the installed sample to the end. With STRIP given, the installed
+# program must be the built one stripped by it, with no symbols or debug
+# information left; with SIZE_LIMIT above 0, smaller than that many bytes.
+# Usage: install_tree_test.sh BUILD_DIR SOURCE_DIR BUILT_KOVRAN LIBFAKETIME [STRIP [SIZE_LIMIT]]
 set -euo pipefail
-build=$1 source=$2 built=$3 libfaketime=$4
+build=$1 source=$2 built=$3 libfaketime=$4 strip=${5:-} size_limit=${6:-0}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -38,6 +40,12 @@ while IFS= read -r -d '' sample; do
   expected["share/doc/kovran/examples/${sample#"$source/examples/"}"]=$sample
 done < <(find "$source/examples" -type f -print0)
 
+if [[ -n $strip ]]; then
+  # What the install should have made of the built program.
+  "$strip" -o "$scratch/kovran.stripped" "$built"
+  expected[bin/kovran]="$scratch/kovran.stripped"
+fi
+
 for path in "${!expected[@]}"; do
   if [[ ! -f "$prefix/$path" ]]; then
     fail "$path was not installed"
@@ -50,6 +58,17 @@ while IFS= read -r -d '' installed; do
   [[ -v "expected[$path]" ]] || fail "unexpected file installed: $path"
 done < <(find "$prefix" \( -type f -o -type l \) -print0)
 [[ -x "$prefix/bin/kovran" ]] || fail "bin/kovran is not executable"
+if [[ -n $strip && -f "$prefix/bin/kovran" ]]; then
+  # The installed program holds no symbol table and no debug sections.
+  sections=$(LC_ALL=C readelf -S -W "$prefix/bin/kovran" 2>&1) || fail "readelf cannot read bin/kovran: $sections"
+  if grep -qE '[[:space:]]\.(symtab|debug_[a-z_]+)[[:space:]]' <<<"$sections"; then
+    fail "bin/kovran is not stripped: $(grep -oE '\.(symtab|debug_[a-z_]+)' <<<"$sections" | tr '\n' ' ')"
+  fi
+fi
+size=$(stat -c %s "$prefix/bin/kovran" 2>/dev/null || echo 0)
+if ((size_limit > 0 && size >= size_limit)); then
+  fail "bin/kovran is $size bytes, not under $size_limit"
+fi
 
 # The installed program on a copy of the installed sample, at a fixed time.
 board="$scratch/board"
@@ -70,4 +89,4 @@ if ((failures)); then
   echo "$failures problem(s) in the installed tree under $prefix" >&2
   exit 1
 fi
-echo "install tree under a scratch prefix: ${#expected[@]} files as expected, sample run completed"
+echo "install tree under a scratch prefix: ${#expected[@]} files as expected, bin/kovran $size bytes${strip:+ (stripped)}, sample run completed"

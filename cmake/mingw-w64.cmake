@@ -21,8 +21,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Debian keeps the 64-bit loader out of PATH, in the wine64 package's folder.
 # Each build has a Wine prefix of its own, and Wine's own diagnostics stay
 # off standard error; wine-run.sh starts Wine's server apart from the tests.
-find_program(KOVRAN_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine REQUIRED)
-find_program(KOVRAN_ENV env REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR
-  ${KOVRAN_ENV} WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
-  ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${KOVRAN_WINE})
+# Only the tests need Wine (package wine64): a build without them builds
+# without it.
+find_program(KOVRAN_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine)
+find_program(KOVRAN_ENV env)
+if(KOVRAN_WINE AND KOVRAN_ENV)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${KOVRAN_ENV} WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${KOVRAN_WINE})
+endif()

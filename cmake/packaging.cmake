@@ -2,6 +2,11 @@
 # top-level CMakeLists.txt, once the kovran target exists.
 include(GNUInstallDirs)
 
+if(KOVRAN_INSTALL_STRIP)
+  # The installed program without its symbols and debug information, as
+  # `cmake --install --strip` would have it; the build's own copy keeps them.
+  install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP ON)\nendif()")
+endif()
 install(TARGETS kovran RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/man/kovran.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -18,12 +23,19 @@ install(FILES
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/contrib)
 
 if(KOVRAN_TESTS AND LIBFAKETIME)
+  # The optimised program, stripped, is under 2 MB (about 0.8 MB on x86-64
+  # today); a build for debugging or the sanitizers is as large as it is.
+  set(kovran_installed_size_limit 0)
+  if(KOVRAN_INSTALL_STRIP AND NOT KOVRAN_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+    set(kovran_installed_size_limit 2000000)
+  endif()
   # Installs into a scratch prefix and checks the tree and the installed
   # program; LIBFAKETIME comes from the test set-up above, which builds the
   # whole-program tests only when it found it.
   add_test(NAME install_tree
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_tree_test.sh
-      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kovran> ${LIBFAKETIME})
+      ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kovran> ${LIBFAKETIME}
+      "$<$<BOOL:${KOVRAN_INSTALL_STRIP}>:${CMAKE_STRIP}>" ${kovran_installed_size_limit})
   set_tests_properties(install_tree PROPERTIES LABELS packaging)
 endif()
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/version.h"
 
 namespace kovran::fuzz {
 namespace {
@@ -32,7 +33,7 @@ std::vector<std::string> lines_of(std::string_view bytes) {
 }
 
 bool is_bulletin(const std::string& bytes) {
-  const std::string_view header = " -=- Kovran Version 1.10 =-=  -=- \r\n";
+  const std::string_view header = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n";
   return starts_with(bytes, header) || starts_with(bytes, "\x0C\r\n" + std::string(header)) ||
          starts_with(bytes, "\x1b[2J\r\n" + std::string(header));
 }

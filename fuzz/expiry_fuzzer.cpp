@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/version.h"
 
 namespace kovran::fuzz {
 namespace {
@@ -30,7 +31,7 @@ constexpr std::size_t kChunk = 159;
 constexpr std::string_view kConfig =
     "NEWS.ASC\r\nNEWS.ANS\r\nNo\r\nYes\r\nYes\r\n10\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
     "2\r\n";
-constexpr std::string_view kHeader = " -=- Kovran Version 1.10 =-=  -=- \n\n\n";
+constexpr std::string_view kHeader = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \n\n\n";
 constexpr std::string_view kMorePrompt = "\x05\x10";
 
 std::string notice_block(bool ansi) {

@@ -11,6 +11,7 @@
 #include "bulletin/article_start.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/cp437.h"
+#include "platform/version.h"
 
 namespace kovran::fuzz {
 namespace {
@@ -18,7 +19,8 @@ namespace {
 using testing::without_sequences;
 
 constexpr std::string_view kHeader =
-    " -=- Kovran Version 1.10 =-=  -=- \n\nCall us every night.\nNew files in area 3.\n\n\n";
+    " -=- Kovran Version " KOVRAN_VERSION
+    " =-=  -=- \n\nCall us every night.\nNew files in area 3.\n\n\n";
 constexpr std::string_view kStamp = "POSTED: 03/15/26 at 10:00";
 
 std::string header_block(bool ansi) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/version.h"
 #include "test.h"
 
 namespace kovran::testing {
@@ -186,7 +187,8 @@ class StartedRun {
 
 // The banner every run prints first.
 inline const std::string kBanner =
-    "\nKovran Version 1.10\n"
+    "\nKovran Version " KOVRAN_VERSION
+    "\n"
     "A news bulletin keeper for hosts that show text screens to their callers.\n"
     "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
     "Usage: kovran [article file]\n";

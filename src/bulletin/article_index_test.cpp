@@ -10,6 +10,7 @@
 #include "bulletin/article_start.h"
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
+#include "platform/version.h"
 #include "style/bar_style.h"
 #include "test.h"
 
@@ -116,7 +117,7 @@ std::vector<ArticleEntry> scan(const std::string& bulletin, Status* status = nul
 
 TEST(ScanArticles, NumbersTheArticlesOfABulletinFromTheTop) {
   const std::string bulletin =
-      "\x0C\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n" +
+      "\x0C\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n" +
       ascii_article("Today", "12/21/93") +
       ascii_article("Body mentions POSTED: without a date", "12/18/93") +
       "\xCD\xCD\xB9\x05\x10Prompt\xCC\xCD\xB9POSTED: 11/21/93 at 23:59\xCC\xCD\xCD\r\n" +
@@ -139,7 +140,7 @@ TEST(ScanArticles, NumbersTheArticlesOfABulletinFromTheTop) {
   EXPECT_GT(entries[3].age, kMaxAge);
 
   EXPECT_TRUE(scan("").empty());
-  EXPECT_TRUE(scan(" -=- Kovran Version 1.10 =-=  -=- \r\n\r\nNo news.\r\n").empty());
+  EXPECT_TRUE(scan(" -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\nNo news.\r\n").empty());
   EXPECT_EQ(scan(bulletin, nullptr, 2).size(), 2u) << "stops when asked to";
 }
 

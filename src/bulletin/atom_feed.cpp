@@ -11,6 +11,7 @@
 #include "bulletin/layout.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
+#include "platform/version.h"
 
 namespace kovran {
 namespace {
@@ -134,7 +135,7 @@ class FeedWriter {
       out_ += escape_markup(head_.page);
       out_ += "\"/>\n";
     }
-    out_ += "<generator version=\"1.10\">Kovran</generator>\n";
+    out_ += "<generator version=\"" KOVRAN_VERSION "\">Kovran</generator>\n";
   }
 
   void close_entry() {

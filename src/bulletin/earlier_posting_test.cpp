@@ -7,6 +7,7 @@
 
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
+#include "platform/version.h"
 #include "test.h"
 
 namespace kovran {
@@ -19,7 +20,7 @@ std::string bar_of(const std::string& stamp, const std::string& headline = "News
   return "\xC4\xC4\xB4" + headline + "\xC3\xC4\xB4POSTED: " + stamp + "\xC3\xC4\xC4\r\n\r\n";
 }
 
-const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n";
+const std::string kHeader = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
 
 const LocalTime kToday{2026, 12, 21, 10, 7, 0};
 

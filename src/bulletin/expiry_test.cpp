@@ -8,6 +8,7 @@
 
 #include "bulletin/posting.h"
 #include "bulletin/test_paper.h"
+#include "platform/version.h"
 #include "test.h"
 
 namespace kovran {
@@ -108,9 +109,9 @@ TEST(DeleteScheme, LeapYearArticleDoesNotChangeTheAgeOfTheNextOne) {
 
 TEST(DeleteScheme, DropsEverythingAboveTheFirstArticleAndEveryMorePromptLine) {
   const std::string ascii_header =
-      "\x0C\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
-  const std::string ansi_header =
-      "\x1b[2J\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
+      "\x0C\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
+  const std::string ansi_header = "\x1b[2J\r\n -=- Kovran Version " KOVRAN_VERSION
+                                  " =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
   Expiry expiry(ascii_header + kAsciiNotice + ascii_article("First", "12/20/93") + "\x05\x10\r\n" +
                     ascii_article("Second", "12/19/93") + "\x05\x10\r\n",
                 ansi_header + kAnsiNotice + ansi_article("First", "12/20/93") + kArticleColors +
@@ -491,8 +492,8 @@ struct PostedBulletins {
 
 // Header, the articles as posted, the more-prompt line.
 PostedBulletins bulletins_of(const std::vector<PostedCase>& cases, const ColorSequences& colors) {
-  PostedBulletins b{"\x0C\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n",
-                    "\x1b[2J\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n"};
+  PostedBulletins b{"\x0C\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n",
+                    "\x1b[2J\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n"};
   for (const PostedCase& c : cases) {
     const PostedArticle posted = post(c, colors);
     b.ascii += posted.ascii;

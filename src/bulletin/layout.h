@@ -68,7 +68,7 @@ class SequenceStripper {
 // marker is made or broken.
 void blank_more_prompt_code(std::string& line);
 
-// " -=- Kovran Version 1.10 =-=  -=- ".
+// " -=- Kovran Version 1.10 =-=  -=- " in version 1.10.
 std::string kovran_header();
 
 // Clear-screen code (when asked for), header line, blank line, the extra

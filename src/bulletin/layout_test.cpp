@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "bulletin/test_paper.h"
+#include "platform/version.h"
 #include "style/bar_style.h"
 #include "test.h"
 
 namespace kovran {
 namespace {
 
-const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
+const std::string kHeader = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- ";
 
 // Distinct sequences, so that each one's place in a line shows.
 using testing::sample_colors;
@@ -24,9 +25,10 @@ std::string repeat(std::string_view piece, std::size_t times) {
   return result;
 }
 
-TEST(KovranHeader, IsTheThirtyFourCharacterBanner) {
+// Thirty characters around the version: 34 in version 1.10.
+TEST(KovranHeader, IsTheBannerAroundTheVersion) {
   EXPECT_EQ(kovran_header(), kHeader);
-  EXPECT_EQ(kovran_header().size(), 34u);
+  EXPECT_EQ(kovran_header().size(), 30 + std::string_view(KOVRAN_VERSION).size());
 }
 
 // The header block as the new bulletins hold it on disk.

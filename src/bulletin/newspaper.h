@@ -12,15 +12,12 @@
 #include "platform/dos_text.h"
 #include "platform/file_system.h"
 #include "platform/place.h"
+#include "platform/version.h"
 #include "style/bar_style.h"
 #include "style/color.h"
 
 namespace kovran {
 
-// The version comes from the build (project() in CMakeLists.txt).
-#if !defined(KOVRAN_VERSION)
-#error "KOVRAN_VERSION is set by the build"
-#endif
 inline constexpr std::string_view kVersionInfo = "Kovran Version " KOVRAN_VERSION;
 
 enum class Kind { ascii, ansi };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/build_config.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

@@ -1,5 +1,7 @@
 #include "platform/posix_file_system.h"
 
+#include "platform/build_config.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>

@@ -1,4 +1,5 @@
 #include "platform/posix_file_system.h"
+#include "platform/build_config.h"
 #include "platform/memory_env.h"
 #include "test.h"
 

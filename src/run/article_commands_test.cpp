@@ -8,6 +8,7 @@
 
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
+#include "platform/version.h"
 #include "style/bar_style.h"
 #include "test.h"
 
@@ -27,7 +28,7 @@ std::string article(Kind kind, const std::string& headline, const std::string& d
 }
 
 std::string bulletin(Kind kind, const std::vector<std::string>& articles) {
-  std::string text = " -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n";
+  std::string text = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
   for (const std::string& a : articles) text += a;
   return text + (kind == Kind::ansi ? kColors.article_colors : "") + "\x05\x10\r\n";
 }

@@ -8,6 +8,7 @@
 
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
+#include "platform/version.h"
 #include "run/options.h"
 #include "test.h"
 
@@ -17,7 +18,8 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 const std::string kBanner =
-    "\nKovran Version 1.10\n"
+    "\nKovran Version " KOVRAN_VERSION
+    "\n"
     "A news bulletin keeper for hosts that show text screens to their callers.\n"
     "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
     "Usage: kovran [article file]\n";
@@ -30,7 +32,7 @@ std::string usage_error(const std::string& problem) {
          "\nType kovran --help for the usage and every option.\n";
 }
 const std::string kNoSuchFile = "   (No such file or directory)\n";
-const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
+const std::string kHeader = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- ";
 
 using testing::dos_lines;
 using testing::kArticleColors;
@@ -336,7 +338,7 @@ TEST(RunDriver, LookingOptionsWriteNothingAndRunBesideALockedRun) {
   } cases[] = {
       {{"--help"}, kExitSuccess, std::string(kHelpText)},
       {{"-h"}, kExitSuccess, std::string(kHelpText)},
-      {{"--version"}, kExitSuccess, "Kovran Version 1.10\n"},
+      {{"--version"}, kExitSuccess, "Kovran Version " KOVRAN_VERSION "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

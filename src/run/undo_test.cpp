@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/memory_env.h"
+#include "platform/version.h"
 #include "run/driver.h"
 #include "test.h"
 
@@ -16,7 +17,8 @@ namespace kovran {
 namespace {
 
 const std::string kBanner =
-    "\nKovran Version 1.10\n"
+    "\nKovran Version " KOVRAN_VERSION
+    "\n"
     "A news bulletin keeper for hosts that show text screens to their callers.\n"
     "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
     "Usage: kovran [article file]\n";
@@ -37,7 +39,7 @@ std::string bar(const std::string& headline, const std::string& stamp) {
 
 // A bulletin holding one article per stamp, newest first.
 std::string bulletin(const std::vector<std::string>& stamps) {
-  std::string text = " -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n";
+  std::string text = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
   for (const std::string& stamp : stamps) text += bar("News", stamp) + "\r\n\r\nBody.\r\n\r\n";
   return text;
 }
