@@ -1,5 +1,6 @@
-// DOS text and the sample's colours, as every test and fuzz target writes
-// and expects them; without GoogleTest, so that the fuzz targets share it.
+// DOS text, the sample's colours and the texts every run prints, as every
+// test and fuzz target writes and expects them; without GoogleTest, so that
+// the fuzz targets share it.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,32 @@
 
 #include "style/color.h"
 
+// The version the build gives the program, as the tests expect it printed.
+#if !defined(KOVRAN_TEST_VERSION)
+#error "KOVRAN_TEST_VERSION is set by the build"
+#endif
+
 namespace kovran::testing {
+
+// ---------------------------------------------------------------------------
+// What the program prints and writes of itself
+
+inline const std::string kVersion = KOVRAN_TEST_VERSION;
+
+// The line that opens every bulletin, after its clear-screen code.
+inline const std::string kHeaderLine = " -=- Kovran Version " + kVersion + " =-=  -=- ";
+
+// The banner every run prints first.
+inline const std::string kBanner = "\nKovran Version " + kVersion +
+                                   "\n"
+                                   "A news bulletin keeper for hosts that show text screens to "
+                                   "their callers.\n"
+                                   "Each run rebuilds the ASCII and the ANSI bulletin from the "
+                                   "last ones.\n"
+                                   "Usage: kovran [article file]\n";
+
+// A progress line as a console of code page 437 shows it: block FE, the text.
+inline std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
 // ---------------------------------------------------------------------------
 // DOS text

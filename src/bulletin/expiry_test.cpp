@@ -13,6 +13,9 @@
 namespace kovran {
 namespace {
 
+using testing::block;
+using testing::kHeaderLine;
+
 using testing::kArticleColors;
 using testing::kBarColors;
 
@@ -39,8 +42,6 @@ const std::string kAsciiNotice = std::string(15, '\xB0') +
 const std::string kAnsiNotice = std::string(kBarColors) + std::string(15, '\xB0') + "\xB2" +
                                 kArticleColors + "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!" +
                                 kBarColors + "\xB2" + std::string(15, '\xB0') + "\r\n\r\n";
-
-std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
 // The expiry pass over previous bulletins in memory, into empty NEWSTEMP
 // files; bar style 6.
@@ -107,10 +108,9 @@ TEST(DeleteScheme, LeapYearArticleDoesNotChangeTheAgeOfTheNextOne) {
 }
 
 TEST(DeleteScheme, DropsEverythingAboveTheFirstArticleAndEveryMorePromptLine) {
-  const std::string ascii_header =
-      "\x0C\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
+  const std::string ascii_header = "\x0C\r\n" + kHeaderLine + "\r\n\r\nExtra info line\r\n\r\n\r\n";
   const std::string ansi_header =
-      "\x1b[2J\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
+      "\x1b[2J\r\n" + kHeaderLine + "\r\n\r\nExtra info line\r\n\r\n\r\n";
   Expiry expiry(ascii_header + kAsciiNotice + ascii_article("First", "12/20/93") + "\x05\x10\r\n" +
                     ascii_article("Second", "12/19/93") + "\x05\x10\r\n",
                 ansi_header + kAnsiNotice + ansi_article("First", "12/20/93") + kArticleColors +
@@ -491,8 +491,8 @@ struct PostedBulletins {
 
 // Header, the articles as posted, the more-prompt line.
 PostedBulletins bulletins_of(const std::vector<PostedCase>& cases, const ColorSequences& colors) {
-  PostedBulletins b{"\x0C\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n",
-                    "\x1b[2J\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n"};
+  PostedBulletins b{"\x0C\r\n" + kHeaderLine + "\r\n\r\n\r\n",
+                    "\x1b[2J\r\n" + kHeaderLine + "\r\n\r\n\r\n"};
   for (const PostedCase& c : cases) {
     const PostedArticle posted = post(c, colors);
     b.ascii += posted.ascii;

@@ -13,7 +13,9 @@
 namespace kovran {
 namespace {
 
-const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
+using testing::kHeaderLine;
+
+const std::string kHeader = kHeaderLine;
 
 // Distinct sequences, so that each one's place in a line shows.
 using testing::sample_colors;
@@ -24,9 +26,10 @@ std::string repeat(std::string_view piece, std::size_t times) {
   return result;
 }
 
-TEST(KovranHeader, IsTheThirtyFourCharacterBanner) {
+// Thirty characters of frame around the version: 34 for "1.10".
+TEST(KovranHeader, IsTheVersionInItsFrame) {
   EXPECT_EQ(kovran_header(), kHeader);
-  EXPECT_EQ(kovran_header().size(), 34u);
+  EXPECT_EQ(kovran_header().size(), 30 + testing::kVersion.size());
 }
 
 // The header block as the new bulletins hold it on disk.

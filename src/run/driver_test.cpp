@@ -14,13 +14,13 @@
 namespace kovran {
 namespace {
 
+using testing::block;
+using testing::kBanner;
+using testing::kHeaderLine;
+using testing::kVersion;
+
 using Files = std::map<std::string, std::string>;
 
-const std::string kBanner =
-    "\nKovran Version 1.10\n"
-    "A news bulletin keeper for hosts that show text screens to their callers.\n"
-    "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
-    "Usage: kovran [article file]\n";
 const std::string kDateLine = "\nPOSTING DATE & TIME: 12/21/93 at 10:07\n\n";
 const std::string kComplete = "\n \xFE Process Complete!\n";
 // What a wrong command line prints after the banner, `problem` the line
@@ -30,15 +30,13 @@ std::string usage_error(const std::string& problem) {
          "\nType kovran --help for the usage and every option.\n";
 }
 const std::string kNoSuchFile = "   (No such file or directory)\n";
-const std::string kHeader = " -=- Kovran Version 1.10 =-=  -=- ";
+const std::string kHeader = kHeaderLine;
 
 using testing::dos_lines;
 using testing::kArticleColors;
 using testing::kBarColors;
 using testing::kDatetimeColors;
 using testing::kHeadlineColors;
-
-std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
 // KOVRAN.CFG; the colours are fixed to those above, bar style 1.
 struct Config {
@@ -336,7 +334,7 @@ TEST(RunDriver, LookingOptionsWriteNothingAndRunBesideALockedRun) {
   } cases[] = {
       {{"--help"}, kExitSuccess, std::string(kHelpText)},
       {{"-h"}, kExitSuccess, std::string(kHelpText)},
-      {{"--version"}, kExitSuccess, "Kovran Version 1.10\n"},
+      {{"--version"}, kExitSuccess, "Kovran Version " + kVersion + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -21,6 +21,8 @@
 namespace kovran {
 namespace {
 
+using testing::kHeaderLine;
+
 // Lines written with "\n" as they appear on disk, each end as CR LF.
 using testing::to_dos;
 
@@ -39,7 +41,8 @@ struct BulletinFile {
 // 37 days ago (expired), under an old header and over an old more prompt.
 const BulletinFile kBulletins[] = {
     {"news/NEWS.ASC", 0640,
-     to_dos("\x0C -=- Kovran Version 1.10 =-=  -=- \n"
+     to_dos("\x0C" + kHeaderLine +
+            "\n"
             "\n"
             "Old information line\n"
             "\n"
@@ -57,7 +60,8 @@ const BulletinFile kBulletins[] = {
             "\n"
             "\x05\x10\n")},
     {"NEWS.ANS", 0600,
-     to_dos("\x1B[2J\x1B[0;1;33m -=- Kovran Version 1.10 =-=  -=- \n"
+     to_dos("\x1B[2J\x1B[0;1;33m" + kHeaderLine +
+            "\n"
             "\n"
             "\x1B[0;37mOld information line\n"
             "\n"
@@ -92,7 +96,7 @@ std::string kept_version(const BulletinFile& b) {
       b.path == std::string("NEWS.ANS")
           ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n"
           : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n";
-  return to_dos(" -=- Kovran Version 1.10 =-=  -=- \n\n\n" + article + "\nOnly this.\n\n");
+  return to_dos(kHeaderLine + "\n\n\n" + article + "\nOnly this.\n\n");
 }
 
 // `kept`: each bulletin has a version kept beside it for an undo.
