@@ -8,6 +8,7 @@
 
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
+#include "platform/test_forwarding.h"
 #include "run/options.h"
 #include "test.h"
 
@@ -593,42 +594,19 @@ class PublishingMeanwhile : public MemoryFileSystem {
  private:
   // Looks at the replacement's name as at the other bulletin, while the
   // clash lasts; does the rest as it is asked.
-  class Clashing : public Folder {
+  class Clashing : public ForwardingFolder {
    public:
-    Clashing(std::unique_ptr<Folder> inner, int& clashes)
-        : inner_(std::move(inner)), clashes_(clashes) {}
+    Clashing(std::unique_ptr<Folder> target, int& clashes)
+        : ForwardingFolder(std::move(target)), clashes_(clashes) {}
     Result<FileInfo> look(const std::string& name) override {
       if (name == "NEWS.ANS.kovran-new" && clashes_ != 0) {
         --clashes_;
-        return inner_->look("NEWS.ASC");
+        return ForwardingFolder::look("NEWS.ASC");
       }
-      return inner_->look(name);
+      return ForwardingFolder::look(name);
     }
-    Result<FileInfo> info() override { return inner_->info(); }
-    Result<std::string> read_link(const std::string& name) override {
-      return inner_->read_link(name);
-    }
-    Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
-      return inner_->open_folder(name);
-    }
-    Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
-      return inner_->open_for_reading(name);
-    }
-    Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
-      return inner_->create(name);
-    }
-    Status link(Folder& source, const std::string& from, const std::string& to) override {
-      return inner_->link(*dynamic_cast<Clashing&>(source).inner_, from, to);
-    }
-    Status rename(const std::string& from, const std::string& to) override {
-      return inner_->rename(from, to);
-    }
-    Status remove(const std::string& name) override { return inner_->remove(name); }
-    Status sync() override { return inner_->sync(); }
-    Result<std::unique_ptr<FileLock>> lock(bool wait) override { return inner_->lock(wait); }
 
    private:
-    std::unique_ptr<Folder> inner_;
     int& clashes_;
   };
 

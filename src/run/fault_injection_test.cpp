@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/memory_env.h"
+#include "platform/test_forwarding.h"
 #include "run/driver.h"
 #include "test.h"
 
@@ -131,219 +132,218 @@ void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false
 
 // Passes each operation on to the memory file system and notes it, so that
 // operation k of a run can be named.
-class TracingReadable : public ReadableFile {
+using Log = std::vector<std::string>;
+
+class TracingReadable : public ForwardingReadable {
  public:
-  TracingReadable(std::unique_ptr<ReadableFile> inner, std::string name,
-                  std::vector<std::string>& log)
-      : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
+  TracingReadable(std::unique_ptr<ReadableFile> target, std::string name, Log& log)
+      : ForwardingReadable(std::move(target)), name_(std::move(name)), log_(log) {}
 
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     log_.push_back("read " + name_);
-    return inner_->read(buffer, size);
+    return ForwardingReadable::read(buffer, size);
   }
   Result<FileInfo> info() override {
     log_.push_back("fstat " + name_);
-    return inner_->info();
+    return ForwardingReadable::info();
   }
   Result<std::unique_ptr<ReadableFile>> read_again() override {
     log_.push_back("dup " + name_);
-    Result<std::unique_ptr<ReadableFile>> again = inner_->read_again();
+    Result<std::unique_ptr<ReadableFile>> again = ForwardingReadable::read_again();
     if (!again.ok()) return again;
     return std::unique_ptr<ReadableFile>(
         std::make_unique<TracingReadable>(std::move(again.value()), name_, log_));
   }
-  ReadableFile& inner() { return *inner_; }
 
  private:
-  std::unique_ptr<ReadableFile> inner_;
   std::string name_;
-  std::vector<std::string>& log_;
+  Log& log_;
 };
 
-class TracingWritable : public WritableFile {
+class TracingWritable : public ForwardingWritable {
  public:
-  TracingWritable(std::unique_ptr<WritableFile> inner, std::string name,
-                  std::vector<std::string>& log)
-      : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
+  TracingWritable(std::unique_ptr<WritableFile> target, std::string name, Log& log)
+      : ForwardingWritable(std::move(target)), name_(std::move(name)), log_(log) {}
 
   Status append(std::string_view data) override {
     log_.push_back("write " + name_);
-    return inner_->append(data);
+    return ForwardingWritable::append(data);
   }
   Status sync() override {
     log_.push_back("sync " + name_);
-    return inner_->sync();
+    return ForwardingWritable::sync();
   }
   Status close() override {
     log_.push_back("close " + name_);
-    return inner_->close();
+    return ForwardingWritable::close();
   }
   Status set_mode(std::uint32_t mode) override {
     log_.push_back("chmod " + name_);
-    return inner_->set_mode(mode);
+    return ForwardingWritable::set_mode(mode);
   }
   Status set_owner(std::uint32_t owner, std::uint32_t group) override {
     log_.push_back("chown " + name_);
-    return inner_->set_owner(owner, group);
+    return ForwardingWritable::set_owner(owner, group);
   }
   Status take_extended_attributes(ReadableFile& old) override {
     log_.push_back("set attributes " + name_);
-    auto* traced = dynamic_cast<TracingReadable*>(&old);
-    return inner_->take_extended_attributes(traced != nullptr ? traced->inner() : old);
+    return ForwardingWritable::take_extended_attributes(old);
   }
 
  private:
-  std::unique_ptr<WritableFile> inner_;
   std::string name_;
-  std::vector<std::string>& log_;
+  Log& log_;
 };
 
 // A folder's operations, each named by the folder and the name in it.
-class TracingFolder : public Folder {
+class TracingFolder : public ForwardingFolder {
  public:
-  TracingFolder(std::unique_ptr<Folder> inner, std::string name, std::vector<std::string>& log)
-      : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
-
-  Folder& inner() { return *inner_; }
+  TracingFolder(std::unique_ptr<Folder> target, std::string name, Log& log)
+      : ForwardingFolder(std::move(target)), name_(std::move(name)), log_(log) {}
 
   Result<FileInfo> info() override {
     log_.push_back("fstat folder " + name_);
-    return inner_->info();
+    return ForwardingFolder::info();
   }
   Result<FileInfo> look(const std::string& name) override {
     log_.push_back("lstat " + in(name));
-    return inner_->look(name);
+    return ForwardingFolder::look(name);
   }
   Result<std::string> read_link(const std::string& name) override {
     log_.push_back("readlink " + in(name));
-    return inner_->read_link(name);
+    return ForwardingFolder::read_link(name);
   }
   Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
     log_.push_back("open folder " + in(name));
-    Result<std::unique_ptr<Folder>> folder = inner_->open_folder(name);
-    if (!folder.ok()) return folder;
-    return std::unique_ptr<Folder>(
-        std::make_unique<TracingFolder>(std::move(folder.value()), in(name), log_));
+    return ForwardingFolder::open_folder(name);
   }
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
     log_.push_back("open " + in(name));
-    Result<std::unique_ptr<ReadableFile>> file = inner_->open_for_reading(name);
-    if (!file.ok()) return file;
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<TracingReadable>(std::move(file.value()), in(name), log_));
+    return ForwardingFolder::open_for_reading(name);
   }
   Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
     log_.push_back("create " + in(name));
-    Result<std::unique_ptr<WritableFile>> file = inner_->create(name);
-    if (!file.ok()) return file;
-    return std::unique_ptr<WritableFile>(
-        std::make_unique<TracingWritable>(std::move(file.value()), in(name), log_));
+    return ForwardingFolder::create(name);
   }
   Status link(Folder& source, const std::string& from, const std::string& to) override {
-    auto& traced = dynamic_cast<TracingFolder&>(source);
-    log_.push_back("link " + traced.in(from) + " to " + in(to));
-    return inner_->link(traced.inner(), from, to);
+    log_.push_back("link " + dynamic_cast<TracingFolder&>(source).in(from) + " to " + in(to));
+    return ForwardingFolder::link(source, from, to);
   }
   Status rename(const std::string& from, const std::string& to) override {
     log_.push_back("rename " + in(from) + " to " + in(to));
-    return inner_->rename(from, to);
+    return ForwardingFolder::rename(from, to);
   }
   Result<bool> exchange(const std::string& a, const std::string& b) override {
     log_.push_back("exchange " + in(a) + " and " + in(b));
-    return inner_->exchange(a, b);
+    return ForwardingFolder::exchange(a, b);
   }
   Status remove(const std::string& name) override {
     log_.push_back("remove " + in(name));
-    return inner_->remove(name);
+    return ForwardingFolder::remove(name);
   }
   Status sync() override {
     log_.push_back("sync folder " + name_);
-    return inner_->sync();
+    return ForwardingFolder::sync();
   }
   Result<std::unique_ptr<FileLock>> lock(bool wait) override {
     log_.push_back("lock folder " + name_);
-    return inner_->lock(wait);
+    return ForwardingFolder::lock(wait);
   }
 
  private:
+  std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, const std::string& name) override {
+    return std::make_unique<TracingFolder>(std::move(folder), in(name), log_);
+  }
+  std::unique_ptr<ReadableFile> wrap(std::unique_ptr<ReadableFile> file,
+                                     const std::string& name) override {
+    return std::make_unique<TracingReadable>(std::move(file), in(name), log_);
+  }
+  std::unique_ptr<WritableFile> wrap(std::unique_ptr<WritableFile> file,
+                                     const std::string& name) override {
+    return std::make_unique<TracingWritable>(std::move(file), in(name), log_);
+  }
   std::string in(const std::string& name) const { return name_ + "/" + name; }
 
-  std::unique_ptr<Folder> inner_;
   std::string name_;
-  std::vector<std::string>& log_;
+  Log& log_;
 };
 
-class TracingFileSystem : public FileSystem {
+class TracingFileSystem : public ForwardingFileSystem {
  public:
-  explicit TracingFileSystem(FileSystem& inner) : inner_(inner) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
   Status change_directory(const std::string& path) override {
     log.push_back("cd " + path);
-    return inner_.change_directory(path);
+    return ForwardingFileSystem::change_directory(path);
   }
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
     log.push_back("open " + path);
-    Result<std::unique_ptr<ReadableFile>> file = inner_.open_for_reading(path);
-    if (!file.ok()) return file;
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<TracingReadable>(std::move(file.value()), path, log));
+    return ForwardingFileSystem::open_for_reading(path);
+  }
+  // No run here reads standard input.
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override {
+    return Status::error("no standard input", "Bad file descriptor");
   }
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
                                                            CreateMode how) override {
     log.push_back("create " + path);
-    Result<std::unique_ptr<WritableFile>> file = inner_.create_for_writing(path, how);
-    if (!file.ok()) return file;
-    return std::unique_ptr<WritableFile>(
-        std::make_unique<TracingWritable>(std::move(file.value()), path, log));
+    return ForwardingFileSystem::create_for_writing(path, how);
   }
   Status rename(const std::string& from, const std::string& to) override {
     log.push_back("rename " + from + " to " + to);
-    return inner_.rename(from, to);
+    return ForwardingFileSystem::rename(from, to);
   }
   Status link(const std::string& from, const std::string& to) override {
     log.push_back("link " + from + " to " + to);
-    return inner_.link(from, to);
+    return ForwardingFileSystem::link(from, to);
   }
+  // A copy by reading and writing, so that each read and write is named.
+  Status copy(ReadableFile& from, WritableFile& to) override { return copy_by_reading(from, to); }
   Status remove(const std::string& path) override {
     log.push_back("remove " + path);
-    return inner_.remove(path);
+    return ForwardingFileSystem::remove(path);
   }
   Result<FileInfo> stat(const std::string& path) override {
     log.push_back("stat " + path);
-    return inner_.stat(path);
+    return ForwardingFileSystem::stat(path);
   }
   Result<std::optional<std::string>> read_link(const std::string& path) override {
     log.push_back("readlink " + path);
-    return inner_.read_link(path);
+    return ForwardingFileSystem::read_link(path);
   }
   Status sync_directory(const std::string& path) override {
     log.push_back("sync folder " + path);
-    return inner_.sync_directory(path);
+    return ForwardingFileSystem::sync_directory(path);
   }
-  bool keeps_extended_attributes() const override { return inner_.keeps_extended_attributes(); }
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override {
     log.push_back("lock " + path);
-    return inner_.lock(path, wait);
+    return ForwardingFileSystem::lock(path, wait);
   }
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override {
     log.push_back("lock folder " + path);
-    return inner_.lock_directory(path, wait);
+    return ForwardingFileSystem::lock_directory(path, wait);
   }
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
     log.push_back("open folder " + path);
-    Result<std::unique_ptr<Folder>> folder = inner_.open_folder(path);
-    if (!folder.ok()) return folder;
-    return std::unique_ptr<Folder>(
-        std::make_unique<TracingFolder>(std::move(folder.value()), path, log));
+    return ForwardingFileSystem::open_folder(path);
   }
-  // Asking who runs is no operation on the disk, and cannot fail.
-  std::optional<std::uint32_t> user() override { return inner_.user(); }
-  std::string user_name(std::uint32_t user) override { return inner_.user_name(user); }
+  // Asking who runs is no operation on the disk, and cannot fail: it is
+  // passed on unnoted.
 
-  std::vector<std::string> log;
+  Log log;
 
  private:
-  FileSystem& inner_;
+  std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, const std::string& path) override {
+    return std::make_unique<TracingFolder>(std::move(folder), path, log);
+  }
+  std::unique_ptr<ReadableFile> wrap(std::unique_ptr<ReadableFile> file,
+                                     const std::string& path) override {
+    return std::make_unique<TracingReadable>(std::move(file), path, log);
+  }
+  std::unique_ptr<WritableFile> wrap(std::unique_ptr<WritableFile> file,
+                                     const std::string& path) override {
+    return std::make_unique<TracingWritable>(std::move(file), path, log);
+  }
 };
 
 struct RunResult {
