@@ -1,7 +1,7 @@
 // Whole runs over a file system that fails one operation, or every one
-// from some point on, or loses power: whatever happens, each bulletin is
-// either the old one or the complete new one, and a run that did not
-// publish says so.
+// from some point on, or loses power: whatever happens, each bulletin (and
+// the web page and the feed, where they are on) is either the old one or
+// the complete new one, and a run that did not publish says so.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,19 @@ const std::map<std::string, std::string> kAttributes = {
     {"user.board", "main"},
 };
 
+// The web page, made from the ANSI bulletin, and the feed, made from the
+// ASCII one; each as the run before left it.
+struct WebFile {
+  const char* path;
+  std::size_t source;  // in kBulletins
+  std::string previous;
+};
+
+const WebFile kWebFiles[] = {
+    {"news/news.html", 1, "<!DOCTYPE html>\n<p>The page of the run before.</p>\n"},
+    {"news.atom", 0, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed>before</feed>\n"},
+};
+
 // `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
 // What the run before the previous one published: for an undo to put back.
 std::string kept_version(const BulletinFile& b) {
@@ -104,11 +118,17 @@ std::string kept_version(const BulletinFile& b) {
 // With `shared`, the ASCII bulletin's folder is sticky and everyone may
 // write in it (as /tmp), the old ASCII bulletin is another user's, and the
 // ANSI one is reached through a link into store/.
-void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false,
-             bool shared = false) {
+// With `web`, the run also writes the web page and the feed, over those of
+// the run before.
+void prepare(MemoryFileSystem& fs, const char* lost, bool kept, bool shared, bool web) {
   fs.add_directory("news", shared ? 01777 : 0755);
+  const std::string web_lines = "news/news.html\nnews.atom\nNight Owl\nhttps://bbs.example.org/\n";
   fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
-                                   "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
+                                   "14\n4\n15\n4\n11\n4\n7\n0\n2\n" +
+                                   (web ? web_lines : "")));
+  if (web) {
+    for (const WebFile& w : kWebFiles) fs.add_file(w.path, w.previous);
+  }
   fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   if (shared) {
@@ -385,6 +405,7 @@ struct Scenario {
   const char* lost = nullptr;  // a bulletin that is not there at first
   bool kept = false;           // each bulletin has a version kept for an undo
   bool shared = false;         // see prepare()
+  bool web = false;            // the web page and the feed are on
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -395,7 +416,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+    prepare(fs);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     if (GetParam().lost != nullptr) {
@@ -411,10 +432,20 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       // Old and new must differ, or the checks below could not tell them apart.
       ASSERT_NE(fresh_.back(), b.previous) << b.path;
     }
+    for (const WebFile& w : web_files()) {
+      ASSERT_TRUE(fs.content(w.path).has_value()) << w.path;
+      fresh_web_.push_back(*fs.content(w.path));
+      ASSERT_NE(fresh_web_.back(), w.previous) << w.path;
+    }
     const RunResult second = run(fs);
     ASSERT_EQ(second.exit_status, kExitSuccess) << second.output;
     for (const BulletinFile& b : kBulletins) again_.push_back(*fs.content(b.path));
+    for (const WebFile& w : web_files()) again_web_.push_back(*fs.content(w.path));
     RecordProperty("operations", static_cast<int>(operations_.size()));
+  }
+
+  void prepare(MemoryFileSystem& fs) const {
+    kovran::prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared, GetParam().web);
   }
 
   RunResult run(MemoryFileSystem& fs) const {
@@ -428,6 +459,26 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return "operation " + std::to_string(k) + " of " + std::to_string(operation_total()) + " (" +
            what + ") " + how + ", exit status " + std::to_string(result.exit_status) +
            ", console:\n" + result.output;
+  }
+
+  // The web files the run writes: none unless they are on.
+  std::span<const WebFile> web_files() const {
+    return GetParam().web ? std::span<const WebFile>(kWebFiles) : std::span<const WebFile>();
+  }
+
+  // Each web file is the old or the new one byte for byte; gives which
+  // ones are new.
+  std::vector<bool> expect_whole_web(const MemoryFileSystem& fs) const {
+    std::vector<bool> is_fresh;
+    for (std::size_t i = 0; i < web_files().size(); ++i) {
+      const WebFile& w = web_files()[i];
+      SCOPED_TRACE(w.path);
+      const std::optional<std::string> content = fs.content(w.path);
+      is_fresh.push_back(content == fresh_web_[i]);
+      EXPECT_TRUE(content == w.previous || content == fresh_web_[i]) << "neither old nor new:\n"
+                                                                     << content.value_or("gone");
+    }
+    return is_fresh;
   }
 
   // The other user's bulletin in the shared folder.
@@ -499,6 +550,13 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         EXPECT_EQ(fs.attributes(b.path), planted(b) ? Attributes() : kAttributes) << b.path;
       }
     }
+    // Each web file is made from the bulletin the next run makes.
+    for (std::size_t i = 0; i < web_files().size(); ++i) {
+      const WebFile& w = web_files()[i];
+      const bool one_run_on =
+          was_fresh[w.source] || (was_lost(kBulletins[w.source]) && was_fresh[1 - w.source]);
+      EXPECT_EQ(fs.content(w.path), one_run_on ? again_web_[i] : fresh_web_[i]) << w.path;
+    }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
   }
 
@@ -506,6 +564,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   std::vector<std::string> fresh_;
   std::vector<std::uint32_t> fresh_modes_;
   std::vector<std::string> again_;
+  std::vector<std::string> fresh_web_;  // as kWebFiles, when on
+  std::vector<std::string> again_web_;
 };
 
 TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsReported) {
@@ -513,7 +573,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+      prepare(fs);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -534,6 +594,12 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
           EXPECT_NE(result.exit_status, kExitSuccess) << kBulletins[i].path << " not published";
         }
       }
+      const std::vector<bool> web_is_fresh = expect_whole_web(fs);
+      for (std::size_t i = 0; i < web_is_fresh.size(); ++i) {
+        if (!web_is_fresh[i]) {
+          EXPECT_NE(result.exit_status, kExitSuccess) << kWebFiles[i].path << " not published";
+        }
+      }
       // A persistent failure also fails the clean-up, so a temporary may
       // stay; the next run must then cope with it.
       if (!persistent) {
@@ -548,7 +614,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+    prepare(fs);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -556,10 +622,14 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
 
     EXPECT_TRUE(result.output.ends_with("\n \xFE Process Complete!\n"));
     const std::vector<bool> is_fresh = expect_whole(fs);
+    const std::vector<bool> web_is_fresh = expect_whole_web(fs);
     if (result.exit_status == kExitSuccess) {
       // What a run called published must be on the disk.
       for (std::size_t i = 0; i < is_fresh.size(); ++i) {
         EXPECT_TRUE(is_fresh[i]) << kBulletins[i].path << " lost its new content";
+      }
+      for (std::size_t i = 0; i < web_is_fresh.size(); ++i) {
+        EXPECT_TRUE(web_is_fresh[i]) << kWebFiles[i].path << " lost its new content";
       }
     }
     expect_next_run_recovers(fs, is_fresh);
@@ -577,7 +647,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A second undo puts back what the first took away.
         Scenario{"Undo", {"--undo"}, true, nullptr, true},
         Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, false, true},
-        Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false, true}),
+        Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false, true},
+        // The web page and the feed replaced too.
+        Scenario{.name = "PostingWithTheWebEdition", .args = {"ARTICLE.TXT"}, .web = true},
+        Scenario{.name = "MaintenanceWithTheWebEditionByCopy",
+                 .args = {},
+                 .hard_links = false,
+                 .web = true},
+        Scenario{.name = "RebuildingAnsiWithTheWebEdition",
+                 .args = {"ARTICLE.TXT"},
+                 .lost = "NEWS.ANS",
+                 .web = true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
