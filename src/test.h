@@ -1,9 +1,10 @@
 // What every test shares, the unit tests and the whole-program tests alike:
 // checks on Status and Result that print the failure's message and reason
 // instead of a bare "false", a reader that asks a file for its bytes a few
-// at a time and a file that gives them a few at a time, and (from test_text.h, which the fuzz
-// targets share too) DOS text and the colours most tests configure. The unit tests of bulletin
-// steps also share a newspaper in memory (bulletin/test_paper.h).
+// at a time and a file that gives them a few at a time, and (from
+// test_text.h, which the fuzz targets share too) DOS text, the colours most
+// tests configure and what the program prints of itself. The unit tests of
+// bulletin steps also share a newspaper in memory (bulletin/test_paper.h).
 #pragma once
 
 #include <gtest/gtest.h>

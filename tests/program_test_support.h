@@ -170,7 +170,7 @@ class StartedRun {
 };
 
 // ---------------------------------------------------------------------------
-// The console
+// The console (the banner every run prints first is testing::kBanner)
 
 // The block that opens a progress line: byte FE, or U+25A0 on a UTF-8
 // console.
