@@ -137,10 +137,9 @@ std::vector<Row> configuration_rows() {
                     return want;
                   }});
 
-  // A 10 MB first line is one field, the ASCII path, used whole. No file
-  // can have such a name, so the run stops before anything is written and
-  // says which path it could not look at; both bulletins stay as they were.
-  // The path is held in memory and echoed, so memory grows with it.
+  // A 10 MB first line makes a file far longer than any configuration:
+  // the run reads no more than 64 KiB of it and stops there, before
+  // anything is written; both bulletins stay as they were.
   rows.push_back(
       {"TenMegabyteFirstLine",
        {},
@@ -152,8 +151,8 @@ std::vector<Row> configuration_rows() {
          const std::string path(kTenMegabytes, 'X');
          Outcome want;
          want.exit_status = 1;
-         want.console =
-             opening() + open_error(path) + reason_line("File name too long") + completion();
+         want.console = opening() + read_error("KOVRAN.CFG") + reason_line("larger than 64 KiB") +
+                        completion();
          want.files = {{"KOVRAN.CFG", config_file(path, "NEWS.ANS")},
                        {"NEWS.ANS", bulletin(Flavour::ansi, kept_article(Flavour::ansi))}};
          return want;

@@ -1,12 +1,14 @@
 // What a run reads from the sysop, KOVRAN.CFG, XTRAINFO.TXT and the
 // article, is read only from a file or a pipe: a device, a folder or a
 // socket stops the run before anything is written, and so does an article
-// longer than 1 MiB. `kovran -` posts what standard input holds.
+// longer than 1 MiB or a KOVRAN.CFG longer than 64 KiB; of XTRAINFO.TXT no
+// more than 1 MiB is read. `kovran -` posts what standard input holds.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +70,62 @@ class PipeWriter {
   std::thread thread_;
 };
 
+// A process that writes `line` into the named pipe `path` over and over
+// once a reader has opened it, for as long as one reads: a pipe that never
+// ends. It is killed when the object goes, wherever it is.
+class EndlessWriter {
+ public:
+  EndlessWriter(const std::string& path, const std::string& line) {
+    std::string block;
+    while (block.size() < 65536) block += line;
+    pid_ = fork();
+    if (pid_ != 0) return;
+    // Only calls that are safe after a fork: the reader that goes away
+    // ends it (SIGPIPE is ignored, so write fails).
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) _exit(1);
+    for (std::size_t at = 0;;) {
+      const ssize_t put = write(fd, block.data() + at, block.size() - at);
+      if (put <= 0) _exit(0);
+      at = (at + static_cast<std::size_t>(put)) % block.size();
+    }
+  }
+  ~EndlessWriter() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  EndlessWriter(const EndlessWriter&) = delete;
+  EndlessWriter& operator=(const EndlessWriter&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// What a run that reads only the first bytes of a huge input may take,
+// beyond what an emulator adds.
+constexpr long kBoundedRunKb = 64L * 1024;
+
+// Under AddressSanitizer the shadow memory says nothing about what the
+// program itself needs: the bound is not checked there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
+// The peak resident memory of `run`, which has ended, is within the bound.
+void expect_bounded_memory(const StartedRun& run) {
+  if (!kMemoryMeasured) return;
+  EXPECT_LT(run.peak_kb() - emulator_peak_kb(), kBoundedRunKb) << "peak resident memory in kB";
+}
+
 class Inputs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,6 +147,29 @@ class Inputs : public ::testing::Test {
     std::map<std::string, std::string> after = snapshot(dir_.path());
     if (before.count("KOVRAN.LCK") == 0) after.erase("KOVRAN.LCK");
     EXPECT_EQ(after, before) << "something was written";
+  }
+
+  // The same for a run that is watched: it must end within seconds and
+  // bounded memory. Only names are compared and the bulletins' bytes, so
+  // that neither a named pipe nor a file of hundreds of megabytes is read
+  // here.
+  void expect_refused_within_bounds(const std::vector<std::string>& args,
+                                    const std::string& output) {
+    const std::set<std::string> names = names_in(dir_.path());
+    ScratchDir outputs;
+    StartedRun run(dir_.path(), args, outputs.file("out"));
+    const std::optional<int> status = run.wait_within(std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value()) << "no end after 20 s";
+    EXPECT_EQ(*status, 1);
+    expect_bounded_memory(run);
+    EXPECT_TRUE(same_bytes(output, outputs.read("out")));
+    std::set<std::string> after = names_in(dir_.path());
+    if (names.count("KOVRAN.LCK") == 0) after.erase("KOVRAN.LCK");
+    EXPECT_EQ(after, names) << "something was written";
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Flavour::ascii, setup_, {}, true), dir_.read("NEWS.ASC")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Flavour::ansi, setup_, {}, true), dir_.read("NEWS.ANS")));
   }
 
   BoardSetup setup_;
@@ -218,6 +301,63 @@ TEST_F(Inputs, ANamedPipeAsKovranCfgIsReadOnlyByARun) {
   const ProgramResult run = run_kovran(dir_.path(), {});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(same_bytes(notice_transcript(), run.output));
+}
+
+// KOVRAN.CFG is read no further than 64 KiB: a file of 200 MB (a sparse
+// one, made at once) and a pipe that never ends both stop the run, and
+// --check, with the read failure, before anything is written.
+TEST_F(Inputs, AKovranCfgLongerThan64KiBStopsTheRunHavingReadNoMore) {
+  const std::string refusal = read_error("KOVRAN.CFG") + reason_line("larger than 64 KiB");
+  fs::resize_file(dir_.file("KOVRAN.CFG"), std::uintmax_t{200} << 20);
+  {
+    SCOPED_TRACE("200 MB");
+    expect_refused_within_bounds({}, transcript(kWhen, refusal));
+  }
+  {
+    SCOPED_TRACE("200 MB, --check");
+    expect_refused_within_bounds({"--check"}, refusal);
+  }
+  const std::string cfg = setup_.config_file();
+  fs::remove(dir_.file("KOVRAN.CFG"));
+  ASSERT_EQ(mkfifo(dir_.file("KOVRAN.CFG").c_str(), 0600), 0);
+  {
+    SCOPED_TRACE("a pipe that never ends");
+    EndlessWriter writer(dir_.file("KOVRAN.CFG"), cfg);
+    expect_refused_within_bounds({}, transcript(kWhen, refusal));
+  }
+}
+
+// XTRAINFO.TXT as a pipe that never ends: the run reads its first 1 MiB,
+// shows four lines, says the file has at least as many lines as that much
+// holds, and goes on to publish.
+TEST_F(Inputs, AnXtrainfoPipeThatNeverEndsIsReadNoFurtherThanOneMebibyte) {
+  const std::string line = "Welcome, caller";
+  BoardSetup setup = setup_;
+  setup.extra_info = true;
+  setup.extra_lines.assign(4, line);
+  write_setup(dir_, setup);
+  fs::remove(dir_.file("XTRAINFO.TXT"));
+  ASSERT_EQ(mkfifo(dir_.file("XTRAINFO.TXT").c_str(), 0600), 0);
+  EndlessWriter writer(dir_.file("XTRAINFO.TXT"), line + "\r\n");
+
+  ScratchDir outputs;
+  StartedRun run(dir_.path(), {}, outputs.file("out"));
+  const std::optional<int> status = run.wait_within(std::chrono::seconds(20));
+  ASSERT_TRUE(status.has_value()) << "no end after 20 s";
+  EXPECT_EQ(*status, 0);
+  expect_bounded_memory(run);
+  // The lines that 1 MiB and the byte that tells a longer file hold.
+  const std::size_t line_bytes = line.size() + 2;
+  const std::size_t lines = ((std::size_t{1} << 20) + 1 + line_bytes - 1) / line_bytes;
+  EXPECT_TRUE(same_bytes(
+      transcript(kWhen, "Warning: XTRAINFO.TXT has at least " + std::to_string(lines) +
+                            " lines; the bulletins show the first four, lines 5 on are not "
+                            "shown; no more than 1 MiB of it is read.\n" +
+                            progress_line(kNothingCopied) + progress_line(kCopying)),
+      outputs.read("out")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir_.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir_.read("NEWS.ANS")));
 }
 
 }  // namespace

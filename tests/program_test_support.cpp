@@ -103,10 +103,10 @@ int exit_status_of(int status) {
   return 128 + WTERMSIG(status);
 }
 
-// libfaketime keeps a semaphore and shared memory named after the process
-// id, and removes them when the process exits. A killed run leaves them
-// behind, and a later process given the same id then fails to start
-// ("shm_open failed: File exists"): remove them.
+}  // namespace
+
+// A killed run leaves them behind, and a later process given the same id
+// then fails to start ("shm_open failed: File exists").
 void remove_faketime_leftovers(pid_t pid) {
   char name[64];
   std::snprintf(name, sizeof name, "/dev/shm/faketime_shm_%ld", static_cast<long>(pid));
@@ -115,14 +115,16 @@ void remove_faketime_leftovers(pid_t pid) {
   unlink(name);
 }
 
-}  // namespace
+namespace {
 
-pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
-                   int stdout_fd, const RunOptions& options, const ProcessUser* as) {
+pid_t spawn_wrapped(const std::vector<std::string>& wrapper, const std::string& directory,
+                    const std::vector<std::string>& args, int stdout_fd, const RunOptions& options,
+                    const ProcessUser* as) {
   // For a build for another machine, KOVRAN_EXE is a script that execs the
   // emulator with the program. libfaketime, preloaded into the emulator,
   // fakes the clock that the program's own clock calls reach.
-  std::vector<std::string> argv = {KOVRAN_EXE};
+  std::vector<std::string> argv = wrapper;
+  argv.emplace_back(KOVRAN_EXE);
   argv.insert(argv.end(), args.begin(), args.end());
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -136,6 +138,7 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
                           setgid(as->gid) != 0 || setuid(as->uid) != 0)) {
       _exit(126);
     }
+    if (options.umask) umask(*options.umask);
     // As a sysop's shell starts it, whatever this process ignores.
     signal(SIGPIPE, SIG_DFL);
     // Left by a killed process that had this id, of this test or another.
@@ -155,6 +158,13 @@ pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>&
     _exit(127);
   }
   return pid;
+}
+
+}  // namespace
+
+pid_t spawn_kovran(const std::string& directory, const std::vector<std::string>& args,
+                   int stdout_fd, const RunOptions& options, const ProcessUser* as) {
+  return spawn_wrapped({}, directory, args, stdout_fd, options, as);
 }
 
 pid_t start_kovran(const std::string& directory, const std::vector<std::string>& args,
@@ -220,6 +230,26 @@ ProgramResult run_kovran_as_or_self(const ProcessUser* as, const std::string& di
 ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,
                          const RunOptions& options) {
   return run_kovran_as_or_self(nullptr, directory, args, options);
+}
+
+ProgramResult run_kovran_under(const std::vector<std::string>& wrapper,
+                               const std::string& directory, const std::vector<std::string>& args,
+                               const RunOptions& options) {
+  char pattern[] = "/tmp/kovran-output-XXXXXX";
+  const int fd = mkstemp(pattern);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ProgramResult result;
+  try {
+    result.exit_status = wait_for(spawn_wrapped(wrapper, directory, args, fd, options, nullptr));
+  } catch (...) {
+    close(fd);
+    unlink(pattern);
+    throw;
+  }
+  close(fd);
+  result.output = read_file(pattern).value_or("");
+  unlink(pattern);
+  return result;
 }
 
 ProgramResult run_kovran_as(const ProcessUser& user, const std::string& directory,
@@ -367,6 +397,9 @@ std::string BoardSetup::config_file() const {
                                     std::to_string(keepdays)};
   for (const int number : color_numbers) lines.push_back(std::to_string(number));
   lines.push_back(std::to_string(bar_type));
+  if (!page_path.empty() || !feed_path.empty()) {
+    lines.insert(lines.end(), {page_path, feed_path, board_name});
+  }
   return dos_lines(lines);
 }
 

@@ -71,8 +71,14 @@ inline const std::string kWhen = "2026-12-21 10:07:00";
 struct RunOptions {
   std::string when = kWhen;  // "YYYY-MM-DD HH:MM:SS"
   std::map<std::string, std::string> environment = {{"LC_ALL", "C"}};
-  std::string standard_input = "/dev/null";  // opened for reading as the run's standard input
+  std::string standard_input = "/dev/null";    // opened for reading as the run's standard input
+  std::optional<mode_t> umask = std::nullopt;  // the run's; else this process's
 };
+
+// libfaketime keeps a semaphore and shared memory named after the process
+// id, and removes them when the process exits; removes them for a run
+// killed under a wrapper, whose id the wrapper knows.
+void remove_faketime_leftovers(pid_t pid);
 
 // A user whose rights a process may take instead of the test's own (which
 // must then be root); see other_users.h.
@@ -90,6 +96,12 @@ struct ProgramResult {
 // Runs kovran with `args` in `directory` and waits for it.
 ProgramResult run_kovran(const std::string& directory, const std::vector<std::string>& args,
                          const RunOptions& options = {});
+// The same run started by `wrapper`, a program with its arguments that
+// starts kovran, such as strace stopping it at a chosen call.
+ProgramResult run_kovran_under(const std::vector<std::string>& wrapper,
+                               const std::string& directory, const std::vector<std::string>& args,
+                               const RunOptions& options = {});
+
 // The same run with the rights of `user`.
 ProgramResult run_kovran_as(const ProcessUser& user, const std::string& directory,
                             const std::vector<std::string>& args, const RunOptions& options = {});
@@ -274,6 +286,10 @@ struct BoardSetup {
   Colors colors = {"\x1b[1;37;40m", "\x1b[1;37;40m", "\x1b[1;37;40m", "\x1b[1;37;40m"};
   BarPieces bar = default_bar();
   std::vector<std::string> extra_lines;  // XTRAINFO.TXT, without line ends
+  // Lines 16 to 18, written only when a page or a feed is made.
+  std::string page_path;
+  std::string feed_path;
+  std::string board_name = "Night Owl";
 
   // KOVRAN.CFG for this setup; each flag in a spelling of its own.
   std::string config_file() const;

@@ -1,7 +1,7 @@
 // Publishing on the real file system: each bulletin is replaced whole, by
 // rename, keeping its mode, its access list and other extended attributes
-// and any symbolic link in front of it, and a bulletin that cannot be
-// written does not stop the other.
+// (as the web page and the feed keep theirs) and any symbolic link in front
+// of it, and a bulletin that cannot be written does not stop the other.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -140,37 +140,60 @@ std::string access_of(const std::string& path) {
          shell("getfattr --absolute-names --dump --match=- " + path).output;
 }
 
-TEST(Publishing, KeepsTheAccessListAndExtendedAttributesOfTheBulletinItReplaces) {
+// Each file a run replaces, the bulletins and the web page and the feed,
+// keeps its access list and its attributes: a web server that the list
+// lets read the page still may after the run.
+TEST(Publishing, KeepsTheAccessListAndExtendedAttributesOfEachFileItReplaces) {
   if (program_on_windows()) GTEST_SKIP() << "Windows keeps its access list by the rename";
   const std::optional<std::string> user = board_user();
   if (!user) GTEST_SKIP() << "making the board's user needs root";
   ScratchDir dir;
-  const BoardSetup setup;
+  BoardSetup setup;
+  setup.page_path = "news.html";
+  setup.feed_path = "news.atom";
   write_setup(dir, setup);
   const Article first{"Board news", {"The file areas moved."}, stamp_of("2026-12-20 10:00:00")};
   dir.write("ARTICLE.TXT", first.file());
   ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}, {"2026-12-20 10:00:00"}).exit_status, 0);
-  // The ASCII bulletin: the sysop's alone, and the board's user's through
-  // the list. Both carry an attribute of the sysop's.
-  const std::string ascii = dir.file("NEWS.ASC");
-  const std::string ansi = dir.file("NEWS.ANS");
-  ASSERT_EQ(chmod(ascii.c_str(), 0600), 0);
-  const Shell listed = shell("setfacl -m u:" + *user + ":rw " + ascii);
-  if (listed.output.find("not supported") != std::string::npos) {
-    GTEST_SKIP() << "the scratch folder's file system keeps no access lists";
+  // Files that are the sysop's alone, and the board's user's through the
+  // list; the others have no list. Each carries an attribute of the sysop's.
+  struct File {
+    const char* name;
+    const char* listed;  // what the list gives the board's user, if any
+    const char* shown;   // as getfacl shows that
+    int mode;            // after the run: the list's mask in the group bits
+  } files[] = {
+      {"NEWS.ASC", "rw", "rw-", 0660},
+      {"NEWS.ANS", nullptr, nullptr, 0644},
+      {"news.html", "r", "r--", 0640},
+      {"news.atom", nullptr, nullptr, 0644},
+  };
+  const std::string uid = std::to_string(::getpwnam(user->c_str())->pw_uid);
+  std::map<std::string, std::string> before;
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir.file(f.name);
+    ASSERT_EQ(chmod(path.c_str(), f.listed ? 0600 : 0644), 0);
+    if (f.listed) {
+      const Shell listed = shell("setfacl -m u:" + *user + ":" + f.listed + " " + path);
+      if (listed.output.find("not supported") != std::string::npos) {
+        GTEST_SKIP() << "the scratch folder's file system keeps no access lists";
+      }
+      ASSERT_EQ(listed.status, 0) << listed.output;
+    }
+    ASSERT_EQ(shell("setfattr -n user.board -v main " + path).status, 0);
+    before[f.name] = access_of(path);
+    ASSERT_NE(before[f.name].find("user.board=\"main\""), std::string::npos) << before[f.name];
+    if (f.listed) {
+      ASSERT_NE(before[f.name].find("user:" + uid + ":" + f.shown), std::string::npos)
+          << before[f.name];
+    } else {
+      ASSERT_EQ(before[f.name].find("posix_acl_access"), std::string::npos) << before[f.name];
+    }
   }
-  ASSERT_EQ(listed.status, 0) << listed.output;
-  ASSERT_EQ(shell("setfattr -n user.board -v main " + ascii + " " + ansi).status, 0);
   // New files in the folder now get a list of their own from it, which the
-  // ANSI bulletin, having none, must not take.
+  // files without one must not take.
   ASSERT_EQ(shell("setfacl -d -m u:" + *user + ":rwx " + dir.path()).status, 0);
-  const std::string ascii_before = access_of(ascii);
-  const std::string ansi_before = access_of(ansi);
-  ASSERT_NE(ascii_before.find("user:" + std::to_string(::getpwnam(user->c_str())->pw_uid) + ":rw-"),
-            std::string::npos)
-      << ascii_before;
-  ASSERT_NE(ansi_before.find("user.board=\"main\""), std::string::npos) << ansi_before;
-  ASSERT_EQ(ansi_before.find("posix_acl_access"), std::string::npos) << ansi_before;
 
   const Article second{"New files", {"Area 3 has new files."}, stamp_of(kWhen)};
   dir.write("ARTICLE.TXT", second.file());
@@ -179,15 +202,18 @@ TEST(Publishing, KeepsTheAccessListAndExtendedAttributesOfTheBulletinItReplaces)
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {second, first}, false),
                          dir.read("NEWS.ASC")));
-  EXPECT_EQ(access_of(ascii), ascii_before);
-  EXPECT_EQ(access_of(ansi), ansi_before);
-  EXPECT_EQ(mode_of(ascii), 0660) << "the list's mask in the group bits, as before";
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_NE(dir.read(f.name)->find("Area 3 has new files."), std::string::npos);
+    EXPECT_EQ(access_of(dir.file(f.name)), before[f.name]);
+    EXPECT_EQ(mode_of(dir.file(f.name)), f.mode);
+  }
 }
 
 // Another user's file in a folder that every user may write in, sticky as
-// /tmp is, may have been planted there: the new bulletin takes neither her
-// ownership nor an access list or attribute of her choosing.
-TEST(Publishing, TakesNoAccessListFromABulletinAnotherUserPlanted) {
+// /tmp is, may have been planted there: the new bulletin or web page takes
+// neither her ownership nor an access list or attribute of her choosing.
+TEST(Publishing, TakesNoAccessListFromAFileAnotherUserPlanted) {
   if (program_on_windows()) GTEST_SKIP() << "Windows keeps its access list by the rename";
   const std::optional<std::string> user = board_user();
   if (!user || ::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
@@ -195,31 +221,39 @@ TEST(Publishing, TakesNoAccessListFromABulletinAnotherUserPlanted) {
   ScratchDir dir;
   BoardSetup setup;
   setup.ascii_path = "pub/NEWS.ASC";
+  setup.page_path = "pub/news.html";
   write_setup(dir, setup);
   fs::create_directory(dir.file("pub"));
   ASSERT_EQ(chmod(dir.file("pub").c_str(), 01777), 0);
-  const std::string planted = dir.file("pub/NEWS.ASC");
-  dir.write("pub/NEWS.ASC", "planted\r\n");
-  ASSERT_EQ(chown(planted.c_str(), planter, planter), 0);
-  const Shell listed = shell("setfacl -m u:" + std::to_string(planter) + ":rw " + planted);
-  if (listed.output.find("not supported") != std::string::npos) {
-    GTEST_SKIP() << "the scratch folder's file system keeps no access lists";
+  for (const std::string name : {"pub/NEWS.ASC", "pub/news.html"}) {
+    const std::string planted = dir.file(name);
+    dir.write(name, "planted\r\n");
+    ASSERT_EQ(chown(planted.c_str(), planter, planter), 0);
+    const Shell listed = shell("setfacl -m u:" + std::to_string(planter) + ":rw " + planted);
+    if (listed.output.find("not supported") != std::string::npos) {
+      GTEST_SKIP() << "the scratch folder's file system keeps no access lists";
+    }
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    ASSERT_EQ(shell("setfattr -n user.planted -v yes " + planted).status, 0);
   }
-  ASSERT_EQ(listed.status, 0) << listed.output;
-  ASSERT_EQ(shell("setfattr -n user.planted -v yes " + planted).status, 0);
 
   const ProgramResult result = run_kovran(dir.path(), {});
 
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_TRUE(
       same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("pub/NEWS.ASC")));
-  struct stat info {};
-  ASSERT_EQ(::stat(planted.c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, ::geteuid());
-  const std::string access = access_of(planted);
-  EXPECT_EQ(access.find("user:" + std::to_string(planter)), std::string::npos) << access;
-  EXPECT_EQ(access.find("posix_acl_access"), std::string::npos) << access;
-  EXPECT_EQ(access.find("user.planted"), std::string::npos) << access;
+  for (const std::string name : {"pub/NEWS.ASC", "pub/news.html"}) {
+    SCOPED_TRACE(name);
+    const std::string planted = dir.file(name);
+    EXPECT_NE(dir.read(name), "planted\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(planted.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    const std::string access = access_of(planted);
+    EXPECT_EQ(access.find("user:" + std::to_string(planter)), std::string::npos) << access;
+    EXPECT_EQ(access.find("posix_acl_access"), std::string::npos) << access;
+    EXPECT_EQ(access.find("user.planted"), std::string::npos) << access;
+  }
 }
 
 TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {

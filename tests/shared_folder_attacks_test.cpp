@@ -30,8 +30,8 @@
 namespace kovran::testing {
 namespace {
 
-const std::string kForeignLink =
-    reason_line("a link that another user made in a folder that others can write");
+const std::string kForeignLink = reason_line(
+    "a link that user mallory made; kovran follows only links of the user running it or of root");
 const std::string kEveryoneWrites = reason_line("a folder that every user may write");
 
 // The second user, made on first use when the tests run as root.
@@ -159,9 +159,10 @@ TEST_F(SharedFolder, ALinkThatAnotherUserPlantedIsNotFollowed) {
   }
 }
 
-// The same link made by the user running, or by the folder's owner, is
-// the sysop's own: its target is replaced and the link stays.
-TEST_F(SharedFolder, ALinkOfTheUserRunningOrOfTheFolderOwnerIsFollowed) {
+// The same link made by the user running is the sysop's own: its target
+// is replaced and the link stays. Made by the folder's owner, when that is
+// another user, it is hers, and refused like any other.
+TEST_F(SharedFolder, ALinkOfTheUserRunningIsFollowedAndOneOfTheFolderOwnerIsNot) {
   for (const bool folder_of_mallory : {false, true}) {
     SCOPED_TRACE(folder_of_mallory ? "mallory's folder and link" : "root's link");
     ScratchDir board;
@@ -175,20 +176,30 @@ TEST_F(SharedFolder, ALinkOfTheUserRunningOrOfTheFolderOwnerIsFollowed) {
     }
     write_setup(board, setup);
     board.write("ARTICLE.TXT", article.file());
+    const std::map<std::string, std::string> before = snapshot(board.path());
 
     const ProgramResult run = run_kovran(board.path(), {"ARTICLE.TXT"});
 
-    EXPECT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
-                           board.read("store/news.asc")));
     EXPECT_EQ(snapshot(board.file("pub")),
               (std::map<std::string, std::string>{{"NEWS.ASC", "<link to ../store/news.asc>"}}));
+    if (folder_of_mallory) {
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_TRUE(
+          same_bytes(transcript(kWhen, open_error("pub/NEWS.ASC") + kForeignLink), run.output));
+      EXPECT_EQ(snapshot(board.path()), before);
+      EXPECT_EQ(names_in(board.file("store")), std::set<std::string>{});
+    } else {
+      EXPECT_EQ(run.exit_status, 0) << run.output;
+      EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
+                             board.read("store/news.asc")));
+    }
   }
 }
 
 // A bulletin file that she planted, hers and writable by all, is replaced
-// by one that root owns, with her mode less its set-id bits; the console
-// says so once. Without her, the file root owns keeps what it had.
+// by one that root owns, with the mode of any new file of the run (0666
+// less its umask) rather than hers; the console says so once. Without her,
+// the file root owns keeps what it had.
 TEST_F(SharedFolder, APlantedBulletinBecomesTheFileOfTheUserRunning) {
   const std::string planted = "Her own bulletin\r\n";
   struct Case {
@@ -197,8 +208,8 @@ TEST_F(SharedFolder, APlantedBulletinBecomesTheFileOfTheUserRunning) {
     mode_t mode;
     mode_t kept;
   } cases[] = {
-      {"planted by mallory", true, 06666, 0666},
-      {"root's own", false, 0640, 0640},
+      {"planted by mallory", true, 06666, 0640},
+      {"root's own", false, 0604, 0604},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,12 +220,15 @@ TEST_F(SharedFolder, APlantedBulletinBecomesTheFileOfTheUserRunning) {
       ASSERT_EQ(chmod(work.file("pub/NEWS.ASC").c_str(), c.mode), 0);
     }
 
-    const ProgramResult run = run_kovran(work.path(), {"ARTICLE.TXT"});
+    RunOptions options;
+    options.umask = 027;
+    const ProgramResult run = run_kovran(work.path(), {"ARTICLE.TXT"}, options);
 
     EXPECT_EQ(run.exit_status, 0) << run.output;
     const std::string warning =
         "Warning: pub/NEWS.ASC belonged to mallory, who may write in its folder; the new "
-        "bulletin belongs to root.\n";
+        "bulletin belongs to root.\n"
+        "   (its mode and access list are not kept either: the new bulletin has mode 0640)\n";
     EXPECT_EQ(count_of(run.output, warning), c.hers ? 1u : 0u) << run.output;
     const std::optional<Owner> now = owner_of(work.file("pub/NEWS.ASC"));
     ASSERT_TRUE(now);
@@ -253,7 +267,9 @@ TEST_F(SharedFolder, ALinkSwappedInAsTheRunOpensTheBulletinLeadsNowhere) {
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, work.file("pub").c_str(), IN_OPEN), 0);
-    const pid_t pid = start_kovran(work.path(), {"ARTICLE.TXT"}, outputs.file("run.txt"));
+    RunOptions options;
+    options.umask = 027;
+    const pid_t pid = start_kovran(work.path(), {"ARTICLE.TXT"}, outputs.file("run.txt"), options);
     bool swapped = false;
     bool before_publishing = false;
     std::thread attacker([&] {
@@ -295,7 +311,7 @@ TEST_F(SharedFolder, ALinkSwappedInAsTheRunOpensTheBulletinLeadsNowhere) {
       ASSERT_TRUE(now);
       EXPECT_FALSE(now->link) << "her link is still there:\n" << output;
       EXPECT_EQ(now->uid, 0u);
-      EXPECT_EQ(now->mode, 0666u);
+      EXPECT_EQ(now->mode, 0640u) << "a new file of the run's, not hers";
     }
     ASSERT_EQ(unlink(work.file("pub/NEWS.ASC").c_str()), 0);
     ASSERT_EQ(unlink(work.file("NEWS.ANS").c_str()), 0);

@@ -1,7 +1,11 @@
 // Undoing the last run: each run keeps the bulletins it replaced beside
 // them as .kovran-old, --undo swaps them back, and a second --undo redoes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "other_users.h"
 #include "program_test_support.h"
 
 namespace kovran::testing {
@@ -106,11 +111,27 @@ TEST(Undo, PutsBackWhatIsKeptAndSaysWhatIsNot) {
   after.erase("KOVRAN.LCK");
   EXPECT_EQ(after, before);
 
-  // The ANSI bulletin's kept version is gone: the ASCII one alone goes back.
+  // A month on, a maintenance run drops the article from both. The ANSI
+  // bulletin's kept version is gone: the ASCII one alone would bring the
+  // article back to one bulletin only, so nothing goes back.
   ASSERT_EQ(run_kovran(dir.path(), {}, {kLater}).exit_status, 0);
   std::filesystem::remove(dir.file("NEWS.ANS.kovran-old"));
-  const std::optional<std::string> ansi = dir.read("NEWS.ANS");
+  const auto expired = snapshot(dir.path());
   undo = run_kovran(dir.path(), {"--undo"}, {kLater});
+  EXPECT_EQ(undo.exit_status, 1);
+  EXPECT_TRUE(same_bytes(undo_transcript("Nothing is put back: NEWS.ASC.kovran-old and NEWS.ANS "
+                                         "hold different articles, so they are not of one run.\n"),
+                         undo.output));
+  EXPECT_EQ(snapshot(dir.path()), expired);
+
+  // Where the kept ASCII bulletin holds what the ANSI one holds, the ASCII
+  // one alone goes back.
+  dir.write("NEWS.ASC", before.at("NEWS.ASC"));
+  dir.write("NEWS.ANS", before.at("NEWS.ANS"));
+  ASSERT_EQ(run_kovran(dir.path(), {}).exit_status, 0);
+  std::filesystem::remove(dir.file("NEWS.ANS.kovran-old"));
+  const std::optional<std::string> ansi = dir.read("NEWS.ANS");
+  undo = run_kovran(dir.path(), {"--undo"});
   EXPECT_EQ(undo.exit_status, 0);
   const std::string stamp =
       ", newest article posted " + kEarlier.posted.date + " at " + kEarlier.posted.time + ".";
@@ -141,6 +162,158 @@ TEST(Undo, RefusesWhatARunRefuses) {
                            refused.output));
     EXPECT_EQ(snapshot(dir.path()), before);
   }
+}
+
+// With fs.protected_hardlinks off, a staff member who may write in the
+// bulletins' folder can give a file that only root may read a second name
+// there, as the kept ASCII bulletin; root's --undo must not publish it.
+// Where the machine protects hard links, root makes the link on her behalf.
+TEST(Undo, PutsBackNoSecondNameOfAnotherFile) {
+  if (program_on_windows()) GTEST_SKIP() << "Windows programs have no such owners";
+  const std::optional<TestUser> eve = staff_member();
+  const std::optional<gid_t> staff = test_group(kStaffGroup);
+  if (!eve || !staff) GTEST_SKIP() << kNeedsRootForUsers;
+  const BoardSetup setup;
+  ScratchDir dir;
+  write_setup(dir, setup);
+  dir.write("ARTICLE.TXT", kNew.file());
+  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
+  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  ASSERT_EQ(::mkdir(dir.file("private").c_str(), 0711), 0);
+  const std::string secret = "root:the password hash\r\n";
+  dir.write("private/shadow", secret);
+  ASSERT_EQ(::chmod(dir.file("private/shadow").c_str(), 0600), 0);
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
+  // The board's folder is the staff's to write in.
+  give(dir.path(), 0, *staff);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+
+  const std::string kept = dir.file("NEWS.ASC.kovran-old");
+  if (run_as(*eve, "rm -f " + kept + " && ln " + dir.file("private/shadow") + " " + kept +
+                       " 2>/dev/null") != 0) {
+    std::filesystem::remove(kept);
+    ASSERT_EQ(::link(dir.file("private/shadow").c_str(), kept.c_str()), 0);
+  }
+  const auto before = snapshot(dir.path());
+  const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
+  EXPECT_EQ(undo.exit_status, 1);
+  EXPECT_TRUE(
+      same_bytes(undo_transcript("File Error: Error occured trying to open NEWS.ASC.kovran-old!\n"
+                                 "   (a file that has other names too (a hard link))\n"),
+                 undo.output));
+  std::map<std::string, std::string> after = snapshot(dir.path());
+  EXPECT_EQ(after, before);
+  EXPECT_NE(dir.read("NEWS.ASC"), secret);
+}
+
+// A run that replaced the ASCII bulletin but could neither replace the
+// ANSI one nor remove its kept version, whose folder it may not write in,
+// leaves what a run killed between the two replacements leaves: the ANSI
+// bulletin and its kept version from the two runs before. --undo puts the
+// ASCII bulletin back alone, so that both are as before that run, and the
+// ANSI bulletin keeps the article that the ASCII one holds.
+TEST(Undo, AfterARunThatStoppedBetweenTheBulletinsPutsBackOneRunsPair) {
+  if (program_on_windows()) GTEST_SKIP() << "Windows programs have no such owners";
+  const std::optional<TestUser> board = board_account();
+  if (!board) GTEST_SKIP() << kNeedsRootForUsers;
+  BoardSetup setup;
+  setup.ansi_path = "ansi/NEWS.ANS";
+  ScratchDir dir;
+  write_setup(dir, setup);
+  ASSERT_EQ(::mkdir(dir.file("ansi").c_str(), 0755), 0);
+  dir.write("ARTICLE.TXT", kNew.file());
+  const Article later{"Later news", {"Just after."}, stamp_of(kWhen)};
+  dir.write("LATER.TXT", later.file());
+  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
+  dir.write("ansi/NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  for (const char* name : {"", "ansi", "ansi/NEWS.ANS", "NEWS.ASC"}) {
+    give(dir.file(name), board->uid, board->gid);
+  }
+  ASSERT_EQ(run_kovran_as(*board, dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
+  const Pair posted{dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")};
+
+  ASSERT_EQ(::chmod(dir.file("ansi").c_str(), 0555), 0);
+  const ProgramResult failed = run_kovran_as(*board, dir.path(), {"LATER.TXT"});
+  ASSERT_EQ(::chmod(dir.file("ansi").c_str(), 0755), 0);
+  ASSERT_NE(failed.exit_status, 0);
+  ASSERT_NE(dir.read("NEWS.ASC"), posted.first) << failed.output;
+  ASSERT_EQ(dir.read("ansi/NEWS.ANS"), posted.second) << failed.output;
+  ASSERT_TRUE(dir.exists("ansi/NEWS.ANS.kovran-old")) << failed.output;
+
+  const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
+  EXPECT_EQ(undo.exit_status, 0);
+  EXPECT_TRUE(same_bytes(
+      undo_transcript(put_back("NEWS.ASC", ", newest article posted " + kNew.posted.date + " at " +
+                                               kNew.posted.time + ".") +
+                      progress_line("ansi/NEWS.ANS.kovran-old holds other articles than "
+                                    "NEWS.ASC.kovran-old: ansi/NEWS.ANS stays as it is.\n")),
+      undo.output));
+  EXPECT_EQ(Pair(dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")), posted);
+}
+
+// strace, where it is installed and may trace a child here.
+std::optional<std::string> strace_program() {
+  for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+    if (::access(path, X_OK) != 0) continue;
+    if (std::system((std::string(path) + " -qq -o /dev/null true").c_str()) == 0) return path;
+  }
+  return std::nullopt;
+}
+
+// A run killed by a signal at its third hard link, which gives the new ANSI
+// bulletin its name beside the old one: just after the ASCII bulletin was
+// replaced, before anything of the ANSI one. Its kept version is then two
+// runs old; --undo puts the ASCII bulletin back alone, so that the pair is
+// the one from before the killed run.
+TEST(Undo, AfterARunKilledBetweenTheBulletinsPutsBackOneRunsPair) {
+  if (program_on_windows() || program_emulated()) {
+    GTEST_SKIP() << "the calls to stop at are those of a program that runs here";
+  }
+  const std::optional<std::string> strace = strace_program();
+  if (!strace) GTEST_SKIP() << "no strace that may trace a run here";
+  BoardSetup setup;
+  setup.ansi_path = "ansi/NEWS.ANS";
+  ScratchDir dir;
+  write_setup(dir, setup);
+  ASSERT_EQ(::mkdir(dir.file("ansi").c_str(), 0755), 0);
+  dir.write("ARTICLE.TXT", kNew.file());
+  const Article later{"Later news", {"Just after."}, stamp_of(kWhen)};
+  dir.write("LATER.TXT", later.file());
+  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
+  dir.write("ansi/NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
+  const Pair posted{dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")};
+  const std::optional<std::string> ansi_kept = dir.read("ansi/NEWS.ANS.kovran-old");
+
+  const ScratchDir traces;
+  const std::vector<std::string> stopper = {*strace,
+                                            "-ff",
+                                            "-qq",
+                                            "-o",
+                                            traces.file("run"),
+                                            "-e",
+                                            "trace=linkat",
+                                            "-e",
+                                            "inject=linkat:signal=SIGKILL:when=3"};
+  const ProgramResult killed = run_kovran_under(stopper, dir.path(), {"LATER.TXT"});
+  for (const std::string& name : names_in(traces.path())) {
+    remove_faketime_leftovers(static_cast<pid_t>(std::stol(name.substr(name.find('.') + 1))));
+  }
+  ASSERT_EQ(killed.exit_status, 128 + SIGKILL) << killed.output;
+  ASSERT_NE(dir.read("NEWS.ASC"), posted.first);
+  ASSERT_EQ(dir.read("NEWS.ASC.kovran-old"), posted.first);
+  ASSERT_EQ(dir.read("ansi/NEWS.ANS"), posted.second);
+  ASSERT_EQ(dir.read("ansi/NEWS.ANS.kovran-old"), ansi_kept);
+
+  const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
+  EXPECT_EQ(undo.exit_status, 0);
+  EXPECT_TRUE(same_bytes(
+      undo_transcript(put_back("NEWS.ASC", ", newest article posted " + kNew.posted.date + " at " +
+                                               kNew.posted.time + ".") +
+                      progress_line("ansi/NEWS.ANS.kovran-old holds other articles than "
+                                    "NEWS.ASC.kovran-old: ansi/NEWS.ANS stays as it is.\n")),
+      undo.output));
+  EXPECT_EQ(Pair(dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")), posted);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The Atom feed in real feed readers: feedparser reads it without an error,
 with the titles, dates, ids and links it should have, and newsboat lists
-its entries.
+its entries. Characters that XML does not allow, from the board's name, its
+address or an article, reach neither the feed nor the page.
 
 Usage: web_feed_readers_test.py PROGRAM LIBFAKETIME
 """
@@ -13,6 +14,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_support  # noqa: E402
@@ -93,6 +95,79 @@ def newsboat_lists(checks, name, feed_path, titles):
         checks.equal(listed, titles, name + ": the entries newsboat lists")
 
 
+def forbidden_in(text):
+    """The characters of `text` that XML 1.0 does not allow, and the C1
+    controls, by their codes."""
+    return sorted({"U+%04X" % ord(c) for c in text
+                   if (ord(c) < 0x20 and c not in "\t\n\r") or 0x80 <= ord(c) <= 0x9F
+                   or 0xD800 <= ord(c) <= 0xDFFF or ord(c) in (0xFFFE, 0xFFFF)})
+
+
+# Where a character gets in, what it is, and what the feed then shows
+# there: the title for a board's name, the self link for an address (none
+# for an address that is none), the entry's title for an article.
+XML_CHARACTER_ROWS = [
+    ("board name", "U+FFFE", b"\xef\xbf\xbe", "Night Owl BBS"),
+    ("board name", "U+FFFF", b"\xef\xbf\xbf", "Night Owl BBS"),
+    ("board name", "U+0085", b"\xc2\x85", "Night Owl BBS"),
+    ("board name", "U+0001", b"\x01", "Night ?Owl BBS"),
+    ("address", "U+FFFE", b"\xef\xbf\xbe", "https://bbs.example.org/news/news.atom"),
+    ("address", "U+FFFF", b"\xef\xbf\xbf", "https://bbs.example.org/news/news.atom"),
+    ("address", "U+0085", b"\xc2\x85", "https://bbs.example.org/news/news.atom"),
+    ("address", "a lone byte 85", b"\x85", "https://bbs.example.org/news/news.atom"),
+    ("address", "U+0001", b"\x01", None),
+    # An article in UTF-8 becomes code page 437, which lacks the character.
+    ("article", "U+FFFE", b"\xef\xbf\xbe", "News ?today"),
+    ("article", "U+FFFF", b"\xef\xbf\xbf", "News ?today"),
+    ("article", "U+0085", b"\xc2\x85", "News ?today"),
+    ("article", "U+0001", b"\x01", "News ?today"),
+]
+
+
+def characters_xml_forbids(checks, program, libfaketime):
+    for where, label, character, wanted in XML_CHARACTER_ROWS:
+        what = "{} in the {}".format(label, where)
+        board = Board(program, libfaketime)
+        try:
+            name, address = b"Night Owl BBS", b"https://bbs.example.org/news/"
+            headline, body = b"News today", b"Text here."
+            if where == "board name":
+                name = b"Night " + character + b"Owl BBS"
+            elif where == "address":
+                address = b"https://bbs.example.org/news" + character + b"/"
+            else:
+                headline = b"News " + character + b"today"
+                body = b"Text " + character + b"here \xe2\x80\x94 in UTF-8."
+            board.configure(name=name, address=address)
+            board.write("XTRAINFO.TXT", dos([b"Welcome"]))
+            board.write("ARTICLE.TXT", dos([headline, body]))
+            board.run("2026-12-21 10:07:00", "ARTICLE.TXT")
+            data = board.read("news.atom")
+            for file in ("news.atom", "news.html"):
+                try:
+                    text = board.read(file).decode("utf-8")
+                except UnicodeDecodeError as error:
+                    checks.check(False, "{}: {} is not UTF-8: {}".format(what, file, error))
+                    continue
+                checks.equal(forbidden_in(text), [], what + ": forbidden characters in " + file)
+            try:
+                xml.etree.ElementTree.fromstring(data)
+            except xml.etree.ElementTree.ParseError as error:
+                checks.check(False, "{}: the feed is not well-formed XML: {}".format(what, error))
+            feed = feedparser.parse(data)
+            checks.check(not feed.bozo, "{}: feedparser: {}".format(what, feed.get("bozo_exception")))
+            if where == "board name":
+                checks.equal(feed.feed.get("title"), wanted, what + ": feed title")
+            elif where == "address":
+                links = {link.rel: link.href for link in feed.feed.get("links", [])}
+                checks.equal(links.get("self"), wanted, what + ": self link")
+            else:
+                checks.equal([entry.title for entry in feed.entries], [wanted],
+                             what + ": entry titles")
+        finally:
+            board.remove()
+
+
 def main():
     program, libfaketime = web_support.arguments()
     checks = Checks()
@@ -164,6 +239,7 @@ def main():
         newsboat_lists(checks, "no articles", board.path("news.atom"), [])
     finally:
         board.remove()
+    characters_xml_forbids(checks, program, libfaketime)
     checks.finish()
 
 

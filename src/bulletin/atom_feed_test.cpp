@@ -205,5 +205,32 @@ TEST(AtomFeed, NameUuidsAreStableAndDiffer) {
   EXPECT_NE(name_uuid(""), name_uuid("a"));
 }
 
+// The board's name and the web address are the sysop's text: what XML does
+// not allow, and the C1 controls, are left out of the title, the author,
+// the id and the links, so that the feed stays well-formed.
+TEST(AtomFeed, LeavesOutOfTitleAndLinksWhatXmlForbids) {
+  const std::string forbidden[] = {"\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xC2\x85", "\x01", "\x85"};
+  std::string name = "Night Owl";
+  std::string address = "https://bbs.example.org/";
+  for (const std::string& c : forbidden) {
+    name += c;
+    address.insert(address.size() - 1, c);
+  }
+  const FeedHead head{name, address + "news.atom", address + "news.html", kToday};
+  for (const bool articles : {true, false}) {
+    SCOPED_TRACE(articles ? "articles" : "no article");
+    const std::string feed = feed_of(
+        ascii_bulletin(articles ? std::vector<Article>{{"News", "12/21/26", "10:07", "Text.\r\n"}}
+                                : std::vector<Article>{}),
+        head);
+    for (const std::string& c : forbidden) EXPECT_EQ(feed.find(c), std::string::npos);
+    EXPECT_NE(feed.find("<title>Night Owl</title>"), std::string::npos) << feed;
+    EXPECT_NE(feed.find("<author><name>Night Owl</name></author>"), std::string::npos);
+    EXPECT_NE(feed.find("<id>https://bbs.example.org/news.atom</id>"), std::string::npos);
+    EXPECT_NE(feed.find("href=\"https://bbs.example.org/news.atom\""), std::string::npos);
+    EXPECT_NE(feed.find("href=\"https://bbs.example.org/news.html\""), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kovran

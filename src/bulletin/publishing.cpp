@@ -17,21 +17,36 @@ namespace {
 constexpr const char* kInPlaceUnflushed =
     "the new bulletin is in place; it may not survive a power cut";
 
-// The previous bulletin again, for its extended attributes; nothing when
-// its name has been given to another file since the run read it, since
-// what that one carries is no one's choice the run knows of.
-Result<std::shared_ptr<ReadableFile>> old_for_attributes(Bulletin& bulletin) {
-  Result<std::unique_ptr<ReadableFile>> file =
-      bulletin.place.folder->open_for_reading(bulletin.place.name);
+// The file `old` at the target's name again, for its extended attributes;
+// nothing when its name has been given to another file since the run
+// looked at it, since what that one carries is no one's choice the run
+// knows of.
+Result<std::shared_ptr<ReadableFile>> old_for_attributes(const Place& place, const FileInfo& old) {
+  Result<std::unique_ptr<ReadableFile>> file = place.folder->open_for_reading(place.name);
   if (file.status().is_not_found()) return std::shared_ptr<ReadableFile>();
   if (!file.ok()) return file.status();
   Result<FileInfo> info = file.value()->info();
   if (!info.ok()) return info.status();
-  const FileInfo& read = *bulletin.old_info;
-  if (info.value().device != read.device || info.value().inode != read.inode) {
+  if (info.value().device != old.device || info.value().inode != old.inode) {
     return std::shared_ptr<ReadableFile>();
   }
   return std::shared_ptr<ReadableFile>(std::move(file.value()));
+}
+
+// Fills in what a new version keeps of `old`, the file at the target's
+// name in `folder`: its owner where that is safe, and then its extended
+// attributes where the file system has them.
+Status keep_from(ReplaceTarget& target, const FileInfo& old, Folder& folder, FileSystem& files) {
+  target.old = old;
+  Result<FileInfo> holder = folder.info();
+  if (!holder.ok()) return holder.status();
+  target.keep_owner = owner_safe_to_keep(old, holder.value(), files.user());
+  target.fresh_mode = files.new_file_mode();
+  if (!target.keep_owner || !files.keeps_extended_attributes()) return Status();
+  Result<std::shared_ptr<ReadableFile>> opened = old_for_attributes(*target.place, old);
+  if (!opened.ok()) return opened.status();
+  target.old_file = std::move(opened.value());
+  return Status();
 }
 
 // Where the bulletin's new version goes and what it keeps of the old one.
@@ -39,16 +54,9 @@ Result<ReplaceTarget> replace_target(Bulletin& bulletin, FileSystem& files) {
   if (!bulletin.place.folder) return bulletin.unresolved;
   ReplaceTarget target;
   target.place = &bulletin.place;
-  target.old = bulletin.old_info;
-  if (target.old) {
-    Result<FileInfo> folder = bulletin.place.folder->info();
-    if (!folder.ok()) return folder.status();
-    target.keep_owner = owner_safe_to_keep(*target.old, folder.value(), files.user());
-  }
-  if (target.old && target.keep_owner && files.keeps_extended_attributes()) {
-    Result<std::shared_ptr<ReadableFile>> old = old_for_attributes(bulletin);
-    if (!old.ok()) return old.status();
-    target.old_file = std::move(old.value());
+  if (bulletin.old_info) {
+    Status kept = keep_from(target, *bulletin.old_info, *bulletin.place.folder, files);
+    if (!kept.ok()) return kept;
   }
   return target;
 }
@@ -76,17 +84,30 @@ Result<ReplaceTarget> finish_new_version(Bulletin& bulletin, FileSystem& files, 
   return target;
 }
 
+// Permission bits as chmod takes them: "0644".
+std::string octal_mode(std::uint32_t mode) {
+  std::string digits;
+  for (int shift = 9; shift >= 0; shift -= 3) {
+    digits += static_cast<char>('0' + ((mode >> shift) & 07));
+  }
+  return digits;
+}
+
 // A bulletin (or web file: `what` says which) that another user may have
 // planted, to own what the run writes, is replaced by one of the user
-// running; the sysop hears of it.
+// running, with the mode of a new file of that user rather than hers; the
+// sysop hears of both.
 void report_new_owner(FileSystem& files, const std::string& path, const ReplaceTarget& target,
                       std::string_view what, Console& console) {
   if (target.keep_owner || !target.old) return;
   const std::optional<std::uint32_t> user = files.user();
   if (!user) return;
-  console.alert("Warning: " + path + " belonged to " + files.user_name(target.old->owner) +
-                ", who may write in its folder; the new " + std::string(what) + " belongs to " +
-                files.user_name(*user) + ".\n");
+  std::string text = "Warning: " + path + " belonged to " + files.user_name(target.old->owner) +
+                     ", who may write in its folder; the new " + std::string(what) +
+                     " belongs to " + files.user_name(*user) + ".\n";
+  text += "   (its mode and access list are not kept either: the new " + std::string(what) +
+          " has mode " + octal_mode(target.fresh_mode) + ")\n";
+  console.alert(text);
 }
 
 // Puts a bulletin's new version in place of it; `in_place` tells whether
@@ -143,10 +164,9 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
     if (!old.value().is_regular()) {
       return file_error("write", path, Status::error("", "Not a regular file"));
     }
-    target.old = old.value();
-    Result<FileInfo> holder = folder.info();
-    if (!holder.ok()) return file_error("write", path, holder.status());
-    target.keep_owner = owner_safe_to_keep(*target.old, holder.value(), files.user());
+    if (Status kept = keep_from(target, old.value(), folder, files); !kept.ok()) {
+      return file_error("write", path, kept);
+    }
   } else if (!old.status().is_not_found()) {
     return file_error("write", path, old.status());
   }
@@ -256,7 +276,9 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
                    publish(files, work, paper.ansi, ansi_target, console, ansi_in_place));
   // A bulletin left as it was while its twin was replaced keeps no version
   // of an earlier run beside it: --undo would put that one back, a run too
-  // far, and the pair would no longer match.
+  // far, and the pair would no longer match. A run killed before this
+  // leaves it there; --undo then tells by the articles that it is of
+  // another run.
   if (ascii_in_place != ansi_in_place) {
     status =
         combine(std::move(status), forget_kept_version(ascii_in_place ? paper.ansi : paper.ascii));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,30 +140,40 @@ TEST(CopyAndDelete, ReportsABulletinInAMissingFolderAndPublishesTheOther) {
 }
 
 // A bulletin that another user could have planted in a shared folder does
-// not go on belonging to that user: the new one is the run's, and the
-// console says so once.
+// not go on belonging to that user: the new one is the run's, with the
+// mode of any new file of the run and none of her attributes, and the
+// console says so once. One of hers in a folder only root writes in keeps
+// all it had.
 TEST(CopyAndDelete, GivesAPlantedBulletinToTheUserRunningAndWarns) {
   Publishing publishing("new ascii\n", "new ansi\n");
+  publishing.files.set_umask(027);
   publishing.files.name_user(1001, "mallory");
   publishing.files.add_directory("pub", 01777);
   publishing.files.add_file("pub/NEWS.ASC", "planted\r\n", 04666);
   publishing.files.set_owner("pub/NEWS.ASC", 1001, 1001);
-  publishing.files.add_file("NEWS.ANS", "old ansi\r\n", 0640);
+  publishing.files.add_file("NEWS.ANS", "old ansi\r\n", 0606);
   publishing.files.set_owner("NEWS.ANS", 1001, 1001);  // in a folder only root writes
+  for (const std::string path : {"pub/NEWS.ASC", "NEWS.ANS"}) {
+    publishing.files.set_attribute(path, "system.posix_acl_access", "hers");
+    publishing.files.set_attribute(path, "user.planted", "yes");
+  }
   publishing.paper.ascii.pathname = "pub/NEWS.ASC";
   ASSERT_OK(publishing.publish());
   EXPECT_EQ(publishing.console.output,
             " \xFE Copying complete newspaper and Deleting temporary files\n"
             "Warning: pub/NEWS.ASC belonged to mallory, who may write in its folder; the new "
-            "bulletin belongs to root.\n");
+            "bulletin belongs to root.\n"
+            "   (its mode and access list are not kept either: the new bulletin has mode 0640)\n");
   const std::optional<FileInfo> ascii = publishing.files.info("pub/NEWS.ASC");
   ASSERT_TRUE(ascii);
   EXPECT_EQ(ascii->owner, 0u);
-  EXPECT_EQ(ascii->mode, 0666u);
+  EXPECT_EQ(ascii->mode, 0640u);
+  EXPECT_EQ(publishing.files.attributes("pub/NEWS.ASC"), (std::map<std::string, std::string>{}));
   const std::optional<FileInfo> ansi = publishing.files.info("NEWS.ANS");
   ASSERT_TRUE(ansi);
   EXPECT_EQ(ansi->owner, 1001u);
-  EXPECT_EQ(ansi->mode, 0640u);
+  EXPECT_EQ(ansi->mode, 0606u);
+  EXPECT_EQ(publishing.files.attributes("NEWS.ANS").size(), 2u);
 }
 
 // Once renamed into place the bulletin is published, even if its folder
@@ -287,7 +298,8 @@ TEST(CopyAndDelete, KeepsTheOldWebFileThatCannotBeWrittenAndPublishesTheRest) {
 
 TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
   // Every operation from k on fails, once or for good: each web file holds
-  // its old content or its whole new one, and nothing is left beside it.
+  // its old content or its whole new one, with the old one's attributes
+  // either way, and nothing is left beside it.
   std::string new_page;
   {
     WebPublishing publishing;
@@ -299,10 +311,13 @@ TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
       SCOPED_TRACE(std::to_string(k) + (persistent ? " for good" : " once"));
       WebPublishing publishing;
       publishing.files.add_file("www/news.html", "old page");
+      publishing.files.set_attribute("www/news.html", "user.x", "kept");
       publishing.files.fail_from(publishing.files.operation_count() + k, persistent);
       const Status status = publishing.publish();
       const std::optional<std::string> page = publishing.files.content("www/news.html");
       EXPECT_TRUE(page == "old page" || page == new_page);
+      EXPECT_EQ(publishing.files.attributes("www/news.html"),
+                (std::map<std::string, std::string>{{"user.x", "kept"}}));
       if (page == "old page" && publishing.files.failed()) {
         EXPECT_FALSE(status.ok());
       }
@@ -312,24 +327,54 @@ TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
   }
 }
 
-TEST(CopyAndDelete, GivesAPlantedWebPageToTheUserRunningAndWarns) {
-  WebPublishing publishing;
-  publishing.files.name_user(1001, "mallory");
-  publishing.files.add_directory("pub", 01777);
-  publishing.files.add_file("pub/news.html", "planted", 04666);
-  publishing.files.set_owner("pub/news.html", 1001, 1001);
-  publishing.paper.web.page.pathname = "pub/news.html";
-  ASSERT_OK(publishing.publish());
-  EXPECT_NE(publishing.console.output.find(
-                "Warning: pub/news.html belonged to mallory, who may write in its folder; the new "
-                "file belongs to root.\n"),
-            std::string::npos)
-      << publishing.console.output;
-  const std::optional<FileInfo> page = publishing.files.info("pub/news.html");
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->owner, 0u);
-  EXPECT_EQ(page->mode, 0666u);
-  EXPECT_TRUE(publishing.files.content("pub/news.html")->starts_with("<!DOCTYPE html>"));
+// The page and the feed keep what a bulletin keeps of the file they
+// replace, under the same owner rule: a file of the sysop's keeps its
+// owner, mode, access list and attributes; one that another user may have
+// planted in a shared folder keeps none of them, and the console says so.
+TEST(CopyAndDelete, TheWebFilesKeepWhatABulletinKeepsUnderTheSameOwnerRule) {
+  constexpr std::uint32_t kSysop = 1002;
+  const std::map<std::string, std::string> attributes = {
+      {"system.posix_acl_access", "web server may read"}, {"user.x", "kept"}};
+  struct Case {
+    const char* path;
+    bool planted;
+  } cases[] = {
+      {"www/news.html", false},
+      {"www/news.atom", false},
+      {"pub/news.html", true},
+      {"pub/news.atom", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    WebPublishing publishing;
+    publishing.files.set_umask(027);
+    publishing.files.name_user(1001, "mallory");
+    publishing.files.add_directory("pub", 01777);
+    const bool page = std::string_view(c.path).ends_with(".html");
+    (page ? publishing.paper.web.page : publishing.paper.web.feed).pathname = c.path;
+    publishing.files.add_file(c.path, "old", 0604);
+    publishing.files.set_owner(c.path, c.planted ? 1001 : kSysop, c.planted ? 1001 : kSysop);
+    for (const auto& [name, value] : attributes)
+      publishing.files.set_attribute(c.path, name, value);
+
+    ASSERT_OK(publishing.publish());
+
+    const std::optional<FileInfo> info = publishing.files.info(c.path);
+    ASSERT_TRUE(info);
+    EXPECT_NE(publishing.files.content(c.path), "old");
+    EXPECT_EQ(info->owner, c.planted ? 0u : kSysop);
+    EXPECT_EQ(info->group, c.planted ? 0u : kSysop);
+    EXPECT_EQ(info->mode, c.planted ? 0640u : 0604u);
+    EXPECT_EQ(publishing.files.attributes(c.path),
+              (c.planted ? std::map<std::string, std::string>() : attributes));
+    const std::string warning =
+        "Warning: " + std::string(c.path) +
+        " belonged to mallory, who may write in its folder; the new file belongs to root.\n"
+        "   (its mode and access list are not kept either: the new file has mode 0640)\n";
+    EXPECT_EQ(publishing.console.output.find(warning) != std::string::npos, c.planted)
+        << publishing.console.output;
+    EXPECT_EQ(publishing.console.output.find("Warning:") != std::string::npos, c.planted);
+  }
 }
 
 }  // namespace

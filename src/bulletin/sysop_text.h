@@ -40,6 +40,9 @@ class SysopText final : public ReadableFile {
   Form form() const { return form_; }
   // The `held` it was read with.
   std::size_t held() const { return held_limit_; }
+  // Whether the file went on past what was held, with no Ctrl-Z in it to
+  // end the text there.
+  bool longer_than_held() const { return rest_ != nullptr; }
   // Characters code page 437 lacks, each once in order of first
   // appearance; each became '?'.
   const std::vector<char32_t>& unmapped() const { return unmapped_; }

@@ -28,8 +28,17 @@ using TextSink = std::function<void(std::string_view)>;
 // writes KOVRAN.CFG, code page 437 otherwise; control bytes show as '?'.
 std::string display_text(std::string_view bytes);
 
+// UTF-8 `text` without the characters that XML 1.0 does not allow, which
+// make a feed malformed, and without the C1 controls, which no reader
+// shows: controls but tab, line end and CR, U+0080-U+009F, U+FFFE, U+FFFF,
+// and every byte that is not part of well-formed UTF-8 (a surrogate, a
+// value above U+10FFFF).
+std::string xml_characters(std::string_view text);
+
 // `text` with <, > and & (and the quotes, for attributes) written as
-// character references.
+// character references, and with only what xml_characters() keeps: what
+// the page and the feed take from the board's name, its web address or a
+// bulletin passes here.
 std::string escape_markup(std::string_view text);
 
 // The day and time an article was posted, from its stamp: the year is the

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <string>
+#include <utility>
 
 namespace kovran {
 
@@ -14,6 +15,21 @@ Status copy_by_reading(ReadableFile& from, WritableFile& to) {
       return put;
     }
   }
+}
+
+Result<LinkRead> Folder::read_owned_link(const std::string& name) {
+  Result<FileInfo> before = look(name);
+  if (!before.ok()) return before.status();
+  Result<std::string> target = read_link(name);
+  if (!target.ok()) return target.status();
+  Result<FileInfo> after = look(name);
+  if (!after.ok()) return after.status();
+  if (!before.value().is_link || !after.value().is_link ||
+      before.value().device != after.value().device ||
+      before.value().inode != after.value().inode || before.value().owner != after.value().owner) {
+    return Status::error("a link swapped while it was read", "Resource temporarily unavailable");
+  }
+  return LinkRead{std::move(target.value()), after.value().owner};
 }
 
 }  // namespace kovran

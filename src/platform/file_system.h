@@ -38,9 +38,16 @@ struct FileInfo {
   std::uint32_t group = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t nlink = 1;  // names the file has (hard links); 1 where it cannot have more
 
   bool is_regular() const { return type == FileType::regular; }
   bool is_directory() const { return type == FileType::directory; }
+};
+
+// A symbolic link as read: its target text and its owner.
+struct LinkRead {
+  std::string target;
+  std::uint32_t owner = 0;
 };
 
 // A file opened for reading; closed when destroyed.
@@ -111,6 +118,11 @@ class Folder {
   virtual Result<FileInfo> look(const std::string& name) = 0;
   // The target text of the symbolic link `name`.
   virtual Result<std::string> read_link(const std::string& name) = 0;
+  // The target text of the symbolic link `name` and who owns that link,
+  // both of the one link, even where someone swaps another in under the
+  // name between look() and read_link(). By default those two calls, and
+  // a second look() that must find the same link.
+  virtual Result<LinkRead> read_owned_link(const std::string& name);
   // The folder under the name, ".." the one that holds this one; fails on a
   // link, and with not_found when nothing or a file has the name.
   virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& name) = 0;
@@ -189,6 +201,9 @@ class FileSystem {
   // The folder `path` names, following links: for where a walk through
   // folders starts ("/", ".", "C:\").
   virtual Result<std::unique_ptr<Folder>> open_folder(const std::string& path) = 0;
+  // The permission bits that a file the process creates gets: 0666 less
+  // its umask.
+  virtual std::uint32_t new_file_mode() = 0;
   // The user whose rights the process has, or nothing where files have no
   // owners that tell users apart (Windows).
   virtual std::optional<std::uint32_t> user() = 0;

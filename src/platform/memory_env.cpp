@@ -58,7 +58,7 @@ constexpr const char* kNotAFolder = "Not a directory";
 constexpr const char* kDenied = "Permission denied";
 constexpr const char* kNoDevice = "No such device or address";
 
-FileInfo node_info(const MemoryFileSystem::Node& node) {
+FileInfo info_of(const MemoryFileSystem::Node& node) {
   FileInfo result;
   result.type = node.link ? FileType::other : node.type;
   result.is_link = node.link;
@@ -79,7 +79,7 @@ class MemoryReadable : public ReadableFile {
  public:
   Result<FileInfo> info() override {
     if (fs_.operation_fails() || generation_ != fs_.generation()) return injected("stat");
-    return node_info(*node_);
+    return fs_.node_info(*node_);
   }
 
   MemoryReadable(MemoryFileSystem& fs, std::shared_ptr<MemoryFileSystem::Node> node,
@@ -201,7 +201,7 @@ class MemoryFolder : public Folder {
     if (fs_.directory_exists(key)) return fs_.directory_info(normal(key));
     auto it = fs_.names_.find(key);
     if (it == fs_.names_.end()) return Status::not_found("no such file: " + key, kNoSuchFile);
-    return node_info(*it->second);
+    return fs_.node_info(*it->second);
   }
 
   Result<std::string> read_link(const std::string& name) override {
@@ -210,6 +210,13 @@ class MemoryFolder : public Folder {
     if (it == fs_.names_.end()) return Status::not_found("no such link: " + name, kNoSuchFile);
     if (!it->second->link) return Status::error("not a link: " + name, "Invalid argument");
     return it->second->data;
+  }
+
+  // One link read at once, as the POSIX folder reads it.
+  Result<LinkRead> read_owned_link(const std::string& name) override {
+    Result<std::string> target = read_link(name);
+    if (!target.ok()) return target.status();
+    return LinkRead{std::move(target.value()), fs_.names_.find(key_of(name))->second->owner};
   }
 
   Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
@@ -246,6 +253,7 @@ class MemoryFolder : public Folder {
     auto node = std::make_shared<MemoryFileSystem::Node>();
     node->inode = fs_.next_inode_++;
     node->owner = fs_.user_;
+    node->mode = 0666 & ~fs_.umask_;
     fs_.names_[key] = node;
     return std::unique_ptr<WritableFile>(std::make_unique<MemoryWritable>(fs_, node));
   }
@@ -400,6 +408,15 @@ std::optional<FileInfo> MemoryFileSystem::info(const std::string& path) const {
   return node_info(*it->second);
 }
 
+FileInfo MemoryFileSystem::node_info(const Node& node) const {
+  FileInfo result = info_of(node);
+  result.nlink = 0;
+  for (const auto& entry : names_) {
+    if (entry.second.get() == &node) ++result.nlink;
+  }
+  return result;
+}
+
 std::optional<std::string> MemoryFileSystem::link_target(const std::string& path) const {
   auto it = names_.find(normal(path));
   if (it == names_.end() || !it->second->link) return std::nullopt;
@@ -520,6 +537,7 @@ Result<std::unique_ptr<WritableFile>> MemoryFileSystem::create_for_writing(const
   auto node = std::make_shared<Node>();
   node->inode = next_inode_++;
   node->owner = user_;
+  node->mode = 0666 & ~umask_;
   names_[p] = node;
   return std::unique_ptr<WritableFile>(std::make_unique<MemoryWritable>(*this, node));
 }

@@ -53,6 +53,8 @@ class MemoryFileSystem : public FileSystem {
   // The user running, and the names users go by.
   void set_user(std::uint32_t user) { user_ = user; }
   void name_user(std::uint32_t user, std::string name) { user_names_[user] = std::move(name); }
+  // The run's umask: files it creates get mode 0666 less it (022 unless set).
+  void set_umask(std::uint32_t mask) { umask_ = mask; }
   // Through a link at the end of `path`, as a reader of the path sees it.
   std::optional<std::string> content(const std::string& path) const;
   // Makes the file at `path` stand for something else, a named pipe or a
@@ -98,6 +100,7 @@ class MemoryFileSystem : public FileSystem {
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
   Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
+  std::uint32_t new_file_mode() override { return 0666 & ~umask_; }
   std::optional<std::uint32_t> user() override;
   std::string user_name(std::uint32_t user) override;
   // Fails: this file system has one working directory, "".
@@ -115,6 +118,9 @@ class MemoryFileSystem : public FileSystem {
   // For the files handed out: counts one operation and says whether it fails.
   bool operation_fails();
   std::uint64_t generation() const { return generation_; }
+  // What look() and an open file's info() tell of `node`, its link count
+  // being the names it has now.
+  FileInfo node_info(const Node& node) const;
 
  private:
   using Names = std::map<std::string, std::shared_ptr<Node>>;
@@ -136,6 +142,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, Directory> directories_;
   std::map<std::uint32_t, std::string> user_names_ = {{0, "root"}};
   std::uint32_t user_ = 0;
+  std::uint32_t umask_ = 022;
   std::set<std::string> locks_;
   std::set<std::string> unreadable_;
   std::uint64_t next_inode_ = 1;

@@ -112,6 +112,23 @@ TEST(MemoryFileSystem, AnswersLikeTheRealFileSystem) {
   EXPECT_NE(again.value(), nullptr);
 }
 
+// The link count is the names a file has now, as an open file sees it too.
+TEST(MemoryFileSystem, CountsTheNamesOfAFile) {
+  MemoryFileSystem files;
+  files.add_file("A", "text");
+  Result<std::unique_ptr<ReadableFile>> open = files.open_for_reading("A");
+  ASSERT_OK(open);
+  Result<std::unique_ptr<Folder>> folder = files.open_folder(".");
+  ASSERT_OK(folder);
+  ASSERT_OK(folder.value()->link(*folder.value(), "A", "B"));
+  EXPECT_EQ(folder.value()->look("B").value().nlink, 2u);
+  EXPECT_EQ(open.value()->info().value().nlink, 2u);
+  ASSERT_OK(files.remove("A"));
+  EXPECT_EQ(folder.value()->look("B").value().nlink, 1u);
+  ASSERT_OK(files.remove("B"));
+  EXPECT_EQ(open.value()->info().value().nlink, 0u);
+}
+
 // A file rewritten in place, written and closed, but never synced.
 void rewrite(MemoryFileSystem& files, const std::string& path, const std::string& content,
              bool sync) {

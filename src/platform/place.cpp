@@ -1,6 +1,7 @@
 #include "platform/place.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/path.h"
 
@@ -17,13 +18,17 @@ constexpr std::size_t kLongestName = 1024;
 constexpr std::uint32_t kSticky = 01000;
 constexpr std::uint32_t kWorldWritable = 0002;
 
-// Whether the user running may follow the link `link` found in the folder
-// `holder`. Where every user may write, sticky or not, anyone may have
-// made it; without the sticky bit anyone may also have replaced one.
-Status may_follow(const FileInfo& holder, const FileInfo& link, std::uint32_t user) {
-  if ((holder.mode & kWorldWritable) == 0) return Status();
-  if (link.owner == user || link.owner == holder.owner) return Status();
-  return Status::error("a link of another user", std::string(kForeignLink));
+// The message that marks the refusal of a link; never shown, the caller
+// words the failure.
+constexpr const char* kForeignLinkMessage = "a link of another user";
+
+// Whether the user running, `user`, may follow a link of `owner`: only a
+// link of its own, or one of root, who may write anywhere anyway. Any
+// other user who may write in the folder may have made it, and to any
+// file.
+Status may_follow(FileSystem& files, std::uint32_t owner, std::uint32_t user) {
+  if (owner == user || owner == 0) return Status();
+  return Status::error(kForeignLinkMessage, foreign_link_reason(files.user_name(owner)));
 }
 
 // The names a path has still to go, taken one at a time, so that a long
@@ -77,6 +82,15 @@ class Names {
 
 }  // namespace
 
+std::string foreign_link_reason(const std::string& owner) {
+  return "a link that user " + owner +
+         " made; kovran follows only links of the user running it or of root";
+}
+
+bool is_foreign_link(const Status& status) {
+  return !status.failures().empty() && status.failures().front().message == kForeignLinkMessage;
+}
+
 Result<Place> resolve_path(FileSystem& files, const std::string& path) {
   if (path.empty()) return Status::not_found("no file named", "No such file or directory");
   const std::optional<std::uint32_t> user = files.user();
@@ -98,9 +112,8 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
     result.open_on_the_way = open_on_the_way;
     return result;
   };
-  // The folder's own owner and mode, where users are told apart: taken once
-  // for each folder that a name is looked up in.
-  FileInfo holder;
+  // The mode of each folder that a name is looked up in, where users are
+  // told apart: taken once for each.
   bool holder_known = false;
   for (;;) {
     const std::string_view next = names.next();
@@ -110,30 +123,37 @@ Result<Place> resolve_path(FileSystem& files, const std::string& path) {
     const bool last = names.empty();
     if (name == "." && !last) continue;
     if (user && !holder_known) {
-      Result<FileInfo> info = folder->info();
-      if (!info.ok()) return info.status();
-      holder = info.value();
+      Result<FileInfo> holder = folder->info();
+      if (!holder.ok()) return holder.status();
       holder_known = true;
-      if ((holder.mode & (kSticky | kWorldWritable)) == kWorldWritable) open_on_the_way = true;
+      if ((holder.value().mode & (kSticky | kWorldWritable)) == kWorldWritable) {
+        open_on_the_way = true;
+      }
     }
     Result<FileInfo> found = folder->look(name);
     if (!found.ok() && !found.status().is_not_found()) return found.status();
     if (found.ok() && found.value().is_link) {
-      if (user) {
-        if (Status allowed = may_follow(holder, found.value(), *user); !allowed.ok()) {
-          return allowed;
-        }
-      }
       if (++links > kMaxLinks) {
         return Status::error("too many symbolic links", "Too many levels of symbolic links");
       }
-      Result<std::string> target = folder->read_link(name);
-      if (!target.ok()) return target.status();
-      if (target.value().empty()) {
-        return Status::not_found("an empty link", "No such file or directory");
+      // The owner judged is that of the very link whose target is taken:
+      // another swapped in under the name meanwhile is not followed.
+      std::string target;
+      if (user) {
+        Result<LinkRead> link = folder->read_owned_link(name);
+        if (!link.ok()) return link.status();
+        if (Status allowed = may_follow(files, link.value().owner, *user); !allowed.ok()) {
+          return allowed;
+        }
+        target = std::move(link.value().target);
+      } else {
+        Result<std::string> text = folder->read_link(name);
+        if (!text.ok()) return text.status();
+        target = std::move(text.value());
       }
-      const std::string target_root = root_of(target.value());
-      names.put_first(std::string_view(target.value()).substr(target_root.size()));
+      if (target.empty()) return Status::not_found("an empty link", "No such file or directory");
+      const std::string target_root = root_of(target);
+      names.put_first(std::string_view(target).substr(target_root.size()));
       if (!target_root.empty()) {
         Result<std::unique_ptr<Folder>> top = files.open_folder(target_root);
         if (!top.ok()) return top.status();

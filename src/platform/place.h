@@ -21,18 +21,22 @@ struct Place {
   bool open_on_the_way = false;
 };
 
-// The reason given for a symbolic link that the path may not follow.
-inline constexpr std::string_view kForeignLink =
-    "a link that another user made in a folder that others can write";
+// Why a symbolic link of `owner` (a user's name) is not followed.
+std::string foreign_link_reason(const std::string& owner);
+
+// Whether `status` is the refusal of such a link, rather than a file that
+// is missing or cannot be read.
+bool is_foreign_link(const Status& status);
 
 // Walks `path` one name at a time from where it starts, following each
-// symbolic link on the way and at its end, as the kernel would, but only
-// where its fs.protected_symlinks rule allows even when that is switched
-// off, and in a folder that every user may write in without the sticky
-// bit too: the folder holding the link is not world-writable, or the link
-// belongs to the user running or to that folder's owner. Another link
-// fails, its reason kForeignLink. A folder on the way that is missing
-// fails with not_found; the last name need not exist.
+// symbolic link on the way and at its end, as the kernel would, but only a
+// link that belongs to the user running or to root, wherever it stands:
+// anyone who may write in a folder, its owner or a member of its group
+// alike, may have put a link there, and one to any file. Another link
+// fails (is_foreign_link()), its reason naming its owner. Where files have
+// no owners that tell users apart (Windows) every link is followed. A
+// folder on the way that is missing fails with not_found; the last name
+// need not exist.
 Result<Place> resolve_path(FileSystem& files, const std::string& path);
 
 // Opens what `path` names for reading, through resolve_path(). A path that

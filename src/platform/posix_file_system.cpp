@@ -86,6 +86,7 @@ FileInfo info_of(const struct stat& info) {
   result.group = info.st_gid;
   result.device = info.st_dev;
   result.inode = info.st_ino;
+  result.nlink = info.st_nlink;
   return result;
 }
 
@@ -431,6 +432,28 @@ class PosixFolder : public Folder {
     }
   }
 
+#ifdef KOVRAN_HAVE_O_PATH
+  // The link itself held by a descriptor: its owner and its target are
+  // then of that one link, whatever has the name by now.
+  Result<LinkRead> read_owned_link(const std::string& name) override {
+    if (bad_name(name)) return errno_status("readlink", in(name));
+    const Descriptor link(::openat(fd_.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (link.get() < 0) return errno_status("readlink", in(name));
+    struct stat info {};
+    if (::fstat(link.get(), &info) != 0) return errno_status("readlink", in(name));
+    std::vector<char> target(256);
+    for (;;) {
+      // An empty name reads the link that the descriptor holds.
+      const ssize_t got = ::readlinkat(link.get(), "", target.data(), target.size());
+      if (got < 0) return errno_status("readlink", in(name));
+      if (static_cast<std::size_t>(got) < target.size()) {
+        return LinkRead{std::string(target.data(), static_cast<std::size_t>(got)), info.st_uid};
+      }
+      target.resize(target.size() * 2);
+    }
+  }
+#endif
+
   Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
     if (bad_name(name)) return errno_status("open", in(name));
     const int fd =
@@ -678,6 +701,10 @@ Result<std::unique_ptr<Folder>> PosixFileSystem::open_folder(const std::string& 
   if (fd < 0) return errno_status("open", path);
   return std::unique_ptr<Folder>(std::make_unique<PosixFolder>(fd, path));
 }
+
+// The umask is read only by setting it: once, as the run starts, before
+// any thread of it makes a file.
+PosixFileSystem::PosixFileSystem() : umask_(::umask(0)) { ::umask(static_cast<mode_t>(umask_)); }
 
 std::optional<std::uint32_t> PosixFileSystem::user() { return ::geteuid(); }
 

@@ -7,6 +7,8 @@ namespace kovran {
 
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem();
+
   Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override;
   Result<std::unique_ptr<ReadableFile>> open_standard_input() override;
   Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
@@ -26,9 +28,14 @@ class PosixFileSystem : public FileSystem {
   // Folders are held by descriptors (O_PATH where there is one); their
   // calls are the *at() calls against them, never following a link.
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
+  // As the umask was when this was made.
+  std::uint32_t new_file_mode() override { return 0666 & ~umask_; }
   std::optional<std::uint32_t> user() override;  // the effective user
   std::string user_name(std::uint32_t user) override;
   Status change_directory(const std::string& path) override;
+
+ private:
+  std::uint32_t umask_;
 };
 
 }  // namespace kovran

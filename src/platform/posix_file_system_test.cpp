@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 namespace kovran {
@@ -260,6 +261,23 @@ TEST_F(PosixFileSystemTest, NewFilesTakeTheUmaskAndModesCanBeSet) {
   EXPECT_EQ(info.value().owner, ::getuid());
 }
 
+// What a run tells of a file it made: the umask as the file system was made,
+// which is left as it was.
+TEST_F(PosixFileSystemTest, KnowsTheModeOfTheFilesItCreates) {
+  const mode_t previous = ::umask(027);
+  PosixFileSystem files;
+  EXPECT_EQ(::umask(027), 027u);
+  Result<std::unique_ptr<WritableFile>> file =
+      files.create_for_writing(path("fresh"), CreateMode::exclusive);
+  ::umask(previous);
+  ASSERT_OK(file);
+  ASSERT_OK(file.value()->close());
+  EXPECT_EQ(files.new_file_mode(), 0640u);
+  Result<FileInfo> info = files.stat(path("fresh"));
+  ASSERT_OK(info);
+  EXPECT_EQ(info.value().mode, files.new_file_mode());
+}
+
 TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
   put("NEWS.ASC", "old");
   put("NEWS.ASC.kovran-new", "new");
@@ -269,6 +287,18 @@ TEST_F(PosixFileSystemTest, RenameReplacesTheTarget) {
 
   EXPECT_TRUE(fs.rename(path("gone"), path("NEWS.ASC")).is_not_found());
   EXPECT_EQ(get("NEWS.ASC"), "new");
+}
+
+TEST_F(PosixFileSystemTest, TellsHowManyNamesAFileHas) {
+  put("NEWS.ASC", "text");
+  Result<std::unique_ptr<Folder>> folder = fs.open_folder(dir_);
+  ASSERT_OK(folder);
+  EXPECT_EQ(folder.value()->look("NEWS.ASC").value().nlink, 1u);
+  ASSERT_OK(fs.link(path("NEWS.ASC"), path("SECOND")));
+  EXPECT_EQ(folder.value()->look("NEWS.ASC").value().nlink, 2u);
+  Result<std::unique_ptr<ReadableFile>> open = folder.value()->open_for_reading("SECOND");
+  ASSERT_OK(open);
+  EXPECT_EQ(open.value()->info().value().nlink, 2u);
 }
 
 TEST_F(PosixFileSystemTest, RemoveReportsAMissingFileAsNotFound) {
@@ -326,6 +356,34 @@ TEST_F(PosixFileSystemTest, ReadLinkGivesTheTargetTextOfLinksOnly) {
     ASSERT_OK(got) << got.status().message();
     EXPECT_EQ(got.value(), c.target);
   }
+}
+
+// The owner and the target come from the one link; a long target is read
+// whole, and a name that is no link fails.
+TEST_F(PosixFileSystemTest, ReadsALinkWithItsOwner) {
+  put("file", "x");
+  const std::string long_target = "sub/" + std::string(300, 't') + "/NEWS.ANS";
+  std::filesystem::create_symlink("../elsewhere/NEWS.ASC", path("link"));
+  std::filesystem::create_symlink(long_target, path("long"));
+  // Given away where the test may: the owner read is the link's, not the
+  // user running.
+  const std::uint32_t owner = ::geteuid() == 0 ? 4711 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown(path("link").c_str(), owner, owner), 0);
+  }
+  Result<std::unique_ptr<Folder>> folder = fs.open_folder(dir_);
+  ASSERT_OK(folder);
+  for (const auto& [name, target, link_owner] :
+       {std::tuple{"link", std::string("../elsewhere/NEWS.ASC"), owner},
+        std::tuple{"long", long_target, static_cast<std::uint32_t>(::geteuid())}}) {
+    SCOPED_TRACE(name);
+    Result<LinkRead> got = folder.value()->read_owned_link(name);
+    ASSERT_OK(got);
+    EXPECT_EQ(got.value().target, target);
+    EXPECT_EQ(got.value().owner, link_owner);
+  }
+  EXPECT_FALSE(folder.value()->read_owned_link("file").ok());
+  EXPECT_TRUE(folder.value()->read_owned_link("missing").status().is_not_found());
 }
 
 TEST_F(PosixFileSystemTest, LockIsExclusiveUntilReleased) {

@@ -3,8 +3,6 @@
 namespace kovran {
 namespace {
 
-constexpr std::uint32_t kSetIdBits = 06000;
-
 // Why a swap is refused when a name was given another file meanwhile.
 constexpr const char* kSwappedMeanwhile = "another file was put in its place meanwhile";
 
@@ -123,8 +121,8 @@ bool owner_safe_to_keep(const FileInfo& old, const FileInfo& folder,
 Status keep_attributes(WritableFile& file, const ReplaceTarget& target) {
   if (!target.old) return Status();
   // Without the old owner, nothing else of the old file's choosing either:
-  // its access list could let in whoever planted it.
-  if (!target.keep_owner) return file.set_mode(target.old->mode & ~kSetIdBits);
+  // its mode or its access list could let in whoever planted it.
+  if (!target.keep_owner) return file.set_mode(target.fresh_mode);
   // Owner first: giving a file away clears its set-id bits and its file
   // capabilities. The mode last, since an access list sets the mode too.
   if (Status owned = file.set_owner(target.old->owner, target.old->group); !owned.ok()) {

@@ -27,6 +27,9 @@ struct ReplaceTarget {
   // The old file, open, where the file system keeps extended attributes
   // and the old owner is kept: what they are taken from.
   std::shared_ptr<ReadableFile> old_file;
+  // The mode it gets where it keeps nothing of the old file: that of a new
+  // file of the run (FileSystem::new_file_mode()).
+  std::uint32_t fresh_mode = 0644;
 };
 
 // Whether a new version may take the owner and group of `old`, a file in
@@ -40,8 +43,8 @@ bool owner_safe_to_keep(const FileInfo& old, const FileInfo& folder,
 
 // Gives a new version the owner, group, extended attributes (the access
 // list among them) and mode of the file it replaces; without
-// target.keep_owner it keeps the run's owner and none of the old file's
-// extended attributes, and the mode loses its set-id bits.
+// target.keep_owner it takes nothing of the old file: it keeps the run's
+// owner and gets target.fresh_mode, the mode of any new file of the run.
 Status keep_attributes(WritableFile& file, const ReplaceTarget& target);
 
 struct Replacement {

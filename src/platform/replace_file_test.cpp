@@ -58,6 +58,7 @@ Result<std::unique_ptr<Prepared>> prepare(MemoryFileSystem& files, const std::st
     Result<FileInfo> folder = prepared->place.folder->info();
     if (!folder.ok()) return folder.status();
     prepared->target.keep_owner = owner_safe_to_keep(old.value(), folder.value(), files.user());
+    prepared->target.fresh_mode = files.new_file_mode();
   }
   Result<std::unique_ptr<Folder>> work = files.open_folder(".");
   if (!work.ok()) return work.status();
@@ -152,7 +153,8 @@ TEST_P(ReplaceFile, KeepsOnlyTheVersionItReplaces) {
 }
 
 // Who owns the new version: the old owner only where that owner cannot
-// have planted the file to receive the bulletin.
+// have planted the file to receive the bulletin; without the owner, the
+// old mode goes too, for the mode of a new file of the run.
 TEST_P(ReplaceFile, KeepsTheOwnerOnlyWhereItIsSafe) {
   constexpr std::uint32_t kMallory = 1001;
   constexpr std::uint32_t kBoard = 1002;
@@ -176,6 +178,7 @@ TEST_P(ReplaceFile, KeepsTheOwnerOnlyWhereItIsSafe) {
     MemoryFileSystem fs;
     fs.set_hard_links(GetParam());
     fs.set_user(c.user);
+    fs.set_umask(027);
     fs.add_directory("pub", c.folder_mode, c.folder_owner);
     fs.add_file("pub/NEWS.ASC", "old bulletin\r\n", 06666);
     fs.set_owner("pub/NEWS.ASC", c.file_owner, c.file_owner);
@@ -187,7 +190,7 @@ TEST_P(ReplaceFile, KeepsTheOwnerOnlyWhereItIsSafe) {
     const std::optional<FileInfo> info = fs.info("pub/NEWS.ASC");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->owner, c.kept ? c.file_owner : c.user);
-    EXPECT_EQ(info->mode, c.kept ? 06666u : 0666u);
+    EXPECT_EQ(info->mode, c.kept ? 06666u : 0640u);
   }
 }
 

@@ -76,6 +76,9 @@ class ForwardingFolder : public Folder {
   Result<std::string> read_link(const std::string& name) override {
     return target_->read_link(name);
   }
+  Result<LinkRead> read_owned_link(const std::string& name) override {
+    return target_->read_owned_link(name);
+  }
   Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
     return wrapped(target_->open_folder(name), name);
   }
@@ -169,6 +172,7 @@ class ForwardingFileSystem : public FileSystem {
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
     return wrapped(target_.open_folder(path), path);
   }
+  std::uint32_t new_file_mode() override { return target_.new_file_mode(); }
   std::optional<std::uint32_t> user() override { return target_.user(); }
   std::string user_name(std::uint32_t user) override { return target_.user_name(user); }
   Status change_directory(const std::string& path) override {

@@ -373,6 +373,7 @@ struct Identity {
   DWORD attributes = 0;
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
+  std::uint64_t links = 1;
 };
 
 Result<Identity> identity_of(HANDLE handle, const std::string& path) {
@@ -382,6 +383,7 @@ Result<Identity> identity_of(HANDLE handle, const std::string& path) {
   identity.attributes = info.dwFileAttributes;
   identity.volume = info.dwVolumeSerialNumber;
   identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  identity.links = info.nNumberOfLinks;
   return identity;
 }
 
@@ -413,6 +415,7 @@ Result<FileInfo> info_of(HANDLE handle, const std::string& path) {
   result.mode = result.is_directory() ? 0777 : (read_only ? 0444 : 0666);
   result.device = id.volume;
   result.inode = id.index;
+  result.nlink = id.links;
   return result;
 }
 

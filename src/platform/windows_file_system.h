@@ -53,6 +53,8 @@ class WindowsFileSystem : public FileSystem {
   // the paths of names in it. Links are followed where they stand: Windows
   // files carry no owner that would tell a planted link.
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
+  // A new file is not read-only; Windows has no umask.
+  std::uint32_t new_file_mode() override { return 0666; }
   // Windows files carry no owner the run keeps or checks: nothing.
   std::optional<std::uint32_t> user() override;
   std::string user_name(std::uint32_t user) override;

@@ -542,6 +542,21 @@ TEST_F(WindowsFileSystemTest, APathLongerThanWindowsTakesIsTooLong) {
   }
 }
 
+// A hard link made by someone else is told by the count of names, as an
+// open file sees it too.
+TEST_F(WindowsFileSystemTest, TellsHowManyNamesAFileHas) {
+  write_file(path("NEWS.ASC"), CreateMode::truncate, "text");
+  EXPECT_EQ(fs.stat(path("NEWS.ASC")).value().nlink, 1u);
+  // The run never makes one here; someone else may.
+  if (!CreateHardLinkW(wide(path("SECOND")).c_str(), wide(path("NEWS.ASC")).c_str(), nullptr)) {
+    GTEST_SKIP() << "this file system makes no hard links";
+  }
+  EXPECT_EQ(fs.stat(path("NEWS.ASC")).value().nlink, 2u);
+  Result<std::unique_ptr<ReadableFile>> file = fs.open_for_reading(path("SECOND"));
+  ASSERT_OK(file);
+  EXPECT_EQ(file.value()->info().value().nlink, 2u);
+}
+
 TEST_F(WindowsFileSystemTest, SyncsAFolderThatExists) {
   EXPECT_OK(fs.sync_directory(dir_));
   EXPECT_FALSE(fs.sync_directory(path("none")).ok());

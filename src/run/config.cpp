@@ -30,15 +30,8 @@ Result<std::string> read_config_file(FileSystem& files, bool pipes) {
   const std::string name(kConfigName);
   Result<std::unique_ptr<ReadableFile>> file = open_input(files, name, pipes);
   if (!file.ok()) return file.status();
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    Result<std::size_t> got = file.value()->read(buffer, sizeof buffer);
-    if (!got.ok()) return file_error("read", name, got.status());
-    if (got.value() == 0) break;
-    bytes.append(buffer, got.value());
-  }
-  return bytes;
+  return read_limited(*file.value(), name, kLongestConfig,
+                      Status::error(file_error_text("read", name), "larger than 64 KiB"));
 }
 
 Result<Configuration> load_configuration(FileSystem& files, bool pipes) {
@@ -91,13 +84,17 @@ void keep_lines_in_the_header(std::vector<std::string>& chunks) {
 Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipes) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
-  if (file.status().reason() == kForeignLink) return file_error("open", name, file.status());
+  if (is_foreign_link(file.status())) return file_error("open", name, file.status());
   if (!file.ok()) {
     if (Status typed = check_unopened(files, name); !typed.ok()) return typed;
     return extra_info_missing(file.status());
   }
   if (Status checked = check_input(*file.value(), name, pipes); !checked.ok()) return checked;
-  Result<std::unique_ptr<SysopText>> text = SysopText::read(*file.value());
+  // Read no further than the four lines and the count of the rest need,
+  // and never past kLongestExtraInfo (one byte more tells a longer file),
+  // so that a pipe that never ends holds neither the run nor its locks.
+  LimitedFile bounded(*file.value(), kLongestExtraInfo + 1);
+  Result<std::unique_ptr<SysopText>> text = SysopText::read(bounded, kLongestExtraInfo);
   if (!text.ok()) return file_error("read", name, text.status());
   if (console != nullptr) report_text_form(*text.value(), name, name, *console);
   ChunkReader reader(*text.value());
@@ -120,7 +117,12 @@ Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipe
   }
   if (line_open) ++lines;  // the last line, without its line end
   keep_lines_in_the_header(extra.chunks);
-  if (lines > kExtraInfoChunks) {
+  if (lines > kExtraInfoChunks && text.value()->longer_than_held()) {
+    // Only the lines read are known; the file has these and more.
+    extra.warning = "Warning: " + name + " has at least " + std::to_string(lines) +
+                    " lines; the bulletins show the first four, lines 5 on are not shown; no "
+                    "more than 1 MiB of it is read.\n";
+  } else if (lines > kExtraInfoChunks) {
     extra.warning = "Warning: " + name + " has " + std::to_string(lines) +
                     " lines; the bulletins show the first four, lines 5 on are not shown.\n";
   } else if (left_out) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/file_error.h"
 #include "platform/memory_env.h"
+#include "run/input_file.h"
 #include "test.h"
 
 namespace kovran {
@@ -147,6 +149,30 @@ TEST_F(LoadConfiguration, ReportsAMissingFileWithItsConsoleText) {
   EXPECT_EQ(loaded.status().message(), "File Error: Error occured trying to open KOVRAN.CFG!\n");
 }
 
+// A configuration is a few hundred bytes: a file, or a pipe, longer than
+// 64 KiB is refused before any of it is used.
+TEST_F(LoadConfiguration, RefusesAFileLongerThan64KiB) {
+  for (const FileType type : {FileType::regular, FileType::fifo}) {
+    for (const std::size_t size : {kLongestConfig, kLongestConfig + 1, std::size_t{10} << 20}) {
+      SCOPED_TRACE(std::to_string(size) + (type == FileType::fifo ? " from a pipe" : ""));
+      MemoryFileSystem files;
+      const std::string text = config_text(sample_lines(), "\r\n", true);
+      files.add_file("KOVRAN.CFG", text + std::string(size - text.size(), '\n'));
+      files.set_type("KOVRAN.CFG", type);
+      const Result<Configuration> loaded = load_configuration(files);
+      if (size <= kLongestConfig) {
+        ASSERT_OK(loaded);
+        expect_sample(loaded.value());
+      } else {
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(console_text(loaded.status()),
+                  "File Error: Error occured trying to read KOVRAN.CFG!\n"
+                  "   (larger than 64 KiB)\n");
+      }
+    }
+  }
+}
+
 TEST_F(LoadConfiguration, ReportsAReadFailure) {
   files.add_file("KOVRAN.CFG", config_text(sample_lines(), "\r\n", true));
   // The first read after opening: the working directory, a look at it and
@@ -194,6 +220,60 @@ TEST(ReadExtraInfo, TakesFourChunksAndSaysWhatTheyLeaveOut) {
     ASSERT_OK(extra);
     EXPECT_EQ(extra.value().chunks.size(), c.chunks);
     EXPECT_EQ(extra.value().warning.value_or(""), c.warning);
+  }
+}
+
+// No more than 1 MiB of XTRAINFO.TXT is read, and one byte more that tells
+// a longer file: its lines are counted that far, and the warning says the
+// file has at least as many.
+TEST(ReadExtraInfo, CountsLinesNoFurtherThanOneMebibyte) {
+  const std::string line = "Welcome!\r\n";  // ten bytes
+  const std::size_t mebibyte = std::size_t{1} << 20;
+  const auto lines_of = [&](std::size_t bytes) {
+    std::string text;
+    while (text.size() + line.size() <= bytes) text += line;
+    return text + line.substr(0, bytes - text.size());
+  };
+  const std::string shown = line.substr(0, 8) + "\n";
+  const struct {
+    const char* name;
+    std::string file;
+    std::string warning;
+  } cases[] = {
+      // 1 MiB is 104857 lines and six bytes of one more.
+      {"1 MiB", lines_of(mebibyte),
+       "Warning: XTRAINFO.TXT has 104858 lines; the bulletins show the first four, lines 5 on are "
+       "not shown.\n"},
+      {"a byte more", lines_of(mebibyte + 1),
+       "Warning: XTRAINFO.TXT has at least 104858 lines; the bulletins show the first four, lines "
+       "5 on are not shown; no more than 1 MiB of it is read.\n"},
+      {"10 MiB", lines_of(10 * mebibyte),
+       "Warning: XTRAINFO.TXT has at least 104858 lines; the bulletins show the first four, lines "
+       "5 on are not shown; no more than 1 MiB of it is read.\n"},
+      // A Ctrl-Z ends the text within the first 1 MiB: all of it is counted.
+      {"ended by a Ctrl-Z", lines_of(100) + "\x1a" + lines_of(2 * mebibyte),
+       "Warning: XTRAINFO.TXT has 10 lines; the bulletins show the first four, lines 5 on are not "
+       "shown.\n"},
+      // One line of 10 MiB: four pieces of it, and the warning about long
+      // lines, which holds whatever the rest is.
+      {"one long line", std::string(10 * mebibyte, 'x'),
+       "Warning: XTRAINFO.TXT has lines longer than 78 characters; each 78 of them take one of "
+       "the four lines the bulletins show, so its end is not shown.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const FileType type : {FileType::regular, FileType::fifo}) {
+      MemoryFileSystem files;
+      files.add_file("XTRAINFO.TXT", c.file);
+      files.set_type("XTRAINFO.TXT", type);
+      Result<ExtraInfo> extra = read_extra_info(files, nullptr);
+      ASSERT_OK(extra);
+      ASSERT_EQ(extra.value().chunks.size(), 4u);
+      if (c.file[0] == 'W') {
+        EXPECT_EQ(extra.value().chunks[3], shown);
+      }
+      EXPECT_EQ(extra.value().warning.value_or(""), c.warning);
+    }
   }
 }
 

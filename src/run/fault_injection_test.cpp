@@ -233,6 +233,11 @@ class TracingFolder : public ForwardingFolder {
     log_.push_back("readlink " + in(name));
     return ForwardingFolder::read_link(name);
   }
+  // Read as a look(), read_link() and look() again, as a folder does that
+  // has no call of its own for it, so that each is named and failed.
+  Result<LinkRead> read_owned_link(const std::string& name) override {
+    return Folder::read_owned_link(name);
+  }
   Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
     log_.push_back("open folder " + in(name));
     return ForwardingFolder::open_folder(name);
@@ -347,8 +352,8 @@ class TracingFileSystem : public ForwardingFileSystem {
     log.push_back("open folder " + path);
     return ForwardingFileSystem::open_folder(path);
   }
-  // Asking who runs is no operation on the disk, and cannot fail: it is
-  // passed on unnoted.
+  // Asking who runs, or with what umask, is no operation on the disk, and
+  // cannot fail: it is passed on unnoted.
 
   Log log;
 
@@ -429,6 +434,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       ASSERT_TRUE(fs.content(b.path).has_value()) << b.path;
       fresh_.push_back(*fs.content(b.path));
       fresh_modes_.push_back(fs.info(b.path)->mode);
+      if (planted(b)) {
+        ASSERT_EQ(fresh_modes_.back(), 0644u) << "0666 less the umask, not her mode";
+      }
       // Old and new must differ, or the checks below could not tell them apart.
       ASSERT_NE(fresh_.back(), b.previous) << b.path;
     }
@@ -514,7 +522,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       }
       EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
                                                                    << *content;
-      EXPECT_EQ(info->mode, b.mode);
+      // A planted one, once replaced, has the mode of a new file of the run.
+      EXPECT_EQ(info->mode, planted(b) && is_fresh.back() ? fresh_modes_[i] : b.mode);
       EXPECT_EQ(fs.attributes(b.path), planted(b) && is_fresh.back() ? Attributes() : kAttributes);
       if (GetParam().shared) {
         // The other user's bulletin becomes root's once replaced; the link
@@ -543,7 +552,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       const bool one_run_on = was_fresh[i] || (was_lost(b) && was_fresh[1 - i]);
       EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : fresh_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
-      EXPECT_TRUE(info && info->mode == (was_lost(b) ? fresh_modes_[i] : b.mode)) << b.path;
+      EXPECT_TRUE(info && info->mode == (was_lost(b) || planted(b) ? fresh_modes_[i] : b.mode))
+          << b.path;
       // A rebuilt one had no old file to take them from, and a planted one
       // gives none.
       if (!was_lost(b)) {

@@ -22,6 +22,8 @@ std::string refusal(const std::string& path) {
 // missing is left for publishing to report.
 TEST(ResolveBulletins, RefusesWhatAnotherUserCouldRedirect) {
   constexpr std::uint32_t kMallory = 1001;
+  constexpr const char* kMalloryLink =
+      "a link that user mallory made; kovran follows only links of the user running it or of root";
   struct Case {
     const char* name;
     std::uint32_t folder_mode;
@@ -29,18 +31,15 @@ TEST(ResolveBulletins, RefusesWhatAnotherUserCouldRedirect) {
     const char* reason;  // nullptr: resolved
   } cases[] = {
       {"a shared sticky folder", 01777, 0, nullptr},
-      {"another user's link there", 01777, kMallory,
-       "a link that another user made in a folder "
-       "that others can write"},
+      {"another user's link there", 01777, kMallory, kMalloryLink},
       {"a folder every user may write in", 0777, 0, "a folder that every user may write"},
-      {"another user's link there", 0777, kMallory,
-       "a link that another user made in a folder "
-       "that others can write"},
-      {"a folder of the board", 0755, kMallory, nullptr},
+      {"another user's link there", 0777, kMallory, kMalloryLink},
+      {"another user's link in a folder of the board", 0755, kMallory, kMalloryLink},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem files;
+    files.name_user(kMallory, "mallory");
     files.add_directory("pub", c.folder_mode);
     files.add_directory("store");
     files.add_file("store/NEWS.ASC", "old\r\n");

@@ -61,7 +61,8 @@ Result<std::unique_ptr<ReadableFile>> open_input(FileSystem& files, const std::s
   Result<std::unique_ptr<ReadableFile>> file =
       standard_input ? files.open_standard_input() : open_resolved(files, path);
   if (!file.ok()) {
-    if (!standard_input) {
+    // What another user's link leads to is not looked at.
+    if (!standard_input && !is_foreign_link(file.status())) {
       if (Status typed = check_unopened(files, path); !typed.ok()) return typed;
     }
     const std::string reason(file.status().reason());
@@ -73,26 +74,39 @@ Result<std::unique_ptr<ReadableFile>> open_input(FileSystem& files, const std::s
   return file;
 }
 
-Result<std::string> read_article(ReadableFile& file, const std::string& name) {
-  Result<FileInfo> info = file.info();
-  if (!info.ok()) return file_error("open", name, info.status());
-  if (info.value().type == FileType::regular && info.value().size > kLongestArticle) {
-    return refused(name, "larger than 1 MiB");
-  }
+Result<std::string> read_limited(ReadableFile& file, const std::string& name, std::size_t limit,
+                                 const Status& too_long) {
   // A pipe tells its length only at its end; one byte past the limit is
   // enough to refuse it.
   std::string bytes;
   constexpr std::size_t kStep = std::size_t{64} * 1024;
-  for (std::size_t filled = 0; filled <= kLongestArticle;) {
-    bytes.resize(filled + std::min(kStep, kLongestArticle + 1 - filled));
+  for (std::size_t filled = 0; filled <= limit;) {
+    bytes.resize(filled + std::min(kStep, limit + 1 - filled));
     Result<std::size_t> got = file.read(bytes.data() + filled, bytes.size() - filled);
     if (!got.ok()) return file_error("read", name, got.status());
     filled += got.value();
     bytes.resize(filled);
     if (got.value() == 0) break;
   }
-  if (bytes.size() > kLongestArticle) return refused(name, "larger than 1 MiB");
+  if (bytes.size() > limit) return too_long;
   return bytes;
+}
+
+Result<std::string> read_article(ReadableFile& file, const std::string& name) {
+  Result<FileInfo> info = file.info();
+  if (!info.ok()) return file_error("open", name, info.status());
+  const Status too_long = refused(name, "larger than 1 MiB");
+  if (info.value().type == FileType::regular && info.value().size > kLongestArticle) {
+    return too_long;
+  }
+  return read_limited(file, name, kLongestArticle, too_long);
+}
+
+Result<std::size_t> LimitedFile::read(char* buffer, std::size_t size) {
+  if (left_ == 0) return std::size_t{0};
+  Result<std::size_t> got = file_.read(buffer, std::min(size, left_));
+  if (got.ok()) left_ -= got.value();
+  return got;
 }
 
 Result<std::size_t> HeldText::read(char* buffer, std::size_t size) {

@@ -16,6 +16,12 @@ namespace kovran {
 
 // The longest article a run posts.
 inline constexpr std::size_t kLongestArticle = std::size_t{1} << 20;
+// The longest KOVRAN.CFG a run reads: nineteen lines are a few hundred
+// bytes, and a longer file, or a pipe that never ends, is no configuration.
+inline constexpr std::size_t kLongestConfig = std::size_t{64} * 1024;
+// The most of XTRAINFO.TXT that is read, for its four lines and the count
+// of the rest.
+inline constexpr std::size_t kLongestExtraInfo = std::size_t{1} << 20;
 
 // The article name that stands for standard input.
 inline constexpr std::string_view kStandardInputName = "-";
@@ -44,9 +50,28 @@ Status check_unopened(FileSystem& files, const std::string& path);
 Result<std::unique_ptr<ReadableFile>> open_input(FileSystem& files, const std::string& path,
                                                  bool pipes = true);
 
+// Reads the whole of `file`, named `name` in a read failure, or gives
+// `too_long` for one longer than `limit` bytes, having read one byte past
+// `limit` and no more.
+Result<std::string> read_limited(ReadableFile& file, const std::string& name, std::size_t limit,
+                                 const Status& too_long);
+
 // Reads the whole article `file`, named `name`, refusing one longer than
 // kLongestArticle as an "open" file error, before a byte of it is used.
 Result<std::string> read_article(ReadableFile& file, const std::string& name);
+
+// No more than `limit` bytes of `file`: after them it reads as ended,
+// however much more the file holds, so that neither a huge file nor a
+// pipe that never ends holds a run that needs only its beginning.
+class LimitedFile final : public ReadableFile {
+ public:
+  LimitedFile(ReadableFile& file, std::size_t limit) : file_(file), left_(limit) {}
+  Result<std::size_t> read(char* buffer, std::size_t size) override;
+
+ private:
+  ReadableFile& file_;
+  std::size_t left_;
+};
 
 // An article read in full, to be read again.
 class HeldText : public ReadableFile {

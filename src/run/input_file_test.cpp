@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/memory_env.h"
@@ -108,6 +109,61 @@ TEST(ReadArticle, ReportsAReadFailure) {
   const Result<std::string> bytes = read_article(*file.value(), "ARTICLE.TXT");
   ASSERT_FALSE(bytes.ok());
   EXPECT_EQ(bytes.status().message(), "File Error: Error occured trying to read ARTICLE.TXT!\n");
+}
+
+// A pipe that never ends: each read fills what it is given, and the bytes
+// handed out are counted.
+class EndlessPipe final : public ReadableFile {
+ public:
+  Result<std::size_t> read(char* buffer, std::size_t size) override {
+    std::fill(buffer, buffer + size, 'x');
+    handed_out += size;
+    return size;
+  }
+  Result<FileInfo> info() override {
+    FileInfo info;
+    info.type = FileType::fifo;
+    return info;
+  }
+  std::size_t handed_out = 0;
+};
+
+TEST(ReadLimited, StopsOneBytePastTheLimitOfAPipeThatNeverEnds) {
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{64} * 1024, kLongestArticle}) {
+    SCOPED_TRACE(limit);
+    EndlessPipe pipe;
+    const Status too_long = Status::error("too long\n", "larger");
+    const Result<std::string> bytes = read_limited(pipe, "PIPE", limit, too_long);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(text_of(bytes.status()), "too long\n   (larger)");
+    EXPECT_EQ(pipe.handed_out, limit + 1);
+  }
+  // What fits is read whole.
+  MemoryFileSystem files;
+  files.add_file("KOVRAN.CFG", std::string(100, 'x'));
+  Result<std::unique_ptr<ReadableFile>> file = open_input(files, "KOVRAN.CFG");
+  ASSERT_OK(file);
+  const Result<std::string> bytes = read_limited(*file.value(), "KOVRAN.CFG", 100, Status());
+  ASSERT_OK(bytes);
+  EXPECT_EQ(bytes.value(), std::string(100, 'x'));
+}
+
+TEST(LimitedFile, EndsAtItsLimitHoweverTheFileGoesOn) {
+  EndlessPipe pipe;
+  LimitedFile limited(pipe, 10000);
+  std::string read;
+  char buffer[4096];
+  for (;;) {
+    const Result<std::size_t> got = limited.read(buffer, sizeof buffer);
+    ASSERT_OK(got);
+    if (got.value() == 0) break;
+    read.append(buffer, got.value());
+  }
+  EXPECT_EQ(read, std::string(10000, 'x'));
+  EXPECT_EQ(pipe.handed_out, 10000u);
+  // And stays ended.
+  EXPECT_EQ(limited.read(buffer, sizeof buffer).value(), 0u);
+  EXPECT_EQ(pipe.handed_out, 10000u);
 }
 
 }  // namespace

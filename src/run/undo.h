@@ -12,10 +12,14 @@ namespace kovran {
 // beside it, each in one step that leaves it whole, and prints a line for
 // each one put back with the newest posting stamp it now shows. Call it
 // under the run's locks. Fails, changing nothing, when neither bulletin
-// has a kept version, or one is not a file or may have been put there by
-// another user (one of theirs in a folder that others can write in, as a
-// run judges an old bulletin's owner); when the second swap fails,
-// the first is swapped back, so the pair stays together.
+// has a kept version, or one is no version that a run kept (not a regular
+// file with one name, of the user running or the bulletin's owner, that
+// no one else may write; or one of another user in a folder that others
+// can write in, as a run judges an old bulletin's owner). Only one run's
+// pair is put back: where the two would not hold the same articles, it
+// puts back the one whose kept version matches its twin as it stands, or
+// fails changing nothing. When the second swap fails, the first is
+// swapped back, so the pair stays together.
 Status undo_last_run(RunState& run, const LocalTime& today);
 
 }  // namespace kovran

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ std::string bulletin(const std::vector<std::string>& stamps) {
   for (const std::string& stamp : stamps) text += bar("News", stamp) + "\r\n\r\nBody.\r\n\r\n";
   return text;
 }
+
+constexpr std::uint32_t kMallory = 1001;
+
+// A kept version of news/NEWS.ASC that holds the same articles as the
+// Board's NEWS.ANS, in other bytes.
+const std::string kKept =
+    bulletin({"12/20/93 at 08:00", "12/19/93 at 09:30"}) + "Kept a run ago.\r\n";
 
 using Pair = std::pair<std::optional<std::string>, std::optional<std::string>>;
 
@@ -116,7 +124,9 @@ TEST(Undo, PutsBackWhatARunReplacedAndASecondUndoRedoesIt) {
 
 TEST(Undo, SaysWhatIsPutBackAndWhatStays) {
   Board board;
-  // Only the ANSI bulletin keeps an older version, one without articles.
+  // Only the ANSI bulletin keeps an older version, one without articles,
+  // as the ASCII bulletin is.
+  board.files.add_file("news/NEWS.ASC", bulletin({}));
   board.files.add_file("NEWS.ANS.kovran-old", bulletin({}));
   ASSERT_EQ(board.run({"--undo"}), kExitSuccess);
   EXPECT_EQ(board.console.output,
@@ -125,6 +135,7 @@ TEST(Undo, SaysWhatIsPutBackAndWhatStays) {
   EXPECT_EQ(board.files.content("NEWS.ANS"), bulletin({}));
 
   // A bulletin that is gone gets its kept version back.
+  board.files.add_file("news/NEWS.ASC", bulletin({"12/20/93 at 08:00", "12/19/93 at 09:30"}));
   ASSERT_OK(board.files.remove("NEWS.ANS"));
   ASSERT_EQ(board.run({"-q", "--undo"}), kExitSuccess);
   EXPECT_EQ(board.console.output, "") << "a quiet undo that goes well says nothing";
@@ -168,30 +179,34 @@ TEST(Undo, RefusesWhenThereIsNothingToPutBack) {
 // at will. One of the run's own, or one that nobody else could have made,
 // is put back.
 TEST(Undo, PutsBackNoKeptVersionThatAnotherUserMayHavePlanted) {
-  constexpr std::uint32_t kMallory = 1001;
   const struct {
     const char* name;
     std::uint32_t folder_mode;
     std::uint32_t kept_owner;
+    std::uint32_t bulletin_owner;
     bool put_back;
   } cases[] = {
-      {"another user's, in a folder that every user may write in", 01777, kMallory, false},
-      {"another user's, in a folder that its group may write in", 0775, kMallory, false},
-      {"the run's own, in a folder that every user may write in", 01777, 0, true},
-      {"another user's, in a folder that only its owner writes in", 0755, kMallory, true},
+      {"another user's, in a folder that every user may write in", 01777, kMallory, 0, false},
+      {"another user's, in a folder that its group may write in", 0775, kMallory, 0, false},
+      {"another user's, and so the bulletin, in a folder that every user may write in", 01777,
+       kMallory, kMallory, false},
+      {"the run's own, in a folder that every user may write in", 01777, 0, 0, true},
+      {"the bulletin owner's, in a folder that only its owner writes in", 0755, kMallory, kMallory,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Board board;
     board.files.add_directory("news", c.folder_mode);
     board.files.name_user(kMallory, "mallory");
-    board.files.add_file("news/NEWS.ASC.kovran-old", bulletin({"12/01/93 at 06:00"}));
+    board.files.add_file("news/NEWS.ASC.kovran-old", kKept);
     board.files.set_owner("news/NEWS.ASC.kovran-old", c.kept_owner, c.kept_owner);
+    board.files.set_owner("news/NEWS.ASC", c.bulletin_owner, c.bulletin_owner);
     const Pair before = board.bulletins();
     const int status = board.run({"--undo"});
     if (c.put_back) {
       EXPECT_EQ(status, kExitSuccess) << board.console.output;
-      EXPECT_EQ(board.files.content("news/NEWS.ASC"), bulletin({"12/01/93 at 06:00"}));
+      EXPECT_EQ(board.files.content("news/NEWS.ASC"), kKept);
       continue;
     }
     EXPECT_EQ(status, kExitFailure);
@@ -201,7 +216,7 @@ TEST(Undo, PutsBackNoKeptVersionThatAnotherUserMayHavePlanted) {
                   "   (a file of another user in a folder that others can write)\n" +
                   kComplete);
     EXPECT_EQ(board.bulletins(), before);
-    EXPECT_EQ(board.files.content("news/NEWS.ASC.kovran-old"), bulletin({"12/01/93 at 06:00"}));
+    EXPECT_EQ(board.files.content("news/NEWS.ASC.kovran-old"), kKept);
   }
 }
 
@@ -245,8 +260,234 @@ TEST(Undo, AFailureHalfWayLeavesEachBulletinWhole) {
             EXPECT_TRUE(now == before || now == after) << board.console.output;
           }
         }
+        // The next undo, whatever this one left, leaves one run's pair; it
+        // may refuse only where the pair is one already.
+        board.files.fail_from(0, false);
+        const int again = board.run({"--undo"});
+        const Pair next = board.bulletins();
+        EXPECT_TRUE(next == before || next == after) << board.console.output;
+        if (again != kExitSuccess) {
+          EXPECT_EQ(next, now);
+        }
       }
     }
+  }
+}
+
+// Only what a run kept is put back: a regular file with one name, of the
+// user running or the bulletin's owner, that no one else may write. Each
+// planted kept version is refused with its reason, and neither bulletin is
+// swapped, the ANSI one's own kept version not either.
+TEST(Undo, PutsBackNothingThatNoRunKept) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> plant;
+    std::string reason;  // empty: put back
+  } cases[] = {
+      {"a second name of a file that only root may read",
+       [](MemoryFileSystem& files) {
+         files.add_file("shadow", kKept, 0600);
+         files.add_second_name("news/NEWS.ASC.kovran-old", "shadow");
+       },
+       "a file that has other names too (a hard link)"},
+      {"another user's file",
+       [](MemoryFileSystem& files) {
+         files.add_file("news/NEWS.ASC.kovran-old", kKept, 0644);
+         files.set_owner("news/NEWS.ASC.kovran-old", kMallory, kMallory);
+       },
+       "a file of neither the user running nor the bulletin's owner"},
+      {"a file its group may write",
+       [](MemoryFileSystem& files) { files.add_file("news/NEWS.ASC.kovran-old", kKept, 0664); },
+       "a file that its group or other users may write"},
+      {"a file every user may write",
+       [](MemoryFileSystem& files) { files.add_file("news/NEWS.ASC.kovran-old", kKept, 0646); },
+       "a file that its group or other users may write"},
+      {"a folder", [](MemoryFileSystem& files) { files.add_directory("news/NEWS.ASC.kovran-old"); },
+       "is a folder, not a file"},
+      {"a symbolic link",
+       [](MemoryFileSystem& files) {
+         files.add_file("shadow", kKept, 0600);
+         files.add_link("news/NEWS.ASC.kovran-old", "../shadow");
+       },
+       "is a symbolic link, not a file"},
+      // What a run killed after keeping the bulletin and before replacing
+      // it leaves: a second name of the bulletin itself.
+      {"a second name of the bulletin",
+       [](MemoryFileSystem& files) {
+         files.add_second_name("news/NEWS.ASC.kovran-old", "news/NEWS.ASC");
+       },
+       ""},
+      {"the run's own, that only it may write",
+       [](MemoryFileSystem& files) { files.add_file("news/NEWS.ASC.kovran-old", kKept, 0640); },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    board.files.name_user(kMallory, "mallory");
+    c.plant(board.files);
+    const std::string ansi_kept =
+        bulletin({"12/20/93 at 08:00", "12/19/93 at 09:30"}) + "Kept.\r\n";
+    board.files.add_file("NEWS.ANS.kovran-old", ansi_kept);
+    const Pair before = board.bulletins();
+    const Pair kept_before = board.kept();
+    const int status = board.run({"--undo"});
+    if (c.reason.empty()) {
+      EXPECT_EQ(status, kExitSuccess) << board.console.output;
+      EXPECT_EQ(board.bulletins(), Pair(kept_before.first, ansi_kept));
+      continue;
+    }
+    EXPECT_EQ(status, kExitFailure);
+    EXPECT_EQ(board.console.output,
+              kBanner + "\n" +
+                  "File Error: Error occured trying to open news/NEWS.ASC.kovran-old!\n   (" +
+                  c.reason + ")\n" + kComplete);
+    EXPECT_EQ(board.bulletins(), before);
+    EXPECT_EQ(board.kept(), kept_before);
+  }
+}
+
+// A posting at 10:07 over the Board's bulletins, then a second at 11:30:
+// three runs' pairs, each told apart by their newest article.
+struct ThreeRuns : Board {
+  ThreeRuns() {
+    files.add_file("SECOND.TXT", "Later news\r\nJust after.\r\n");
+    first = bulletins();
+    EXPECT_EQ(run({"ARTICLE.TXT"}), kExitSuccess) << console.output;
+    second = bulletins();
+    clock.set(LocalTime{1993, 12, 21, 11, 30, 0});
+  }
+  int post_again() { return run({"SECOND.TXT"}); }
+
+  Pair first;
+  Pair second;
+};
+
+// A run that replaced the ASCII bulletin and stopped before the ANSI one
+// left the ANSI bulletin's version from the run before: both kept versions
+// going back would mix two runs, and the ANSI bulletin would lose the
+// article that the ASCII one holds. The ASCII bulletin alone goes back,
+// which makes the pair the one from before that run; where no one
+// bulletin does that, nothing is put back.
+TEST(Undo, PutsBackOnlyOneRunsPair) {
+  {
+    SCOPED_TRACE("the run stopped between the two bulletins");
+    ThreeRuns board;
+    const std::string ansi_kept = *board.kept().second;
+    ASSERT_EQ(board.post_again(), kExitSuccess);
+    // As a kill would leave it.
+    board.files.add_file("NEWS.ANS", *board.second.second);
+    board.files.add_file("NEWS.ANS.kovran-old", ansi_kept, 0644);
+    ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
+    EXPECT_EQ(board.bulletins(), board.second);
+    EXPECT_EQ(board.console.output,
+              kBanner + "\n" + put_back("news/NEWS.ASC", "12/21/93 at 10:07") +
+                  block("NEWS.ANS.kovran-old holds other articles than "
+                        "news/NEWS.ASC.kovran-old: NEWS.ANS stays as it is.") +
+                  kComplete);
+  }
+  {
+    // Either bulletin alone would make a pair: the ASCII one goes back,
+    // and the next undo puts back both.
+    SCOPED_TRACE("an undo stopped between its two swaps");
+    ThreeRuns board;
+    board.files.add_file("news/NEWS.ASC", *board.first.first);
+    board.files.add_file("news/NEWS.ASC.kovran-old", *board.second.first, 0644);
+    ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
+    EXPECT_EQ(board.bulletins(), board.second);
+    EXPECT_NE(
+        board.console.output.find(block("NEWS.ANS.kovran-old holds other articles than "
+                                        "news/NEWS.ASC.kovran-old: NEWS.ANS stays as it is.")),
+        std::string::npos)
+        << board.console.output;
+    ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
+    EXPECT_EQ(board.bulletins(), board.first);
+  }
+  {
+    SCOPED_TRACE("neither bulletin alone makes a pair");
+    ThreeRuns board;
+    ASSERT_EQ(board.post_again(), kExitSuccess);
+    // The ANSI bulletin's kept version is from two runs ago.
+    board.files.add_file("NEWS.ANS.kovran-old", *board.first.second, 0644);
+    const Pair before = board.bulletins();
+    const Pair kept_before = board.kept();
+    ASSERT_EQ(board.run({"--undo"}), kExitFailure);
+    EXPECT_EQ(board.console.output,
+              kBanner + "\n" +
+                  "Nothing is put back: news/NEWS.ASC.kovran-old and NEWS.ANS.kovran-old hold "
+                  "different articles, so they are not of one run.\n" +
+                  kComplete);
+    EXPECT_EQ(board.bulletins(), before);
+    EXPECT_EQ(board.kept(), kept_before);
+  }
+  {
+    SCOPED_TRACE("the one kept version does not match its twin");
+    ThreeRuns board;
+    ASSERT_OK(board.files.remove("NEWS.ANS.kovran-old"));
+    board.files.add_file("news/NEWS.ASC.kovran-old", *board.first.first, 0644);
+    const Pair before = board.bulletins();
+    ASSERT_EQ(board.run({"--undo"}), kExitFailure);
+    EXPECT_EQ(board.console.output,
+              kBanner + "\n" +
+                  "Nothing is put back: news/NEWS.ASC.kovran-old and NEWS.ANS hold different "
+                  "articles, so they are not of one run.\n" +
+                  kComplete);
+    EXPECT_EQ(board.bulletins(), before);
+  }
+  {
+    // Two runs that left the same articles make pairs that are as good as
+    // one run's: putting back both does no harm.
+    SCOPED_TRACE("kept versions of two runs holding the same articles");
+    ThreeRuns board;
+    const std::string other_run = *board.first.second + "Written by another run.\r\n";
+    board.files.add_file("NEWS.ANS.kovran-old", other_run, 0644);
+    ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
+    EXPECT_EQ(board.bulletins(), Pair(board.first.first, other_run));
+  }
+}
+
+// A posting run fails at each of its file operations in turn, once or
+// from then on (as a kill leaves it), over bulletins that each keep the
+// version of the run before; then --undo. Afterwards the pair is always
+// one run's: as before the failed run, or as before the run before it,
+// never one of each, and never one bulletin without the newest article
+// that the other holds.
+TEST(Undo, AfterARunThatFailedAnywherePutsBackOneRunsPair) {
+  for (const bool hard_links : {true, false}) {
+    long operations = 0;
+    {
+      ThreeRuns clean;
+      clean.files.set_hard_links(hard_links);
+      const long start = clean.files.operation_count();
+      ASSERT_EQ(clean.post_again(), kExitSuccess);
+      operations = clean.files.operation_count() - start;
+    }
+    int mixed = 0;
+    int alone = 0;  // undos that put back one bulletin and left the other
+    for (const bool persistent : {false, true}) {
+      for (long k = 1; k <= operations; ++k) {
+        SCOPED_TRACE(std::string(hard_links ? "" : "copies, ") +
+                     (persistent ? "failing from then on" : "failing once") + " at operation " +
+                     std::to_string(k) + " of " + std::to_string(operations));
+        ThreeRuns board;
+        board.files.set_hard_links(hard_links);
+        board.files.fail_from(board.files.operation_count() + k, persistent);
+        board.post_again();
+        ASSERT_TRUE(board.files.failed());
+        const Pair left = board.bulletins();
+        // The ASCII bulletin replaced, the ANSI one not.
+        if (left.first != board.second.first && left.second == board.second.second) ++mixed;
+        board.files.fail_from(0, false);
+        ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
+        const Pair now = board.bulletins();
+        EXPECT_TRUE(now == board.second || now == board.first) << board.console.output;
+        if (board.console.output.find(" holds other articles than ") != std::string::npos) ++alone;
+      }
+    }
+    // The sweep met runs that stopped between the two bulletins, some
+    // before the other's stale kept version was removed.
+    EXPECT_GT(mixed, 0);
+    EXPECT_GT(alone, 0);
   }
 }
 
