@@ -151,7 +151,7 @@ void prepare(MemoryFileSystem& fs, const char* lost, bool kept, bool shared, boo
 }
 
 // Passes each operation on to the memory file system and notes it, so that
-// operation k of a run can be named.
+// operation k of a run can be named. The memory file system fails them.
 using Log = std::vector<std::string>;
 
 class TracingReadable : public ForwardingReadable {
@@ -159,23 +159,15 @@ class TracingReadable : public ForwardingReadable {
   TracingReadable(std::unique_ptr<ReadableFile> target, std::string name, Log& log)
       : ForwardingReadable(std::move(target)), name_(std::move(name)), log_(log) {}
 
-  Result<std::size_t> read(char* buffer, std::size_t size) override {
-    log_.push_back("read " + name_);
-    return ForwardingReadable::read(buffer, size);
+ private:
+  Status before(std::string_view operation) override {
+    log_.push_back(std::string(operation) + " " + name_);
+    return Status();
   }
-  Result<FileInfo> info() override {
-    log_.push_back("fstat " + name_);
-    return ForwardingReadable::info();
-  }
-  Result<std::unique_ptr<ReadableFile>> read_again() override {
-    log_.push_back("dup " + name_);
-    Result<std::unique_ptr<ReadableFile>> again = ForwardingReadable::read_again();
-    if (!again.ok()) return again;
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<TracingReadable>(std::move(again.value()), name_, log_));
+  std::unique_ptr<ReadableFile> wrap(std::unique_ptr<ReadableFile> again) override {
+    return std::make_unique<TracingReadable>(std::move(again), name_, log_);
   }
 
- private:
   std::string name_;
   Log& log_;
 };
@@ -185,32 +177,12 @@ class TracingWritable : public ForwardingWritable {
   TracingWritable(std::unique_ptr<WritableFile> target, std::string name, Log& log)
       : ForwardingWritable(std::move(target)), name_(std::move(name)), log_(log) {}
 
-  Status append(std::string_view data) override {
-    log_.push_back("write " + name_);
-    return ForwardingWritable::append(data);
-  }
-  Status sync() override {
-    log_.push_back("sync " + name_);
-    return ForwardingWritable::sync();
-  }
-  Status close() override {
-    log_.push_back("close " + name_);
-    return ForwardingWritable::close();
-  }
-  Status set_mode(std::uint32_t mode) override {
-    log_.push_back("chmod " + name_);
-    return ForwardingWritable::set_mode(mode);
-  }
-  Status set_owner(std::uint32_t owner, std::uint32_t group) override {
-    log_.push_back("chown " + name_);
-    return ForwardingWritable::set_owner(owner, group);
-  }
-  Status take_extended_attributes(ReadableFile& old) override {
-    log_.push_back("set attributes " + name_);
-    return ForwardingWritable::take_extended_attributes(old);
+ private:
+  Status before(std::string_view operation) override {
+    log_.push_back(std::string(operation) + " " + name_);
+    return Status();
   }
 
- private:
   std::string name_;
   Log& log_;
 };
@@ -221,61 +193,26 @@ class TracingFolder : public ForwardingFolder {
   TracingFolder(std::unique_ptr<Folder> target, std::string name, Log& log)
       : ForwardingFolder(std::move(target)), name_(std::move(name)), log_(log) {}
 
-  Result<FileInfo> info() override {
-    log_.push_back("fstat folder " + name_);
-    return ForwardingFolder::info();
-  }
-  Result<FileInfo> look(const std::string& name) override {
-    log_.push_back("lstat " + in(name));
-    return ForwardingFolder::look(name);
-  }
-  Result<std::string> read_link(const std::string& name) override {
-    log_.push_back("readlink " + in(name));
-    return ForwardingFolder::read_link(name);
-  }
   // Read as a look(), read_link() and look() again, as a folder does that
   // has no call of its own for it, so that each is named and failed.
   Result<LinkRead> read_owned_link(const std::string& name) override {
     return Folder::read_owned_link(name);
   }
-  Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
-    log_.push_back("open folder " + in(name));
-    return ForwardingFolder::open_folder(name);
-  }
-  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
-    log_.push_back("open " + in(name));
-    return ForwardingFolder::open_for_reading(name);
-  }
-  Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
-    log_.push_back("create " + in(name));
-    return ForwardingFolder::create(name);
-  }
+  // The name linked is one in the source folder, of which before() is not
+  // told.
   Status link(Folder& source, const std::string& from, const std::string& to) override {
     log_.push_back("link " + dynamic_cast<TracingFolder&>(source).in(from) + " to " + in(to));
-    return ForwardingFolder::link(source, from, to);
-  }
-  Status rename(const std::string& from, const std::string& to) override {
-    log_.push_back("rename " + in(from) + " to " + in(to));
-    return ForwardingFolder::rename(from, to);
-  }
-  Result<bool> exchange(const std::string& a, const std::string& b) override {
-    log_.push_back("exchange " + in(a) + " and " + in(b));
-    return ForwardingFolder::exchange(a, b);
-  }
-  Status remove(const std::string& name) override {
-    log_.push_back("remove " + in(name));
-    return ForwardingFolder::remove(name);
-  }
-  Status sync() override {
-    log_.push_back("sync folder " + name_);
-    return ForwardingFolder::sync();
-  }
-  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
-    log_.push_back("lock folder " + name_);
-    return ForwardingFolder::lock(wait);
+    return target().link(beneath(source), from, to);
   }
 
  private:
+  Status before(std::string_view operation, std::string_view name,
+                std::string_view other) override {
+    std::string noted = std::string(operation) + " " + (name.empty() ? name_ : in(name));
+    if (!other.empty()) noted += (operation == "exchange" ? " and " : " to ") + in(other);
+    log_.push_back(std::move(noted));
+    return Status();
+  }
   std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, const std::string& name) override {
     return std::make_unique<TracingFolder>(std::move(folder), in(name), log_);
   }
@@ -287,7 +224,7 @@ class TracingFolder : public ForwardingFolder {
                                      const std::string& name) override {
     return std::make_unique<TracingWritable>(std::move(file), in(name), log_);
   }
-  std::string in(const std::string& name) const { return name_ + "/" + name; }
+  std::string in(std::string_view name) const { return name_ + "/" + std::string(name); }
 
   std::string name_;
   Log& log_;
@@ -297,67 +234,23 @@ class TracingFileSystem : public ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
 
-  Status change_directory(const std::string& path) override {
-    log.push_back("cd " + path);
-    return ForwardingFileSystem::change_directory(path);
-  }
-  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
-    log.push_back("open " + path);
-    return ForwardingFileSystem::open_for_reading(path);
-  }
   // No run here reads standard input.
   Result<std::unique_ptr<ReadableFile>> open_standard_input() override {
     return Status::error("no standard input", "Bad file descriptor");
   }
-  Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
-                                                           CreateMode how) override {
-    log.push_back("create " + path);
-    return ForwardingFileSystem::create_for_writing(path, how);
-  }
-  Status rename(const std::string& from, const std::string& to) override {
-    log.push_back("rename " + from + " to " + to);
-    return ForwardingFileSystem::rename(from, to);
-  }
-  Status link(const std::string& from, const std::string& to) override {
-    log.push_back("link " + from + " to " + to);
-    return ForwardingFileSystem::link(from, to);
-  }
   // A copy by reading and writing, so that each read and write is named.
   Status copy(ReadableFile& from, WritableFile& to) override { return copy_by_reading(from, to); }
-  Status remove(const std::string& path) override {
-    log.push_back("remove " + path);
-    return ForwardingFileSystem::remove(path);
-  }
-  Result<FileInfo> stat(const std::string& path) override {
-    log.push_back("stat " + path);
-    return ForwardingFileSystem::stat(path);
-  }
-  Result<std::optional<std::string>> read_link(const std::string& path) override {
-    log.push_back("readlink " + path);
-    return ForwardingFileSystem::read_link(path);
-  }
-  Status sync_directory(const std::string& path) override {
-    log.push_back("sync folder " + path);
-    return ForwardingFileSystem::sync_directory(path);
-  }
-  Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override {
-    log.push_back("lock " + path);
-    return ForwardingFileSystem::lock(path, wait);
-  }
-  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override {
-    log.push_back("lock folder " + path);
-    return ForwardingFileSystem::lock_directory(path, wait);
-  }
-  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
-    log.push_back("open folder " + path);
-    return ForwardingFileSystem::open_folder(path);
-  }
-  // Asking who runs, or with what umask, is no operation on the disk, and
-  // cannot fail: it is passed on unnoted.
 
   Log log;
 
  private:
+  Status before(std::string_view operation, std::string_view path,
+                std::string_view other) override {
+    std::string noted = std::string(operation) + " " + std::string(path);
+    if (!other.empty()) noted += " to " + std::string(other);
+    log.push_back(std::move(noted));
+    return Status();
+  }
   std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, const std::string& path) override {
     return std::make_unique<TracingFolder>(std::move(folder), path, log);
   }
