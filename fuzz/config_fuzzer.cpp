@@ -33,9 +33,9 @@ std::vector<std::string> lines_of(std::string_view bytes) {
 }
 
 bool is_bulletin(const std::string& bytes) {
-  const std::string_view header = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n";
-  return starts_with(bytes, header) || starts_with(bytes, "\x0C\r\n" + std::string(header)) ||
-         starts_with(bytes, "\x1b[2J\r\n" + std::string(header));
+  const std::string header = testing::kHeaderLine + "\r\n";
+  return starts_with(bytes, header) || starts_with(bytes, "\x0C\r\n" + header) ||
+         starts_with(bytes, "\x1b[2J\r\n" + header);
 }
 
 void check_after_run(const MemoryFileSystem& files, const RunResult& result,

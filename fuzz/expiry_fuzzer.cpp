@@ -31,7 +31,7 @@ constexpr std::size_t kChunk = 159;
 constexpr std::string_view kConfig =
     "NEWS.ASC\r\nNEWS.ANS\r\nNo\r\nYes\r\nYes\r\n10\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
     "2\r\n";
-constexpr std::string_view kHeader = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \n\n\n";
+const std::string kHeader = testing::kHeaderLine + "\n\n\n";
 constexpr std::string_view kMorePrompt = "\x05\x10";
 
 std::string notice_block(bool ansi) {
@@ -195,7 +195,7 @@ void check_rebuilt_bulletin(const MemoryFileSystem& files, const std::string& pa
   const std::optional<std::string> bytes = files.content(path);
   check(bytes.has_value(), "the rebuilt bulletin is published", path);
   check(is_dos_text(*bytes), "the rebuilt bulletin is DOS text", visible(*bytes));
-  const std::string head = to_dos((ansi ? "\x1b[2J\n" : "\x0C\n") + std::string(kHeader));
+  const std::string head = to_dos((ansi ? "\x1b[2J\n" : "\x0C\n") + kHeader);
   std::string tail = expected.articles == 0 ? notice_block(ansi) : std::string();
   if (ansi) tail += kArticleColors;
   tail += std::string(kMorePrompt) + "\n";

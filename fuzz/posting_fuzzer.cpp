@@ -18,14 +18,11 @@ namespace {
 
 using testing::without_sequences;
 
-constexpr std::string_view kHeader =
-    " -=- Kovran Version " KOVRAN_VERSION
-    " =-=  -=- \n\nCall us every night.\nNew files in area 3.\n\n\n";
+const std::string kHeader =
+    testing::kHeaderLine + "\n\nCall us every night.\nNew files in area 3.\n\n\n";
 constexpr std::string_view kStamp = "POSTED: 03/15/26 at 10:00";
 
-std::string header_block(bool ansi) {
-  return (ansi ? "\x1b[2J\n" : "\x0C\n") + std::string(kHeader);
-}
+std::string header_block(bool ansi) { return (ansi ? "\x1b[2J\n" : "\x0C\n") + kHeader; }
 
 std::string more_prompt_line(bool ansi) {
   return (ansi ? std::string(kArticleColors) : std::string()) + "\x05\x10\n";

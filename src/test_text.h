@@ -1,5 +1,6 @@
-// DOS text and the sample's colours, as every test and fuzz target writes
-// and expects them; without GoogleTest, so that the fuzz targets share it.
+// DOS text, the sample's colours and the texts every run prints, as every
+// test and fuzz target writes and expects them; without GoogleTest, so that
+// the fuzz targets share it.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +8,31 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/version.h"
 #include "style/color.h"
 
 namespace kovran::testing {
+
+// ---------------------------------------------------------------------------
+// What the program prints and writes of itself
+
+// The version the build gives the program, as it prints it.
+inline const std::string kVersion = KOVRAN_VERSION;
+
+// The line that opens every bulletin, after its clear-screen code.
+inline const std::string kHeaderLine = " -=- Kovran Version " + kVersion + " =-=  -=- ";
+
+// The banner every run prints first.
+inline const std::string kBanner = "\nKovran Version " + kVersion +
+                                   "\n"
+                                   "A news bulletin keeper for hosts that show text screens to "
+                                   "their callers.\n"
+                                   "Each run rebuilds the ASCII and the ANSI bulletin from the "
+                                   "last ones.\n"
+                                   "Usage: kovran [article file]\n";
+
+// A progress line as a console of code page 437 shows it: block FE, the text.
+inline std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
 // ---------------------------------------------------------------------------
 // DOS text

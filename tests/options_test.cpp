@@ -49,7 +49,7 @@ TEST(Options, LookingOnesPrintTheirTextWriteNothingAndWaitForNoLock) {
        {"Usage: kovran [--quiet] [ARTICLE]\n", "-q, --quiet", "--check", "--list", "--remove N",
         "-h, --help", "--version", "--  "}},
       {{"-h"}, 0, {"Usage: kovran [--quiet] [ARTICLE]\n"}},
-      {{"--version"}, 0, {"Kovran Version " KOVRAN_VERSION "\n"}},
+      {{"--version"}, 0, {"Kovran Version " + kVersion + "\n"}},
       {{"--check"},
        0,
        {"  line  1  ASCII bulletin          \"NEWS.ASC\"\n",
@@ -72,7 +72,7 @@ TEST(Options, LookingOnesPrintTheirTextWriteNothingAndWaitForNoLock) {
     EXPECT_EQ(result.output.find("Process Complete"), std::string::npos);
     EXPECT_EQ(snapshot(dir.path()), before) << "no lock file either";
   }
-  EXPECT_EQ(run_kovran(dir.path(), {"--version"}).output, "Kovran Version " KOVRAN_VERSION "\n");
+  EXPECT_EQ(run_kovran(dir.path(), {"--version"}).output, "Kovran Version " + kVersion + "\n");
 
   // Another run holds the lock: these do not wait for it.
   const int holder = open(dir.file("KOVRAN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

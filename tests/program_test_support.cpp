@@ -445,7 +445,7 @@ std::string colored(Flavour flavour, const std::string& sequence) {
 std::string header_block(Flavour flavour, const BoardSetup& setup) {
   std::string text;
   if (setup.clear_screen) text += flavour == Flavour::ansi ? "\x1b[2J\n" : "\x0C\n";
-  text += " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \n\n";
+  text += kHeaderLine + "\n\n";
   if (setup.extra_info) {
     for (const std::string& line : setup.extra_lines) text += line + "\n";
     text += "\n";

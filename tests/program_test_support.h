@@ -183,15 +183,7 @@ class StartedRun {
 };
 
 // ---------------------------------------------------------------------------
-// The console
-
-// The banner every run prints first.
-inline const std::string kBanner =
-    "\nKovran Version " KOVRAN_VERSION
-    "\n"
-    "A news bulletin keeper for hosts that show text screens to their callers.\n"
-    "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
-    "Usage: kovran [article file]\n";
+// The console (the banner every run prints first is testing::kBanner)
 
 // The block that opens a progress line: byte FE, or U+25A0 on a UTF-8
 // console.

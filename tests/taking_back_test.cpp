@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program_test_support.h"
@@ -63,30 +64,72 @@ TEST(ListOption, ShowsTheArticlesOfBothBulletinsAndWritesNothing) {
                  utf8.output));
 }
 
+// A --remove run that takes an article out, and what it says of it: for
+// each bulletin the kept_report() of each {days, articles left} pair, with
+// that bulletin's "Article removed." after the first `removed_after` of
+// them, or -1 where the bulletin lacks the article and a warning says so;
+// and what the bulletins hold after.
+struct Removal {
+  std::string number;
+  std::string file;  // the bulletin whose numbering the article is named by
+  std::string posted;
+  std::string headline;
+  struct Report {
+    std::vector<std::pair<int, int>> kept;
+    int removed_after = -1;
+  };
+  Report ascii;
+  Report ansi;
+  std::vector<Article> ascii_after;
+  std::vector<Article> ansi_after;
+};
+
+void expect_removal(const ScratchDir& dir, const BoardSetup& setup, const Removal& removal) {
+  SCOPED_TRACE("--remove " + removal.number);
+  const ProgramResult result = run_kovran(dir.path(), {"--remove", removal.number});
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  std::string said = progress_line("Removing article " + removal.number + " of " + removal.file +
+                                   ", posted " + removal.posted + ": " + removal.headline + "\n");
+  std::string warnings;
+  for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
+    const Removal::Report& report = flavour == Flavour::ascii ? removal.ascii : removal.ansi;
+    const std::string kind = flavour == Flavour::ascii ? "ASCII" : "ANSI";
+    for (std::size_t i = 0; i <= report.kept.size(); ++i) {
+      if (static_cast<int>(i) == report.removed_after) {
+        said += progress_line(kind + " Article removed.\n");
+      }
+      if (i < report.kept.size()) {
+        said += progress_line(kept_report(flavour, report.kept[i].first, report.kept[i].second));
+      }
+    }
+    if (report.removed_after < 0) {
+      warnings += "Warning: the " + kind + " bulletin holds no article posted " + removal.posted +
+                  " under that headline; nothing was removed from it.\n";
+    }
+  }
+  EXPECT_TRUE(
+      same_bytes(transcript(kWhen, said + warnings + progress_line(kCopying)), result.output));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, removal.ascii_after, false),
+                         dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, removal.ansi_after, false),
+                         dir.read("NEWS.ANS")));
+}
+
 // The ANSI bulletin lacks the article on top of the ASCII one: article 3
 // of the ASCII bulletin is article 2 of the ANSI one, and goes from both.
 TEST(RemoveOption, TakesTheArticleOutOfBothBulletinsOutOfStep) {
   const BoardSetup setup = all_on();
   ScratchDir dir;
   write_pair(dir, setup, {kMenu, kFiles, kWrong, kOld}, {kFiles, kWrong, kOld});
-  const ProgramResult result = run_kovran(dir.path(), {"--remove", "3"});
-  EXPECT_EQ(result.exit_status, 0) << result.output;
-  EXPECT_TRUE(same_bytes(
-      transcript(kWhen,
-                 progress_line("Removing article 3 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong "
-                               "news\n") +
-                     progress_line(kept_report(Flavour::ascii, 0, 3)) +
-                     progress_line(kept_report(Flavour::ascii, 1, 2)) +
-                     progress_line("ASCII Article removed.\n") +
-                     progress_line(kept_report(Flavour::ascii, 3, 0)) +
-                     progress_line(kept_report(Flavour::ansi, 1, 2)) +
-                     progress_line("ANSI Article removed.\n") +
-                     progress_line(kept_report(Flavour::ansi, 3, 0)) + progress_line(kCopying)),
-      result.output));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {kMenu, kFiles, kOld}, false),
-                         dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {kFiles, kOld}, false),
-                         dir.read("NEWS.ANS")));
+  expect_removal(dir, setup,
+                 {.number = "3",
+                  .file = "NEWS.ASC",
+                  .posted = "12/19/26 at 07:00",
+                  .headline = "Wrong news",
+                  .ascii = {{{0, 3}, {1, 2}, {3, 0}}, 2},
+                  .ansi = {{{1, 2}, {3, 0}}, 1},
+                  .ascii_after = {kMenu, kFiles, kOld},
+                  .ansi_after = {kFiles, kOld}});
   EXPECT_FALSE(dir.exists("NEWSTEMP.ASC"));
   EXPECT_FALSE(dir.exists("NEWSTEMP.ANS"));
 }
@@ -107,44 +150,24 @@ TEST(RemoveOption, TakesAnArticleOutOfWhicheverBulletinsHoldIt) {
                  "    4  12/18/26 at 12:00       3 days              Welcome back\n",
                  list.output));
 
-  const ProgramResult both = run_kovran(dir.path(), {"--remove", "3"});
-  EXPECT_EQ(both.exit_status, 0) << both.output;
-  EXPECT_TRUE(same_bytes(
-      transcript(kWhen,
-                 progress_line("Removing article 3 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong "
-                               "news\n") +
-                     progress_line(kept_report(Flavour::ascii, 1, 2)) +
-                     progress_line("ASCII Article removed.\n") +
-                     progress_line(kept_report(Flavour::ascii, 3, 0)) +
-                     progress_line(kept_report(Flavour::ansi, 0, 3)) +
-                     progress_line(kept_report(Flavour::ansi, 1, 2)) +
-                     progress_line("ANSI Article removed.\n") +
-                     progress_line(kept_report(Flavour::ansi, 3, 0)) + progress_line(kCopying)),
-      both.output));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {kFiles, kOld}, false),
-                         dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {kMenu, kFiles, kOld}, false),
-                         dir.read("NEWS.ANS")));
-
-  const ProgramResult ansi_only = run_kovran(dir.path(), {"--remove", "1"});
-  EXPECT_EQ(ansi_only.exit_status, 0) << ansi_only.output;
-  EXPECT_TRUE(same_bytes(
-      transcript(kWhen,
-                 progress_line("Removing article 1 of NEWS.ANS, posted 12/21/26 at 08:30: Caf? "
-                               "menu\n") +
-                     progress_line(kept_report(Flavour::ascii, 1, 2)) +
-                     progress_line(kept_report(Flavour::ascii, 3, 0)) +
-                     progress_line("ANSI Article removed.\n") +
-                     progress_line(kept_report(Flavour::ansi, 1, 2)) +
-                     progress_line(kept_report(Flavour::ansi, 3, 0)) +
-                     "Warning: the ASCII bulletin holds no article posted 12/21/26 at 08:30 under "
-                     "that headline; nothing was removed from it.\n" +
-                     progress_line(kCopying)),
-      ansi_only.output));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {kFiles, kOld}, false),
-                         dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {kFiles, kOld}, false),
-                         dir.read("NEWS.ANS")));
+  expect_removal(dir, setup,
+                 {.number = "3",
+                  .file = "NEWS.ASC",
+                  .posted = "12/19/26 at 07:00",
+                  .headline = "Wrong news",
+                  .ascii = {{{1, 2}, {3, 0}}, 1},
+                  .ansi = {{{0, 3}, {1, 2}, {3, 0}}, 2},
+                  .ascii_after = {kFiles, kOld},
+                  .ansi_after = {kMenu, kFiles, kOld}});
+  expect_removal(dir, setup,
+                 {.number = "1",
+                  .file = "NEWS.ANS",
+                  .posted = "12/21/26 at 08:30",
+                  .headline = "Caf? menu",
+                  .ascii = {{{1, 2}, {3, 0}}, -1},
+                  .ansi = {{{1, 2}, {3, 0}}, 0},
+                  .ascii_after = {kFiles, kOld},
+                  .ansi_after = {kFiles, kOld}});
 
   // In step again: the list looks as it always did.
   const ProgramResult again = run_kovran(dir.path(), {"--list"});
@@ -159,23 +182,15 @@ TEST(RemoveOption, SaysWhenABulletinLacksTheArticle) {
   const BoardSetup setup = all_on();
   ScratchDir dir;
   write_pair(dir, setup, {kMenu, kWrong}, {kMenu});
-  const ProgramResult result = run_kovran(dir.path(), {"--remove", "2"});
-  EXPECT_EQ(result.exit_status, 0) << result.output;
-  EXPECT_TRUE(same_bytes(
-      transcript(kWhen,
-                 progress_line("Removing article 2 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong "
-                               "news\n") +
-                     progress_line(kept_report(Flavour::ascii, 0, 3)) +
-                     progress_line("ASCII Article removed.\n") +
-                     progress_line(kept_report(Flavour::ansi, 0, 3)) +
-                     "Warning: the ANSI bulletin holds no article posted 12/19/26 at 07:00 under "
-                     "that headline; nothing was removed from it.\n" +
-                     progress_line(kCopying)),
-      result.output));
-  EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, setup, {kMenu}, false), dir.read("NEWS.ASC")));
-  EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ansi, setup, {kMenu}, false), dir.read("NEWS.ANS")));
+  expect_removal(dir, setup,
+                 {.number = "2",
+                  .file = "NEWS.ASC",
+                  .posted = "12/19/26 at 07:00",
+                  .headline = "Wrong news",
+                  .ascii = {{{0, 3}}, 1},
+                  .ansi = {{{0, 3}}, -1},
+                  .ascii_after = {kMenu},
+                  .ansi_after = {kMenu}});
 }
 
 TEST(RemoveOption, ANumberBeyondTheLastArticleChangesNothing) {

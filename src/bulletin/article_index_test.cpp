@@ -17,6 +17,8 @@
 namespace kovran {
 namespace {
 
+using testing::kHeaderLine;
+
 const LocalTime kToday{1993, 12, 21, 10, 7, 0};
 
 const ColorSequences kColors = testing::sample_colors();
@@ -117,8 +119,7 @@ std::vector<ArticleEntry> scan(const std::string& bulletin, Status* status = nul
 
 TEST(ScanArticles, NumbersTheArticlesOfABulletinFromTheTop) {
   const std::string bulletin =
-      "\x0C\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n" +
-      ascii_article("Today", "12/21/93") +
+      "\x0C\r\n" + kHeaderLine + "\r\n\r\n\r\n" + ascii_article("Today", "12/21/93") +
       ascii_article("Body mentions POSTED: without a date", "12/18/93") +
       "\xCD\xCD\xB9\x05\x10Prompt\xCC\xCD\xB9POSTED: 11/21/93 at 23:59\xCC\xCD\xCD\r\n" +
       "A line with the more-prompt code \x05\x10\r\n" + ascii_article("Future", "12/22/93") +
@@ -140,7 +141,7 @@ TEST(ScanArticles, NumbersTheArticlesOfABulletinFromTheTop) {
   EXPECT_GT(entries[3].age, kMaxAge);
 
   EXPECT_TRUE(scan("").empty());
-  EXPECT_TRUE(scan(" -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\nNo news.\r\n").empty());
+  EXPECT_TRUE(scan(kHeaderLine + "\r\n\r\nNo news.\r\n").empty());
   EXPECT_EQ(scan(bulletin, nullptr, 2).size(), 2u) << "stops when asked to";
 }
 

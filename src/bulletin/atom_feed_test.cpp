@@ -16,6 +16,9 @@
 namespace kovran {
 namespace {
 
+using testing::kHeaderLine;
+using testing::kVersion;
+
 const LocalTime kToday{2026, 12, 21, 10, 7, 30};
 
 struct Article {
@@ -27,7 +30,7 @@ struct Article {
 
 std::string ascii_bulletin(const std::vector<Article>& articles, int style = 2) {
   const BarStyle bar = select_bar_style(style);
-  std::string text = "\x0C\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
+  std::string text = "\x0C\r\n" + kHeaderLine + "\r\n\r\n\r\n";
   for (const Article& a : articles) {
     text += compose_bar_line(Kind::ascii, bar, ColorSequences{}, a.headline, a.date, a.time);
     text += "\r\n\r\n" + a.body + "\r\n";
@@ -152,7 +155,7 @@ TEST(AtomFeed, WithoutArticlesIsUpdatedAtTheRunAndHasNoEntry) {
   EXPECT_EQ(feed.find("<entry>"), std::string::npos);
   EXPECT_NE(feed.find("<updated>2026-12-21T10:07:30+01:00</updated>"), std::string::npos);
   EXPECT_TRUE(
-      feed.ends_with("<generator version=\"" KOVRAN_VERSION "\">Kovran</generator>\n</feed>\n"));
+      feed.ends_with("<generator version=\"" + kVersion + "\">Kovran</generator>\n</feed>\n"));
 }
 
 TEST(AtomFeed, HoldsTheNewestFiftyArticles) {

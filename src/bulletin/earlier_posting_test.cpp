@@ -13,6 +13,8 @@
 namespace kovran {
 namespace {
 
+using testing::kHeaderLine;
+
 const std::string kBar = "\xC4\xC4\xB4News\xC3\xC4\xB4POSTED: 12/21/26 at 10:07\xC3\xC4\xC4";
 const std::string kBlock = kBar + "\n\nOne\nTwo\n\n";
 
@@ -20,7 +22,7 @@ std::string bar_of(const std::string& stamp, const std::string& headline = "News
   return "\xC4\xC4\xB4" + headline + "\xC3\xC4\xB4POSTED: " + stamp + "\xC3\xC4\xC4\r\n\r\n";
 }
 
-const std::string kHeader = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
+const std::string kHeader = kHeaderLine + "\r\n\r\n\r\n";
 
 const LocalTime kToday{2026, 12, 21, 10, 7, 0};
 

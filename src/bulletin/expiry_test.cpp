@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bulletin/posting.h"
@@ -13,6 +14,9 @@
 
 namespace kovran {
 namespace {
+
+using testing::block;
+using testing::kHeaderLine;
 
 using testing::kArticleColors;
 using testing::kBarColors;
@@ -40,8 +44,6 @@ const std::string kAsciiNotice = std::string(15, '\xB0') +
 const std::string kAnsiNotice = std::string(kBarColors) + std::string(15, '\xB0') + "\xB2" +
                                 kArticleColors + "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!" +
                                 kBarColors + "\xB2" + std::string(15, '\xB0') + "\r\n\r\n";
-
-std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
 // The expiry pass over previous bulletins in memory, into empty NEWSTEMP
 // files; bar style 6.
@@ -72,61 +74,6 @@ struct Expiry : testing::PaperWithTemps {
   LocalTime today;
   bool adding = false;
 };
-
-TEST(DeleteScheme, KeepsArticlesWithinKeepingDaysAndDropsOlderOnesWhole) {
-  // Today is 12/21/93; the articles are 0, 3 and 4 days old.
-  Expiry expiry(ascii_article("Today", "12/21/93") + ascii_article("Three", "12/18/93") +
-                    ascii_article("Four", "12/17/93"),
-                ansi_article("Today", "12/21/93") + ansi_article("Three", "12/18/93") +
-                    ansi_article("Four", "12/17/93"));
-  ASSERT_OK(expiry.expire());
-  EXPECT_EQ(expiry.ascii(),
-            ascii_article("Today", "12/21/93") + ascii_article("Three", "12/18/93"));
-  EXPECT_EQ(expiry.ansi(), ansi_article("Today", "12/21/93") + ansi_article("Three", "12/18/93"));
-  EXPECT_EQ(expiry.console.output,
-            block("ASCII Article posted 0 days with 3 before deletion.") +
-                block("ASCII Article posted 3 days with 0 before deletion.") +
-                block("ASCII Article deleted.") +
-                block("ANSI Article posted 0 days with 3 before deletion.") +
-                block("ANSI Article posted 3 days with 0 before deletion.") +
-                block("ANSI Article deleted."));
-  EXPECT_EQ(expiry.paper.ascii.number_copied, 2);
-  EXPECT_EQ(expiry.paper.ansi.number_copied, 2);
-}
-
-TEST(DeleteScheme, LeapYearArticleDoesNotChangeTheAgeOfTheNextOne) {
-  // 02/20/92 to 03/01/93 crosses 02/29/92; 02/20/93 to 03/01/93 does not.
-  const std::string bulletin = ascii_article("Old", "02/20/92") + ascii_article("New", "02/20/93");
-  Expiry expiry(bulletin, bulletin, 400, true, {1993, 3, 1, 9, 0, 0});
-  ASSERT_OK(expiry.expire());
-  EXPECT_EQ(expiry.console.output,
-            block("ASCII Article posted 375 days with 25 before deletion.") +
-                block("ASCII Article posted 9 days with 391 before deletion.") +
-                block("ANSI Article posted 375 days with 25 before deletion.") +
-                block("ANSI Article posted 9 days with 391 before deletion."));
-  EXPECT_EQ(expiry.ascii(), bulletin);
-}
-
-TEST(DeleteScheme, DropsEverythingAboveTheFirstArticleAndEveryMorePromptLine) {
-  const std::string ascii_header =
-      "\x0C\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
-  const std::string ansi_header = "\x1b[2J\r\n -=- Kovran Version " KOVRAN_VERSION
-                                  " =-=  -=- \r\n\r\nExtra info line\r\n\r\n\r\n";
-  Expiry expiry(ascii_header + kAsciiNotice + ascii_article("First", "12/20/93") + "\x05\x10\r\n" +
-                    ascii_article("Second", "12/19/93") + "\x05\x10\r\n",
-                ansi_header + kAnsiNotice + ansi_article("First", "12/20/93") + kArticleColors +
-                    "\x05\x10\r\n" + ansi_article("Second", "12/19/93") + kArticleColors +
-                    "\x05\x10\r\n");
-  ASSERT_OK(expiry.expire());
-  EXPECT_EQ(expiry.ascii(),
-            ascii_article("First", "12/20/93") + ascii_article("Second", "12/19/93"));
-  EXPECT_EQ(expiry.ansi(), ansi_article("First", "12/20/93") + ansi_article("Second", "12/19/93"));
-  EXPECT_EQ(expiry.console.output,
-            block("ASCII Article posted 1 days with 2 before deletion.") +
-                block("ASCII Article posted 2 days with 1 before deletion.") +
-                block("ANSI Article posted 1 days with 2 before deletion.") +
-                block("ANSI Article posted 2 days with 1 before deletion."));
-}
 
 // Only a bar line starts an article: a body line that quotes a stamp, with
 // or without a real date, is part of the article above.
@@ -163,15 +110,122 @@ TEST(DeleteScheme, BodyLineQuotingAStampBelongsToTheArticleAbove) {
   }
 }
 
-struct NoticeCase {
-  const char* name;
-  std::optional<std::string> ascii_old;
-  std::optional<std::string> ansi_old;
-  bool adding;
-  std::string ascii;  // the new bulletins as the pass leaves them
-  std::string ansi;
-  std::string console;
+// One pass over previous bulletins, and what it leaves.
+struct PassCase {
+  const char* name = "";
+  std::optional<std::string> ascii_old = std::nullopt;
+  std::optional<std::string> ansi_old = std::nullopt;
+  bool adding = false;
+  std::string ascii = "";  // the new bulletins as the pass leaves them
+  std::string ansi = "";
+  std::string console = "";
+  // How many articles each carried over.
+  std::pair<int, int> copied = {0, 0};
+  int keepdays = 3;
+  LocalTime today = {1993, 12, 21, 10, 7, 0};
 };
+
+void expect_pass(const PassCase& c) {
+  SCOPED_TRACE(c.name);
+  Expiry expiry(c.ascii_old, c.ansi_old, c.keepdays, c.adding, c.today);
+  ASSERT_OK(expiry.expire());
+  EXPECT_EQ(expiry.ascii(), c.ascii);
+  EXPECT_EQ(expiry.ansi(), c.ansi);
+  EXPECT_EQ(expiry.console.output, c.console);
+  EXPECT_EQ(expiry.paper.ascii.number_copied, c.copied.first);
+  EXPECT_EQ(expiry.paper.ansi.number_copied, c.copied.second);
+}
+
+// What each bulletin says of the articles it keeps, {days, days left} each.
+std::string kept_reports(const std::string& kind, const std::vector<std::pair<int, int>>& kept) {
+  std::string said;
+  for (const auto& [days, left] : kept) {
+    said += block(kind + " Article posted " + std::to_string(days) + " days with " +
+                  std::to_string(left) + " before deletion.");
+  }
+  return said;
+}
+
+TEST(DeleteScheme, CarriesOverTheArticlesItKeepsWhole) {
+  const std::string ascii_header = "\x0C\r\n" + kHeaderLine + "\r\n\r\nExtra info line\r\n\r\n\r\n";
+  const std::string ansi_header =
+      "\x1b[2J\r\n" + kHeaderLine + "\r\n\r\nExtra info line\r\n\r\n\r\n";
+  // 02/20/92 to 03/01/93 crosses 02/29/92; 02/20/93 to 03/01/93 does not.
+  const std::string leap = ascii_article("Old", "02/20/92") + ascii_article("New", "02/20/93");
+  // 170 characters: chunks of 159 and 11. The second line's marker starts at
+  // 155, so neither of its chunks holds all of "POSTED:".
+  const std::string long_line = std::string(kArticleColors) + std::string(160, 'w') + "\r\n";
+  const std::string split_marker = std::string(155, 's') + "POSTED: 12/20/93 at 10:00\r\n";
+  const std::string long_ansi = ansi_article("Long", "12/20/93") + long_line + split_marker;
+  // An article's first line holding the code (a bar line made by hand, or by
+  // an old version) keeps the article together; blanks keep the line's
+  // length, so the next run cuts it into the same chunks.
+  const std::string prompt_coded =
+      "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
+      "\x05\x10News\x05\x05\x10\x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n"
+      "\x05\x10\r\n";
+  const std::string prompt_blanked =
+      "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
+      "  News\x05  \x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n";
+  const PassCase cases[] = {
+      {.name = "within keeping days, and older ones dropped whole",
+       // The articles are 0, 3 and 4 days old.
+       .ascii_old = ascii_article("Today", "12/21/93") + ascii_article("Three", "12/18/93") +
+                    ascii_article("Four", "12/17/93"),
+       .ansi_old = ansi_article("Today", "12/21/93") + ansi_article("Three", "12/18/93") +
+                   ansi_article("Four", "12/17/93"),
+       .ascii = ascii_article("Today", "12/21/93") + ascii_article("Three", "12/18/93"),
+       .ansi = ansi_article("Today", "12/21/93") + ansi_article("Three", "12/18/93"),
+       .console = kept_reports("ASCII", {{0, 3}, {3, 0}}) + block("ASCII Article deleted.") +
+                  kept_reports("ANSI", {{0, 3}, {3, 0}}) + block("ANSI Article deleted."),
+       .copied = {2, 2}},
+      {.name = "a leap year article does not change the age of the next one",
+       .ascii_old = leap,
+       .ansi_old = leap,
+       .adding = true,
+       .ascii = leap,
+       .ansi = leap,
+       .console = kept_reports("ASCII", {{375, 25}, {9, 391}}) +
+                  kept_reports("ANSI", {{375, 25}, {9, 391}}),
+       .copied = {2, 2},
+       .keepdays = 400,
+       .today = {1993, 3, 1, 9, 0, 0}},
+      {.name = "everything above the first article and every more prompt line dropped",
+       .ascii_old = ascii_header + kAsciiNotice + ascii_article("First", "12/20/93") +
+                    "\x05\x10\r\n" + ascii_article("Second", "12/19/93") + "\x05\x10\r\n",
+       .ansi_old = ansi_header + kAnsiNotice + ansi_article("First", "12/20/93") + kArticleColors +
+                   "\x05\x10\r\n" + ansi_article("Second", "12/19/93") + kArticleColors +
+                   "\x05\x10\r\n",
+       .ascii = ascii_article("First", "12/20/93") + ascii_article("Second", "12/19/93"),
+       .ansi = ansi_article("First", "12/20/93") + ansi_article("Second", "12/19/93"),
+       .console = kept_reports("ASCII", {{1, 2}, {2, 1}}) + kept_reports("ANSI", {{1, 2}, {2, 1}}),
+       .copied = {2, 2}},
+      // 12/22/93 seen on 12/21/93 would be 1893, more days back than a 16-bit
+      // count holds. Carried over, so no notice.
+      {.name = "an article dated after today kept",
+       .ascii_old = ascii_article("Ahead", "12/22/93"),
+       .ansi_old = ansi_article("Ahead", "12/22/93"),
+       .ascii = ascii_article("Ahead", "12/22/93"),
+       .ansi = ansi_article("Ahead", "12/22/93"),
+       .console = block("ASCII Article dated after today: kept.") +
+                  block("ANSI Article dated after today: kept."),
+       .copied = {1, 1}},
+      {.name = "both chunks of a long line copied, a marker split between them missed",
+       .ansi_old = long_ansi,
+       .adding = true,
+       .ansi = long_ansi,
+       .console = kept_reports("ANSI", {{1, 2}}),
+       .copied = {0, 1}},
+      {.name = "an article whose first line holds the more prompt code kept together",
+       .ascii_old = prompt_coded,
+       .ansi_old = prompt_coded,
+       .ascii = prompt_blanked,
+       .ansi = prompt_blanked,
+       .console = kept_reports("ASCII", {{2, 1}, {1, 2}}) + kept_reports("ANSI", {{2, 1}, {1, 2}}),
+       .copied = {2, 2}},
+  };
+  for (const PassCase& c : cases) expect_pass(c);
+}
 
 TEST(DeleteScheme, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanceRun) {
   const std::string ascii_expired = ascii_article("Expired", "12/01/93");
@@ -179,7 +233,7 @@ TEST(DeleteScheme, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanc
   const std::string ascii_kept = ascii_article("Kept", "12/20/93");
   const std::string ansi_kept = ansi_article("Kept", "12/20/93");
   const std::string notice_message = block("Nothing copied: Placing NO NEWS notice.");
-  const NoticeCase cases[] = {
+  const PassCase cases[] = {
       {"maintenance over expired articles", ascii_expired, ansi_expired, false, kAsciiNotice,
        kAnsiNotice,
        block("ASCII Article deleted.") + block("ANSI Article deleted.") + notice_message},
@@ -187,44 +241,32 @@ TEST(DeleteScheme, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanc
        block("ASCII Article deleted.") + block("ANSI Article deleted.")},
       {"no previous bulletins", std::nullopt, std::nullopt, false, kAsciiNotice, kAnsiNotice,
        notice_message},
-      {"only the ASCII bulletin", ascii_kept, std::nullopt, false, ascii_kept, kAnsiNotice,
-       block("ASCII Article posted 1 days with 2 before deletion.") + notice_message},
-      {"only the ANSI bulletin", std::nullopt, ansi_kept, false, kAsciiNotice, ansi_kept,
-       block("ANSI Article posted 1 days with 2 before deletion.") + notice_message},
-      {"only the ASCII bulletin, posting", ascii_kept, std::nullopt, true, ascii_kept, "",
-       block("ASCII Article posted 1 days with 2 before deletion.")},
+      {"only the ASCII bulletin",
+       ascii_kept,
+       std::nullopt,
+       false,
+       ascii_kept,
+       kAnsiNotice,
+       block("ASCII Article posted 1 days with 2 before deletion.") + notice_message,
+       {1, 0}},
+      {"only the ANSI bulletin",
+       std::nullopt,
+       ansi_kept,
+       false,
+       kAsciiNotice,
+       ansi_kept,
+       block("ANSI Article posted 1 days with 2 before deletion.") + notice_message,
+       {0, 1}},
+      {"only the ASCII bulletin, posting",
+       ascii_kept,
+       std::nullopt,
+       true,
+       ascii_kept,
+       "",
+       block("ASCII Article posted 1 days with 2 before deletion."),
+       {1, 0}},
   };
-  for (const NoticeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Expiry expiry(c.ascii_old, c.ansi_old, 3, c.adding);
-    ASSERT_OK(expiry.expire());
-    EXPECT_EQ(expiry.ascii(), c.ascii);
-    EXPECT_EQ(expiry.ansi(), c.ansi);
-    EXPECT_EQ(expiry.console.output, c.console);
-  }
-}
-
-TEST(DeleteScheme, KeepsAnArticleDatedAfterToday) {
-  // 12/22/93 seen on 12/21/93 would be 1893, more days back than a 16-bit count holds.
-  Expiry expiry(ascii_article("Ahead", "12/22/93"), ansi_article("Ahead", "12/22/93"));
-  ASSERT_OK(expiry.expire());
-  EXPECT_EQ(expiry.ascii(), ascii_article("Ahead", "12/22/93"));
-  EXPECT_EQ(expiry.ansi(), ansi_article("Ahead", "12/22/93"));
-  // Carried over, so no notice.
-  EXPECT_EQ(expiry.console.output, block("ASCII Article dated after today: kept.") +
-                                       block("ANSI Article dated after today: kept."));
-}
-
-TEST(DeleteScheme, CopiesBothChunksOfALongLineAndMissesAMarkerSplitBetweenThem) {
-  // 170 characters: chunks of 159 and 11. The second line's marker starts at
-  // 155, so neither of its chunks holds all of "POSTED:".
-  const std::string long_line = std::string(kArticleColors) + std::string(160, 'w') + "\r\n";
-  const std::string split_marker = std::string(155, 's') + "POSTED: 12/20/93 at 10:00\r\n";
-  const std::string ansi = ansi_article("Long", "12/20/93") + long_line + split_marker;
-  Expiry expiry(std::nullopt, ansi, 3, true);
-  ASSERT_OK(expiry.expire());
-  EXPECT_EQ(expiry.ansi(), ansi);
-  EXPECT_EQ(expiry.console.output, block("ANSI Article posted 1 days with 2 before deletion."));
+  for (const PassCase& c : cases) expect_pass(c);
 }
 
 TEST(DeleteScheme, ReadFailureSpoilsThatBulletinOnly) {
@@ -277,28 +319,6 @@ TEST(DeleteScheme, EndsAKeptLastLineThatHasNoLineEnd) {
     ASSERT_OK(expiry.expire());
     EXPECT_EQ(expiry.ascii(), "POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nLast line\r\n");
   }
-}
-
-// An article's first line holding the code (a bar line made by hand, or by
-// an old version) keeps the article together; blanks keep the line's
-// length, so the next run cuts it into the same chunks.
-TEST(DeleteScheme, KeepsAnArticleWhoseFirstLineHoldsTheMorePromptCode) {
-  const std::string previous =
-      "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
-      "\x05\x10News\x05\x05\x10\x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n"
-      "\x05\x10\r\n";
-  Expiry expiry(previous, previous);
-  ASSERT_OK(expiry.expire());
-  const std::string kept =
-      "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
-      "  News\x05  \x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n";
-  EXPECT_EQ(expiry.ascii(), kept);
-  EXPECT_EQ(expiry.ansi(), kept);
-  EXPECT_EQ(expiry.console.output,
-            block("ASCII Article posted 2 days with 1 before deletion.") +
-                block("ASCII Article posted 1 days with 2 before deletion.") +
-                block("ANSI Article posted 2 days with 1 before deletion.") +
-                block("ANSI Article posted 1 days with 2 before deletion."));
 }
 
 // Articles a to e, posted on the 17th to the 21st; only e has expired.
@@ -492,8 +512,8 @@ struct PostedBulletins {
 
 // Header, the articles as posted, the more-prompt line.
 PostedBulletins bulletins_of(const std::vector<PostedCase>& cases, const ColorSequences& colors) {
-  PostedBulletins b{"\x0C\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n",
-                    "\x1b[2J\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n"};
+  PostedBulletins b{"\x0C\r\n" + kHeaderLine + "\r\n\r\n\r\n",
+                    "\x1b[2J\r\n" + kHeaderLine + "\r\n\r\n\r\n"};
   for (const PostedCase& c : cases) {
     const PostedArticle posted = post(c, colors);
     b.ascii += posted.ascii;

@@ -14,7 +14,9 @@
 namespace kovran {
 namespace {
 
-const std::string kHeader = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- ";
+using testing::kHeaderLine;
+
+const std::string kHeader = kHeaderLine;
 
 // Distinct sequences, so that each one's place in a line shows.
 using testing::sample_colors;
@@ -25,10 +27,10 @@ std::string repeat(std::string_view piece, std::size_t times) {
   return result;
 }
 
-// Thirty characters around the version: 34 in version 1.10.
-TEST(KovranHeader, IsTheBannerAroundTheVersion) {
+// Thirty characters of frame around the version: 34 for "1.10".
+TEST(KovranHeader, IsTheVersionInItsFrame) {
   EXPECT_EQ(kovran_header(), kHeader);
-  EXPECT_EQ(kovran_header().size(), 30 + std::string_view(KOVRAN_VERSION).size());
+  EXPECT_EQ(kovran_header().size(), 30 + testing::kVersion.size());
 }
 
 // The header block as the new bulletins hold it on disk.
@@ -83,39 +85,45 @@ TEST(ComposeHeaderBlock, WritesTheChunksExactlyAsGiven) {
   EXPECT_EQ(compose_header_block(Kind::ansi, true, nullptr), "\x1b[2J\n" + kHeader + "\n\n\n");
 }
 
-TEST(ComposeBarLine, FramesTheBoardNewsExample) {
-  const std::string line = compose_bar_line(Kind::ascii, select_bar_style(1), sample_colors(),
-                                            "Board news", "12/21/93", "10:07");
-  EXPECT_EQ(line,
-            "\xC4\xC4\xB4"
-            "Board news"
-            "\xC3" +
-                std::string(36, '\xC4') +
-                "\xB4"
-                "POSTED: 12/21/93 at 10:07"
-                "\xC3\xC4\xC4");
-  EXPECT_EQ(line.size(), 79u);
-}
-
-TEST(ComposeBarLine, CutsALongHeadlineAtFortyFive) {
-  const std::string headline = std::string(45, 'h') + "TAIL!";
-  const std::string line = compose_bar_line(Kind::ascii, select_bar_style(0), sample_colors(),
-                                            headline, "01/02/94", "23:59");
-  EXPECT_EQ(line, "\xCD\xCD\xB5" + std::string(45, 'h') +
-                      "\xC6\xCD\xB5"
-                      "POSTED: 01/02/94 at 23:59"
-                      "\xC6\xCD\xCD");
-  EXPECT_EQ(line.size(), 79u);
-}
-
-TEST(ComposeBarLine, FillsTheWholeRunForAnEmptyHeadline) {
-  const std::string line =
-      compose_bar_line(Kind::ascii, select_bar_style(6), sample_colors(), "", "12/21/93", "10:07");
-  EXPECT_EQ(line, "\xB0\xB1\xB2\xB2" + std::string(45, '\xB0') +
-                      "\xB2"
-                      "POSTED: 12/21/93 at 10:07"
-                      "\xB2\xB1\xB0");
-  EXPECT_EQ(line.size(), 78u);
+TEST(ComposeBarLine, FramesTheHeadlineAndTheStampInTheStyle) {
+  const struct {
+    const char* name;
+    int style;
+    std::string headline;
+    const char* date;
+    const char* time;
+    std::string line;
+    std::size_t size;  // 79, or 78 where the style's pieces are one short
+  } cases[] = {
+      {"the board news example", 1, "Board news", "12/21/93", "10:07",
+       "\xC4\xC4\xB4"
+       "Board news"
+       "\xC3" +
+           std::string(36, '\xC4') +
+           "\xB4"
+           "POSTED: 12/21/93 at 10:07"
+           "\xC3\xC4\xC4",
+       79},
+      {"a long headline cut at forty-five", 0, std::string(45, 'h') + "TAIL!", "01/02/94", "23:59",
+       "\xCD\xCD\xB5" + std::string(45, 'h') +
+           "\xC6\xCD\xB5"
+           "POSTED: 01/02/94 at 23:59"
+           "\xC6\xCD\xCD",
+       79},
+      {"the whole run filled for an empty headline", 6, "", "12/21/93", "10:07",
+       "\xB0\xB1\xB2\xB2" + std::string(45, '\xB0') +
+           "\xB2"
+           "POSTED: 12/21/93 at 10:07"
+           "\xB2\xB1\xB0",
+       78},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = compose_bar_line(Kind::ascii, select_bar_style(c.style),
+                                              sample_colors(), c.headline, c.date, c.time);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(line.size(), c.size);
+  }
 }
 
 TEST(ComposeBarLine, ColoursEachPartInTheAnsiBulletin) {

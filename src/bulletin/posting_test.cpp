@@ -79,6 +79,19 @@ struct ArticleCase {
   std::string warnings = {};  // on the console after the posting line
 };
 
+// Posts the case's article: both bulletins get its bar line and body, the
+// console its warnings, and both stay publishable.
+void expect_posted(const ArticleCase& c) {
+  SCOPED_TRACE(c.name);
+  Posting posting(c.article);
+  ASSERT_OK(posting.post());
+  EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
+  EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
+  EXPECT_EQ(posting.console.output, c.warnings);
+  EXPECT_TRUE(posting.paper.ascii.publishable);
+  EXPECT_TRUE(posting.paper.ansi.publishable);
+}
+
 TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
   const std::string a = kArticleColors;
   const std::string fifty = "Fifty characters of headline, which is too long!!!";
@@ -120,16 +133,7 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
       {"body line without a line end", "Head\r\nLast words", "Head", 42, "Last words",
        a + "Last words"},
   };
-  for (const ArticleCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Posting posting(c.article);
-    ASSERT_OK(posting.post());
-    EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
-    EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
-    EXPECT_EQ(posting.console.output, c.warnings);
-    EXPECT_TRUE(posting.paper.ascii.publishable);
-    EXPECT_TRUE(posting.paper.ansi.publishable);
-  }
+  for (const ArticleCase& c : cases) expect_posted(c);
 }
 
 // The conversion comes before anything is cut or counted: a headline of
@@ -156,14 +160,7 @@ TEST(PostArticle, ConvertsAUtf8ArticleAndPassesCp437ArtUnchanged) {
        a + "\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB Caf\x82\r\n" + a +
            "\xC8\xCD\xCD\xBC \x84\x94\x81\r\n"},
   };
-  for (const ArticleCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Posting posting(c.article);
-    ASSERT_OK(posting.post());
-    EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
-    EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
-    EXPECT_EQ(posting.console.output, c.warnings);
-  }
+  for (const ArticleCase& c : cases) expect_posted(c);
 }
 
 // Colour sequences typed into an article are for ANSI screens: the ASCII

@@ -15,26 +15,8 @@ namespace {
 
 using Form = SysopText::Form;
 
-// A file that hands out at most a few bytes per read, as a pipe may, and
-// fails the read numbered `fail_at` (counted from 1) when asked to.
-class TrickleFile : public ReadableFile {
- public:
-  explicit TrickleFile(std::string bytes, int fail_at = 0)
-      : bytes_(std::move(bytes)), fail_at_(fail_at) {}
-  Result<std::size_t> read(char* buffer, std::size_t size) override {
-    if (++reads_ == fail_at_) return Status::error("read", "Input/output error");
-    const std::size_t count = std::min({size, std::size_t{7}, bytes_.size() - at_});
-    std::memcpy(buffer, bytes_.data() + at_, count);
-    at_ += count;
-    return count;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t at_ = 0;
-  int fail_at_;
-  int reads_ = 0;
-};
+// Hands out 7 bytes a read, as a pipe may.
+using testing::SlowReader;
 
 // Everything a reader gets, in reads small enough to split a character.
 std::string drain(ReadableFile& file) { return testing::read_in_pieces(file, 5); }
@@ -104,7 +86,7 @@ TEST(SysopText, ConvertsWellFormedUtf8AndPassesEverythingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TrickleFile file(c.file);
+    SlowReader file(c.file);
     Result<std::unique_ptr<SysopText>> text = SysopText::read(file);
     ASSERT_OK(text);
     EXPECT_EQ(text.value()->form(), c.form);
@@ -145,7 +127,7 @@ TEST(SysopText, PassesAFileLongerThanHeldByteForByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TrickleFile file(c.file);
+    SlowReader file(c.file);
     Result<std::unique_ptr<SysopText>> text = SysopText::read(file, held);
     ASSERT_OK(text);
     EXPECT_EQ(text.value()->form(), c.form);
@@ -154,7 +136,7 @@ TEST(SysopText, PassesAFileLongerThanHeldByteForByte) {
   }
 
   // Exactly as long as held is still checked whole.
-  TrickleFile file(exact);
+  SlowReader file(exact);
   Result<std::unique_ptr<SysopText>> text = SysopText::read(file, held);
   ASSERT_OK(text);
   EXPECT_EQ(text.value()->form(), Form::utf8);
@@ -166,13 +148,13 @@ TEST(SysopText, PassesAFileLongerThanHeldByteForByte) {
 TEST(SysopText, ReadFailureIsReported) {
   for (int fail_at : {1, 2, 4}) {
     SCOPED_TRACE(fail_at);
-    TrickleFile file("Board news\r\nThe board is open again.\r\n", fail_at);
+    SlowReader file("Board news\r\nThe board is open again.\r\n", 7, fail_at);
     Result<std::unique_ptr<SysopText>> text = SysopText::read(file);
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.status().reason(), "Input/output error");
   }
   // A failure in the part read after what was held reaches the reader.
-  TrickleFile file(std::string(100, 'x'), 12);
+  SlowReader file(std::string(100, 'x'), 7, 12);
   Result<std::unique_ptr<SysopText>> text = SysopText::read(file, 16);
   ASSERT_OK(text);
   char buffer[64];
@@ -206,7 +188,7 @@ TEST(ReportTextForm, SaysWhatWasConvertedAndWhatWasLost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TrickleFile file(c.file);
+    SlowReader file(c.file);
     Result<std::unique_ptr<SysopText>> text = SysopText::read(file, c.held);
     ASSERT_OK(text);
     RecordingConsole console;

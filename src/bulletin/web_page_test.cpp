@@ -16,6 +16,8 @@
 namespace kovran {
 namespace {
 
+using testing::kHeaderLine;
+
 const LocalTime kToday{2026, 12, 21, 10, 7, 0};
 const ColorSequences kColors{"\x1b[1;36;44m", "\x1b[1;37;44m", "\x1b[1;33;44m", "\x1b[0;37;40m"};
 
@@ -178,7 +180,7 @@ std::string page_of_file(const std::string& bulletin, const PageWork& work = def
 TEST(WebPage, GivesEachArticleAnElementWithAnIdAndAHeading) {
   const BarStyle bar = select_bar_style(2);
   Bulletin bulletin;
-  bulletin.text = "\x1b[2J\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
+  bulletin.text = "\x1b[2J\r\n" + kHeaderLine + "\r\n\r\n\r\n";
   bulletin.article(bar, "Board <news>", "12/21/26", "10:07", "Today's news.");
   bulletin.article(bar, "Same minute", "12/20/26", "09:00", "One.");
   bulletin.article(bar, "Same minute", "12/20/26", "09:00", "Two.");
@@ -204,7 +206,7 @@ TEST(WebPage, GivesEachArticleAnElementWithAnIdAndAHeading) {
   }
   // The header stands before the first article, outside it; the more
   // prompt's row ends the last.
-  const std::size_t header = page.find(" -=- Kovran Version " KOVRAN_VERSION " =-=  -=-");
+  const std::size_t header = page.find(kHeaderLine.substr(0, kHeaderLine.size() - 1));
   EXPECT_LT(header, page.find("<article"));
   EXPECT_TRUE(
       page.ends_with("Old, posted in 2003.\n\n\n</pre>\n</article>\n</main>\n</body>\n"
@@ -214,7 +216,7 @@ TEST(WebPage, GivesEachArticleAnElementWithAnIdAndAHeading) {
 }
 
 TEST(WebPage, ANoticeAloneHasNoArticle) {
-  std::string bulletin = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
+  std::string bulletin = kHeaderLine + "\r\n\r\n\r\n";
   bulletin += compose_notice_block(Kind::ansi, select_bar_style(6), kColors);
   const std::string page = page_of_file(bulletin);
   EXPECT_EQ(page.find("<article"), std::string::npos);
@@ -252,7 +254,7 @@ TEST(WebPage, IsTheSameMadeInBlocksOnOtherThreads) {
   const BarStyle plain_bar = select_bar_style(1);
   const BarStyle bar = select_bar_style(2);
   Bulletin steady;
-  steady.text = "\x1b[2J\r\n -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n";
+  steady.text = "\x1b[2J\r\n" + kHeaderLine + "\r\n\r\n";
   for (int i = 0; i < 40; ++i) {
     steady.article(i % 2 == 0 ? bar : plain_bar, "News " + std::to_string(i / 3), "12/20/26",
                    "09:00", "Line one.\r\n" + std::string(kColors.article_colors) + "Line two.");

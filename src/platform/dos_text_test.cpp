@@ -23,24 +23,7 @@ std::string bytes(const char (&text)[N]) {
   return std::string(text, N - 1);
 }
 
-// Hands out at most `piece` bytes a read, so that every byte boundary of the
-// content falls between two reads somewhere.
-class DribblingFile : public ReadableFile {
- public:
-  DribblingFile(std::string content, std::size_t piece)
-      : content_(std::move(content)), piece_(piece) {}
-  Result<std::size_t> read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min({size, piece_, content_.size() - position_});
-    std::memcpy(buffer, content_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::string content_;
-  std::size_t piece_;
-  std::size_t position_ = 0;
-};
+using testing::SlowReader;
 
 // Every chunk up to the first empty one, which is checked to stay empty.
 Chunks read_all(ReadableFile& file, std::size_t limit) {
@@ -97,7 +80,7 @@ TEST(ChunkReader, ReadsDosTextChunkByChunk) {
     EXPECT_EQ(read_from_memory(c.content, c.limit), c.chunks);
     for (std::size_t piece : {1, 2, 3}) {
       SCOPED_TRACE(::testing::Message() << "reads of " << piece);
-      DribblingFile file(c.content, piece);
+      SlowReader file(c.content, piece);
       EXPECT_EQ(read_all(file, c.limit), c.chunks);
     }
   }
@@ -192,7 +175,7 @@ TEST(ChunkReader, GivesTheSameChunksAsViewsAndPlainLines) {
     const Chunks expected = read_from_memory(content, 159);
     for (std::size_t piece : {1, 2, 3, 7, 64, 1000}) {
       SCOPED_TRACE(::testing::Message() << "reads of " << piece);
-      DribblingFile file(content, piece);
+      SlowReader file(content, piece);
       EXPECT_EQ(read_with_views(file, 159, watched), expected);
     }
     MemoryFileSystem files;
@@ -281,7 +264,7 @@ TEST(ChunkReader, StopsPlainLinesAtEachCtrlZAndWatchedByteWhereverItLies) {
       SCOPED_TRACE(::testing::Message() << "byte " << int{special} << " at " << at);
       std::string content = plain;
       content[at] = special;
-      DribblingFile file(content, content.size());
+      SlowReader file(content, content.size());
       ASSERT_EQ(read_with_views(file, 159, "W\x05"), read_from_memory(content, 159));
     }
   }
@@ -389,7 +372,7 @@ TEST(ChunkReader, SkipsOnlyLinesWithoutAWatchedByte) {
     };
     for (std::size_t piece : {1, 2, 3, 7, 64, 1000}) {
       SCOPED_TRACE(::testing::Message() << "reads of " << piece);
-      DribblingFile dribbling(c.content, piece);
+      SlowReader dribbling(c.content, piece);
       const Chunks skipping = read_skipping(dribbling, 159, "W", all.size());
       std::size_t at = 0;
       for (const std::string& chunk : skipping) {
@@ -435,7 +418,7 @@ TEST(ChunkReader, SkipsOnlyLinesWithoutAWatchedByteInRandomText) {
     // cases above also take one and two.
     for (std::size_t piece : {7, 61, 5000}) {
       SCOPED_TRACE(::testing::Message() << "reads of " << piece);
-      DribblingFile file(content, piece);
+      SlowReader file(content, piece);
       const Chunks skipping = read_skipping(file, 159, "W\x05", all.size());
       ASSERT_TRUE(is_subsequence(skipping, all));
       ASSERT_EQ(watched(skipping), watched(all));

@@ -15,6 +15,8 @@
 namespace kovran {
 namespace {
 
+using testing::kHeaderLine;
+
 const LocalTime kToday{1993, 12, 21, 10, 7, 0};
 const std::string kConfig =
     "NEWS.ASC\r\nNEWS.ANS\r\nN\r\nN\r\nY\r\n3\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n1\r\n";
@@ -28,7 +30,7 @@ std::string article(Kind kind, const std::string& headline, const std::string& d
 }
 
 std::string bulletin(Kind kind, const std::vector<std::string>& articles) {
-  std::string text = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
+  std::string text = kHeaderLine + "\r\n\r\n\r\n";
   for (const std::string& a : articles) text += a;
   return text + (kind == Kind::ansi ? kColors.article_colors : "") + "\x05\x10\r\n";
 }

@@ -8,21 +8,20 @@
 
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
-#include "platform/version.h"
+#include "platform/test_forwarding.h"
 #include "run/options.h"
 #include "test.h"
 
 namespace kovran {
 namespace {
 
+using testing::block;
+using testing::kBanner;
+using testing::kHeaderLine;
+using testing::kVersion;
+
 using Files = std::map<std::string, std::string>;
 
-const std::string kBanner =
-    "\nKovran Version " KOVRAN_VERSION
-    "\n"
-    "A news bulletin keeper for hosts that show text screens to their callers.\n"
-    "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
-    "Usage: kovran [article file]\n";
 const std::string kDateLine = "\nPOSTING DATE & TIME: 12/21/93 at 10:07\n\n";
 const std::string kComplete = "\n \xFE Process Complete!\n";
 // What a wrong command line prints after the banner, `problem` the line
@@ -32,15 +31,13 @@ std::string usage_error(const std::string& problem) {
          "\nType kovran --help for the usage and every option.\n";
 }
 const std::string kNoSuchFile = "   (No such file or directory)\n";
-const std::string kHeader = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- ";
+const std::string kHeader = kHeaderLine;
 
 using testing::dos_lines;
 using testing::kArticleColors;
 using testing::kBarColors;
 using testing::kDatetimeColors;
 using testing::kHeadlineColors;
-
-std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
 
 // KOVRAN.CFG; the colours are fixed to those above, bar style 1.
 struct Config {
@@ -338,7 +335,7 @@ TEST(RunDriver, LookingOptionsWriteNothingAndRunBesideALockedRun) {
   } cases[] = {
       {{"--help"}, kExitSuccess, std::string(kHelpText)},
       {{"-h"}, kExitSuccess, std::string(kHelpText)},
-      {{"--version"}, kExitSuccess, "Kovran Version " KOVRAN_VERSION "\n"},
+      {{"--version"}, kExitSuccess, "Kovran Version " + kVersion + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -597,42 +594,19 @@ class PublishingMeanwhile : public MemoryFileSystem {
  private:
   // Looks at the replacement's name as at the other bulletin, while the
   // clash lasts; does the rest as it is asked.
-  class Clashing : public Folder {
+  class Clashing : public ForwardingFolder {
    public:
-    Clashing(std::unique_ptr<Folder> inner, int& clashes)
-        : inner_(std::move(inner)), clashes_(clashes) {}
+    Clashing(std::unique_ptr<Folder> target, int& clashes)
+        : ForwardingFolder(std::move(target)), clashes_(clashes) {}
     Result<FileInfo> look(const std::string& name) override {
       if (name == "NEWS.ANS.kovran-new" && clashes_ != 0) {
         --clashes_;
-        return inner_->look("NEWS.ASC");
+        return ForwardingFolder::look("NEWS.ASC");
       }
-      return inner_->look(name);
+      return ForwardingFolder::look(name);
     }
-    Result<FileInfo> info() override { return inner_->info(); }
-    Result<std::string> read_link(const std::string& name) override {
-      return inner_->read_link(name);
-    }
-    Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
-      return inner_->open_folder(name);
-    }
-    Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
-      return inner_->open_for_reading(name);
-    }
-    Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
-      return inner_->create(name);
-    }
-    Status link(Folder& source, const std::string& from, const std::string& to) override {
-      return inner_->link(*dynamic_cast<Clashing&>(source).inner_, from, to);
-    }
-    Status rename(const std::string& from, const std::string& to) override {
-      return inner_->rename(from, to);
-    }
-    Status remove(const std::string& name) override { return inner_->remove(name); }
-    Status sync() override { return inner_->sync(); }
-    Result<std::unique_ptr<FileLock>> lock(bool wait) override { return inner_->lock(wait); }
 
    private:
-    std::unique_ptr<Folder> inner_;
     int& clashes_;
   };
 

@@ -1,7 +1,7 @@
 // Whole runs over a file system that fails one operation, or every one
-// from some point on, or loses power: whatever happens, each bulletin is
-// either the old one or the complete new one, and a run that did not
-// publish says so.
+// from some point on, or loses power: whatever happens, each bulletin (and
+// the web page and the feed, where they are on) is either the old one or
+// the complete new one, and a run that did not publish says so.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,17 +10,20 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/memory_env.h"
-#include "platform/version.h"
+#include "platform/test_forwarding.h"
 #include "run/driver.h"
 #include "test.h"
 
 namespace kovran {
 namespace {
+
+using testing::kHeaderLine;
 
 // Lines written with "\n" as they appear on disk, each end as CR LF.
 using testing::to_dos;
@@ -40,7 +43,8 @@ struct BulletinFile {
 // 37 days ago (expired), under an old header and over an old more prompt.
 const BulletinFile kBulletins[] = {
     {"news/NEWS.ASC", 0640,
-     to_dos("\x0C -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \n"
+     to_dos("\x0C" + kHeaderLine +
+            "\n"
             "\n"
             "Old information line\n"
             "\n"
@@ -58,7 +62,8 @@ const BulletinFile kBulletins[] = {
             "\n"
             "\x05\x10\n")},
     {"NEWS.ANS", 0600,
-     to_dos("\x1B[2J\x1B[0;1;33m -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \n"
+     to_dos("\x1B[2J\x1B[0;1;33m" + kHeaderLine +
+            "\n"
             "\n"
             "\x1B[0;37mOld information line\n"
             "\n"
@@ -86,6 +91,19 @@ const std::map<std::string, std::string> kAttributes = {
     {"user.board", "main"},
 };
 
+// The web page, made from the ANSI bulletin, and the feed, made from the
+// ASCII one; each as the run before left it.
+struct WebFile {
+  const char* path;
+  std::size_t source;  // in kBulletins
+  std::string previous;
+};
+
+const WebFile kWebFiles[] = {
+    {"news/news.html", 1, "<!DOCTYPE html>\n<p>The page of the run before.</p>\n"},
+    {"news.atom", 0, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed>before</feed>\n"},
+};
+
 // `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
 // What the run before the previous one published: for an undo to put back.
 std::string kept_version(const BulletinFile& b) {
@@ -93,19 +111,24 @@ std::string kept_version(const BulletinFile& b) {
       b.path == std::string("NEWS.ANS")
           ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n"
           : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n";
-  return to_dos(" -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \n\n\n" + article +
-                "\nOnly this.\n\n");
+  return to_dos(kHeaderLine + "\n\n\n" + article + "\nOnly this.\n\n");
 }
 
 // `kept`: each bulletin has a version kept beside it for an undo.
 // With `shared`, the ASCII bulletin's folder is sticky and everyone may
 // write in it (as /tmp), the old ASCII bulletin is another user's, and the
 // ANSI one is reached through a link into store/.
-void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false,
-             bool shared = false) {
+// With `web`, the run also writes the web page and the feed, over those of
+// the run before.
+void prepare(MemoryFileSystem& fs, const char* lost, bool kept, bool shared, bool web) {
   fs.add_directory("news", shared ? 01777 : 0755);
+  const std::string web_lines = "news/news.html\nnews.atom\nNight Owl\nhttps://bbs.example.org/\n";
   fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
-                                   "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
+                                   "14\n4\n15\n4\n11\n4\n7\n0\n2\n" +
+                                   (web ? web_lines : "")));
+  if (web) {
+    for (const WebFile& w : kWebFiles) fs.add_file(w.path, w.previous);
+  }
   fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   if (shared) {
@@ -128,222 +151,117 @@ void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false
 }
 
 // Passes each operation on to the memory file system and notes it, so that
-// operation k of a run can be named.
-class TracingReadable : public ReadableFile {
- public:
-  TracingReadable(std::unique_ptr<ReadableFile> inner, std::string name,
-                  std::vector<std::string>& log)
-      : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
+// operation k of a run can be named. The memory file system fails them.
+using Log = std::vector<std::string>;
 
-  Result<std::size_t> read(char* buffer, std::size_t size) override {
-    log_.push_back("read " + name_);
-    return inner_->read(buffer, size);
-  }
-  Result<FileInfo> info() override {
-    log_.push_back("fstat " + name_);
-    return inner_->info();
-  }
-  Result<std::unique_ptr<ReadableFile>> read_again() override {
-    log_.push_back("dup " + name_);
-    Result<std::unique_ptr<ReadableFile>> again = inner_->read_again();
-    if (!again.ok()) return again;
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<TracingReadable>(std::move(again.value()), name_, log_));
-  }
-  ReadableFile& inner() { return *inner_; }
+class TracingReadable : public ForwardingReadable {
+ public:
+  TracingReadable(std::unique_ptr<ReadableFile> target, std::string name, Log& log)
+      : ForwardingReadable(std::move(target)), name_(std::move(name)), log_(log) {}
 
  private:
-  std::unique_ptr<ReadableFile> inner_;
+  Status before(std::string_view operation) override {
+    log_.push_back(std::string(operation) + " " + name_);
+    return Status();
+  }
+  std::unique_ptr<ReadableFile> wrap(std::unique_ptr<ReadableFile> again) override {
+    return std::make_unique<TracingReadable>(std::move(again), name_, log_);
+  }
+
   std::string name_;
-  std::vector<std::string>& log_;
+  Log& log_;
 };
 
-class TracingWritable : public WritableFile {
+class TracingWritable : public ForwardingWritable {
  public:
-  TracingWritable(std::unique_ptr<WritableFile> inner, std::string name,
-                  std::vector<std::string>& log)
-      : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
-
-  Status append(std::string_view data) override {
-    log_.push_back("write " + name_);
-    return inner_->append(data);
-  }
-  Status sync() override {
-    log_.push_back("sync " + name_);
-    return inner_->sync();
-  }
-  Status close() override {
-    log_.push_back("close " + name_);
-    return inner_->close();
-  }
-  Status set_mode(std::uint32_t mode) override {
-    log_.push_back("chmod " + name_);
-    return inner_->set_mode(mode);
-  }
-  Status set_owner(std::uint32_t owner, std::uint32_t group) override {
-    log_.push_back("chown " + name_);
-    return inner_->set_owner(owner, group);
-  }
-  Status take_extended_attributes(ReadableFile& old) override {
-    log_.push_back("set attributes " + name_);
-    auto* traced = dynamic_cast<TracingReadable*>(&old);
-    return inner_->take_extended_attributes(traced != nullptr ? traced->inner() : old);
-  }
+  TracingWritable(std::unique_ptr<WritableFile> target, std::string name, Log& log)
+      : ForwardingWritable(std::move(target)), name_(std::move(name)), log_(log) {}
 
  private:
-  std::unique_ptr<WritableFile> inner_;
+  Status before(std::string_view operation) override {
+    log_.push_back(std::string(operation) + " " + name_);
+    return Status();
+  }
+
   std::string name_;
-  std::vector<std::string>& log_;
+  Log& log_;
 };
 
 // A folder's operations, each named by the folder and the name in it.
-class TracingFolder : public Folder {
+class TracingFolder : public ForwardingFolder {
  public:
-  TracingFolder(std::unique_ptr<Folder> inner, std::string name, std::vector<std::string>& log)
-      : inner_(std::move(inner)), name_(std::move(name)), log_(log) {}
+  TracingFolder(std::unique_ptr<Folder> target, std::string name, Log& log)
+      : ForwardingFolder(std::move(target)), name_(std::move(name)), log_(log) {}
 
-  Folder& inner() { return *inner_; }
-
-  Result<FileInfo> info() override {
-    log_.push_back("fstat folder " + name_);
-    return inner_->info();
+  // Read as a look(), read_link() and look() again, as a folder does that
+  // has no call of its own for it, so that each is named and failed.
+  Result<LinkRead> read_owned_link(const std::string& name) override {
+    return Folder::read_owned_link(name);
   }
-  Result<FileInfo> look(const std::string& name) override {
-    log_.push_back("lstat " + in(name));
-    return inner_->look(name);
-  }
-  Result<std::string> read_link(const std::string& name) override {
-    log_.push_back("readlink " + in(name));
-    return inner_->read_link(name);
-  }
-  Result<std::unique_ptr<Folder>> open_folder(const std::string& name) override {
-    log_.push_back("open folder " + in(name));
-    Result<std::unique_ptr<Folder>> folder = inner_->open_folder(name);
-    if (!folder.ok()) return folder;
-    return std::unique_ptr<Folder>(
-        std::make_unique<TracingFolder>(std::move(folder.value()), in(name), log_));
-  }
-  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& name) override {
-    log_.push_back("open " + in(name));
-    Result<std::unique_ptr<ReadableFile>> file = inner_->open_for_reading(name);
-    if (!file.ok()) return file;
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<TracingReadable>(std::move(file.value()), in(name), log_));
-  }
-  Result<std::unique_ptr<WritableFile>> create(const std::string& name) override {
-    log_.push_back("create " + in(name));
-    Result<std::unique_ptr<WritableFile>> file = inner_->create(name);
-    if (!file.ok()) return file;
-    return std::unique_ptr<WritableFile>(
-        std::make_unique<TracingWritable>(std::move(file.value()), in(name), log_));
-  }
+  // The name linked is one in the source folder, of which before() is not
+  // told.
   Status link(Folder& source, const std::string& from, const std::string& to) override {
-    auto& traced = dynamic_cast<TracingFolder&>(source);
-    log_.push_back("link " + traced.in(from) + " to " + in(to));
-    return inner_->link(traced.inner(), from, to);
-  }
-  Status rename(const std::string& from, const std::string& to) override {
-    log_.push_back("rename " + in(from) + " to " + in(to));
-    return inner_->rename(from, to);
-  }
-  Result<bool> exchange(const std::string& a, const std::string& b) override {
-    log_.push_back("exchange " + in(a) + " and " + in(b));
-    return inner_->exchange(a, b);
-  }
-  Status remove(const std::string& name) override {
-    log_.push_back("remove " + in(name));
-    return inner_->remove(name);
-  }
-  Status sync() override {
-    log_.push_back("sync folder " + name_);
-    return inner_->sync();
-  }
-  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
-    log_.push_back("lock folder " + name_);
-    return inner_->lock(wait);
+    log_.push_back("link " + dynamic_cast<TracingFolder&>(source).in(from) + " to " + in(to));
+    return target().link(beneath(source), from, to);
   }
 
  private:
-  std::string in(const std::string& name) const { return name_ + "/" + name; }
+  Status before(std::string_view operation, std::string_view name,
+                std::string_view other) override {
+    std::string noted = std::string(operation) + " " + (name.empty() ? name_ : in(name));
+    if (!other.empty()) noted += (operation == "exchange" ? " and " : " to ") + in(other);
+    log_.push_back(std::move(noted));
+    return Status();
+  }
+  std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, const std::string& name) override {
+    return std::make_unique<TracingFolder>(std::move(folder), in(name), log_);
+  }
+  std::unique_ptr<ReadableFile> wrap(std::unique_ptr<ReadableFile> file,
+                                     const std::string& name) override {
+    return std::make_unique<TracingReadable>(std::move(file), in(name), log_);
+  }
+  std::unique_ptr<WritableFile> wrap(std::unique_ptr<WritableFile> file,
+                                     const std::string& name) override {
+    return std::make_unique<TracingWritable>(std::move(file), in(name), log_);
+  }
+  std::string in(std::string_view name) const { return name_ + "/" + std::string(name); }
 
-  std::unique_ptr<Folder> inner_;
   std::string name_;
-  std::vector<std::string>& log_;
+  Log& log_;
 };
 
-class TracingFileSystem : public FileSystem {
+class TracingFileSystem : public ForwardingFileSystem {
  public:
-  explicit TracingFileSystem(FileSystem& inner) : inner_(inner) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
-  Status change_directory(const std::string& path) override {
-    log.push_back("cd " + path);
-    return inner_.change_directory(path);
+  // No run here reads standard input.
+  Result<std::unique_ptr<ReadableFile>> open_standard_input() override {
+    return Status::error("no standard input", "Bad file descriptor");
   }
-  Result<std::unique_ptr<ReadableFile>> open_for_reading(const std::string& path) override {
-    log.push_back("open " + path);
-    Result<std::unique_ptr<ReadableFile>> file = inner_.open_for_reading(path);
-    if (!file.ok()) return file;
-    return std::unique_ptr<ReadableFile>(
-        std::make_unique<TracingReadable>(std::move(file.value()), path, log));
-  }
-  Result<std::unique_ptr<WritableFile>> create_for_writing(const std::string& path,
-                                                           CreateMode how) override {
-    log.push_back("create " + path);
-    Result<std::unique_ptr<WritableFile>> file = inner_.create_for_writing(path, how);
-    if (!file.ok()) return file;
-    return std::unique_ptr<WritableFile>(
-        std::make_unique<TracingWritable>(std::move(file.value()), path, log));
-  }
-  Status rename(const std::string& from, const std::string& to) override {
-    log.push_back("rename " + from + " to " + to);
-    return inner_.rename(from, to);
-  }
-  Status link(const std::string& from, const std::string& to) override {
-    log.push_back("link " + from + " to " + to);
-    return inner_.link(from, to);
-  }
-  Status remove(const std::string& path) override {
-    log.push_back("remove " + path);
-    return inner_.remove(path);
-  }
-  Result<FileInfo> stat(const std::string& path) override {
-    log.push_back("stat " + path);
-    return inner_.stat(path);
-  }
-  Result<std::optional<std::string>> read_link(const std::string& path) override {
-    log.push_back("readlink " + path);
-    return inner_.read_link(path);
-  }
-  Status sync_directory(const std::string& path) override {
-    log.push_back("sync folder " + path);
-    return inner_.sync_directory(path);
-  }
-  bool keeps_extended_attributes() const override { return inner_.keeps_extended_attributes(); }
-  Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override {
-    log.push_back("lock " + path);
-    return inner_.lock(path, wait);
-  }
-  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override {
-    log.push_back("lock folder " + path);
-    return inner_.lock_directory(path, wait);
-  }
-  Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
-    log.push_back("open folder " + path);
-    Result<std::unique_ptr<Folder>> folder = inner_.open_folder(path);
-    if (!folder.ok()) return folder;
-    return std::unique_ptr<Folder>(
-        std::make_unique<TracingFolder>(std::move(folder.value()), path, log));
-  }
-  // Asking who runs, or with what umask, is no operation on the disk, and
-  // cannot fail.
-  std::uint32_t new_file_mode() override { return inner_.new_file_mode(); }
-  std::optional<std::uint32_t> user() override { return inner_.user(); }
-  std::string user_name(std::uint32_t user) override { return inner_.user_name(user); }
+  // A copy by reading and writing, so that each read and write is named.
+  Status copy(ReadableFile& from, WritableFile& to) override { return copy_by_reading(from, to); }
 
-  std::vector<std::string> log;
+  Log log;
 
  private:
-  FileSystem& inner_;
+  Status before(std::string_view operation, std::string_view path,
+                std::string_view other) override {
+    std::string noted = std::string(operation) + " " + std::string(path);
+    if (!other.empty()) noted += " to " + std::string(other);
+    log.push_back(std::move(noted));
+    return Status();
+  }
+  std::unique_ptr<Folder> wrap(std::unique_ptr<Folder> folder, const std::string& path) override {
+    return std::make_unique<TracingFolder>(std::move(folder), path, log);
+  }
+  std::unique_ptr<ReadableFile> wrap(std::unique_ptr<ReadableFile> file,
+                                     const std::string& path) override {
+    return std::make_unique<TracingReadable>(std::move(file), path, log);
+  }
+  std::unique_ptr<WritableFile> wrap(std::unique_ptr<WritableFile> file,
+                                     const std::string& path) override {
+    return std::make_unique<TracingWritable>(std::move(file), path, log);
+  }
 };
 
 struct RunResult {
@@ -385,6 +303,7 @@ struct Scenario {
   const char* lost = nullptr;  // a bulletin that is not there at first
   bool kept = false;           // each bulletin has a version kept for an undo
   bool shared = false;         // see prepare()
+  bool web = false;            // the web page and the feed are on
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -395,7 +314,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+    prepare(fs);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     if (GetParam().lost != nullptr) {
@@ -414,10 +333,20 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       // Old and new must differ, or the checks below could not tell them apart.
       ASSERT_NE(fresh_.back(), b.previous) << b.path;
     }
+    for (const WebFile& w : web_files()) {
+      ASSERT_TRUE(fs.content(w.path).has_value()) << w.path;
+      fresh_web_.push_back(*fs.content(w.path));
+      ASSERT_NE(fresh_web_.back(), w.previous) << w.path;
+    }
     const RunResult second = run(fs);
     ASSERT_EQ(second.exit_status, kExitSuccess) << second.output;
     for (const BulletinFile& b : kBulletins) again_.push_back(*fs.content(b.path));
+    for (const WebFile& w : web_files()) again_web_.push_back(*fs.content(w.path));
     RecordProperty("operations", static_cast<int>(operations_.size()));
+  }
+
+  void prepare(MemoryFileSystem& fs) const {
+    kovran::prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared, GetParam().web);
   }
 
   RunResult run(MemoryFileSystem& fs) const {
@@ -431,6 +360,26 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return "operation " + std::to_string(k) + " of " + std::to_string(operation_total()) + " (" +
            what + ") " + how + ", exit status " + std::to_string(result.exit_status) +
            ", console:\n" + result.output;
+  }
+
+  // The web files the run writes: none unless they are on.
+  std::span<const WebFile> web_files() const {
+    return GetParam().web ? std::span<const WebFile>(kWebFiles) : std::span<const WebFile>();
+  }
+
+  // Each web file is the old or the new one byte for byte; gives which
+  // ones are new.
+  std::vector<bool> expect_whole_web(const MemoryFileSystem& fs) const {
+    std::vector<bool> is_fresh;
+    for (std::size_t i = 0; i < web_files().size(); ++i) {
+      const WebFile& w = web_files()[i];
+      SCOPED_TRACE(w.path);
+      const std::optional<std::string> content = fs.content(w.path);
+      is_fresh.push_back(content == fresh_web_[i]);
+      EXPECT_TRUE(content == w.previous || content == fresh_web_[i]) << "neither old nor new:\n"
+                                                                     << content.value_or("gone");
+    }
+    return is_fresh;
   }
 
   // The other user's bulletin in the shared folder.
@@ -504,6 +453,13 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         EXPECT_EQ(fs.attributes(b.path), planted(b) ? Attributes() : kAttributes) << b.path;
       }
     }
+    // Each web file is made from the bulletin the next run makes.
+    for (std::size_t i = 0; i < web_files().size(); ++i) {
+      const WebFile& w = web_files()[i];
+      const bool one_run_on =
+          was_fresh[w.source] || (was_lost(kBulletins[w.source]) && was_fresh[1 - w.source]);
+      EXPECT_EQ(fs.content(w.path), one_run_on ? again_web_[i] : fresh_web_[i]) << w.path;
+    }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
   }
 
@@ -511,6 +467,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   std::vector<std::string> fresh_;
   std::vector<std::uint32_t> fresh_modes_;
   std::vector<std::string> again_;
+  std::vector<std::string> fresh_web_;  // as kWebFiles, when on
+  std::vector<std::string> again_web_;
 };
 
 TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsReported) {
@@ -518,7 +476,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+      prepare(fs);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -539,6 +497,12 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
           EXPECT_NE(result.exit_status, kExitSuccess) << kBulletins[i].path << " not published";
         }
       }
+      const std::vector<bool> web_is_fresh = expect_whole_web(fs);
+      for (std::size_t i = 0; i < web_is_fresh.size(); ++i) {
+        if (!web_is_fresh[i]) {
+          EXPECT_NE(result.exit_status, kExitSuccess) << kWebFiles[i].path << " not published";
+        }
+      }
       // A persistent failure also fails the clean-up, so a temporary may
       // stay; the next run must then cope with it.
       if (!persistent) {
@@ -553,7 +517,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+    prepare(fs);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -561,10 +525,14 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
 
     EXPECT_TRUE(result.output.ends_with("\n \xFE Process Complete!\n"));
     const std::vector<bool> is_fresh = expect_whole(fs);
+    const std::vector<bool> web_is_fresh = expect_whole_web(fs);
     if (result.exit_status == kExitSuccess) {
       // What a run called published must be on the disk.
       for (std::size_t i = 0; i < is_fresh.size(); ++i) {
         EXPECT_TRUE(is_fresh[i]) << kBulletins[i].path << " lost its new content";
+      }
+      for (std::size_t i = 0; i < web_is_fresh.size(); ++i) {
+        EXPECT_TRUE(web_is_fresh[i]) << kWebFiles[i].path << " lost its new content";
       }
     }
     expect_next_run_recovers(fs, is_fresh);
@@ -582,7 +550,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A second undo puts back what the first took away.
         Scenario{"Undo", {"--undo"}, true, nullptr, true},
         Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, false, true},
-        Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false, true}),
+        Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false, true},
+        // The web page and the feed replaced too.
+        Scenario{.name = "PostingWithTheWebEdition", .args = {"ARTICLE.TXT"}, .web = true},
+        Scenario{.name = "MaintenanceWithTheWebEditionByCopy",
+                 .args = {},
+                 .hard_links = false,
+                 .web = true},
+        Scenario{.name = "RebuildingAnsiWithTheWebEdition",
+                 .args = {"ARTICLE.TXT"},
+                 .lost = "NEWS.ANS",
+                 .web = true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,15 +16,11 @@
 namespace kovran {
 namespace {
 
-const std::string kBanner =
-    "\nKovran Version " KOVRAN_VERSION
-    "\n"
-    "A news bulletin keeper for hosts that show text screens to their callers.\n"
-    "Each run rebuilds the ASCII and the ANSI bulletin from the last ones.\n"
-    "Usage: kovran [article file]\n";
-const std::string kComplete = "\n \xFE Process Complete!\n";
+using testing::block;
+using testing::kBanner;
+using testing::kHeaderLine;
 
-std::string block(const std::string& text) { return " \xFE " + text + "\n"; }
+const std::string kComplete = "\n \xFE Process Complete!\n";
 
 // The sample's settings, keeping 3 days, with NEWS.ASC in a folder of its
 // own: the two bulletins are kept apart.
@@ -39,7 +35,7 @@ std::string bar(const std::string& headline, const std::string& stamp) {
 
 // A bulletin holding one article per stamp, newest first.
 std::string bulletin(const std::vector<std::string>& stamps) {
-  std::string text = " -=- Kovran Version " KOVRAN_VERSION " =-=  -=- \r\n\r\n\r\n";
+  std::string text = kHeaderLine + "\r\n\r\n\r\n";
   for (const std::string& stamp : stamps) text += bar("News", stamp) + "\r\n\r\nBody.\r\n\r\n";
   return text;
 }
