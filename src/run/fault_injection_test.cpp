@@ -16,6 +16,8 @@
 
 #include "platform/memory_env.h"
 #include "run/driver.h"
+#include "run/file_guard.h"
+#include "run/web_edition.h"
 #include "test.h"
 
 namespace kovran {
@@ -95,15 +97,42 @@ std::string kept_version(const BulletinFile& b) {
   return to_dos(" -=- Kovran Version 1.10 =-=  -=- \n\n\n" + article + "\nOnly this.\n\n");
 }
 
+// The web edition, in a folder of its own: the feed, made from the ASCII
+// bulletin, and the page, made from the ANSI one, in the order of kBulletins.
+const char* const kWebFiles[] = {"web/news.atom", "web/news.html"};
+
+const std::vector<std::string>& previous_web();
+
+// A bulletin's text with its bars ending in the right cap of bar style 2,
+// as a run writes them, so that its articles are read as articles: the web
+// edition shows them, and --remove can find them. Without (`readable`
+// false) every reader takes the bars for text.
+std::string with_caps(std::string text, bool readable) {
+  if (!readable) return text;
+  for (std::size_t at = text.find("POSTED: "); at != std::string::npos;
+       at = text.find("POSTED: ", at + 1)) {
+    text.insert(text.find("\r\n", at), "\xC6\xCD\xCD");
+  }
+  return text;
+}
+
 // `kept`: each bulletin has a version kept beside it for an undo.
 // With `shared`, the ASCII bulletin's folder is sticky and everyone may
 // write in it (as /tmp), the old ASCII bulletin is another user's, and the
-// ANSI one is reached through a link into store/.
+// ANSI one is reached through a link into store/. With `web`, KOVRAN.CFG
+// makes the web edition, which holds what the previous bulletins make.
 void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false,
-             bool shared = false) {
+             bool shared = false, bool web = false) {
   fs.add_directory("news", shared ? 01777 : 0755);
-  fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
-                                   "14\n4\n15\n4\n11\n4\n7\n0\n2\n"));
+  fs.add_file("KOVRAN.CFG", to_dos(std::string("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
+                                               "14\n4\n15\n4\n11\n4\n7\n0\n2\n") +
+                                   (web ? "web/news.html\nweb/news.atom\nNight Owl\n" : "")));
+  if (web) {
+    fs.add_directory("web");
+    for (std::size_t i = 0; i < std::size(kWebFiles); ++i) {
+      fs.add_file(kWebFiles[i], previous_web()[i]);
+    }
+  }
   fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   if (shared) {
@@ -114,15 +143,42 @@ void prepare(MemoryFileSystem& fs, const char* lost = nullptr, bool kept = false
     if (lost != nullptr && std::string_view(lost) == b.path) continue;
     const std::string path =
         shared && std::string_view(b.path) == "NEWS.ANS" ? "store/NEWS.ANS" : b.path;
-    fs.add_file(path, b.previous, b.mode);
+    fs.add_file(path, with_caps(b.previous, web), b.mode);
     for (const auto& [name, value] : kAttributes) fs.set_attribute(path, name, value);
     if (kept) {
       const std::string kept_path = path + ".kovran-old";
-      fs.add_file(kept_path, kept_version(b), b.mode);
+      fs.add_file(kept_path, with_caps(kept_version(b), web), b.mode);
       for (const auto& [name, value] : kAttributes) fs.set_attribute(kept_path, name, value);
     }
   }
   if (shared) fs.set_owner("news/NEWS.ASC", kMallory, kMallory);
+}
+
+// The web edition that the previous bulletins make: what a run made of
+// them, and what an undo that puts them back in the end makes again.
+const std::vector<std::string>& previous_web() {
+  static const std::vector<std::string> made = [] {
+    MemoryFileSystem fs;
+    prepare(fs);
+    for (const BulletinFile& b : kBulletins) fs.add_file(b.path, with_caps(b.previous, true));
+    fs.add_directory("web");
+    Newspaper paper;
+    paper.ascii.pathname = kBulletins[0].path;
+    paper.ansi.pathname = kBulletins[1].path;
+    paper.web.feed.pathname = kWebFiles[0];
+    paper.web.page.pathname = kWebFiles[1];
+    paper.web.board_name = "Night Owl";
+    paper.web.run_time = kToday;
+    RecordingConsole console;
+    std::vector<std::string> files;
+    if (!resolve_bulletins(fs, paper).ok() || !write_web_edition(paper, fs, console).ok()) {
+      ADD_FAILURE() << "the previous web edition could not be made: " << console.output;
+      return files;
+    }
+    for (const char* path : kWebFiles) files.push_back(fs.content(path).value_or(""));
+    return files;
+  }();
+  return made;
 }
 
 // Passes each operation on to the memory file system and notes it, so that
@@ -383,6 +439,7 @@ struct Scenario {
   const char* lost = nullptr;  // a bulletin that is not there at first
   bool kept = false;           // each bulletin has a version kept for an undo
   bool shared = false;         // see prepare()
+  bool web = false;            // see prepare()
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
@@ -393,7 +450,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // a second one gives what a run makes of the new content.
   void SetUp() override {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared, GetParam().web);
     const RunResult first = run(fs);
     ASSERT_EQ(first.exit_status, kExitSuccess) << first.output;
     if (GetParam().lost != nullptr) {
@@ -410,11 +467,18 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         ASSERT_EQ(fresh_modes_.back(), 0644u) << "0666 less the umask, not her mode";
       }
       // Old and new must differ, or the checks below could not tell them apart.
-      ASSERT_NE(fresh_.back(), b.previous) << b.path;
+      ASSERT_NE(fresh_.back(), previous(b)) << b.path;
+    }
+    for (std::size_t i = 0; i < std::size(kWebFiles) && GetParam().web; ++i) {
+      fresh_web_.push_back(fs.content(kWebFiles[i]).value_or("(none)"));
+      ASSERT_NE(fresh_web_.back(), previous_web()[i]) << kWebFiles[i];
     }
     const RunResult second = run(fs);
     ASSERT_EQ(second.exit_status, kExitSuccess) << second.output;
     for (const BulletinFile& b : kBulletins) again_.push_back(*fs.content(b.path));
+    for (std::size_t i = 0; i < std::size(kWebFiles) && GetParam().web; ++i) {
+      again_web_.push_back(fs.content(kWebFiles[i]).value_or("(none)"));
+    }
     RecordProperty("operations", static_cast<int>(operations_.size()));
   }
 
@@ -429,6 +493,20 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return "operation " + std::to_string(k) + " of " + std::to_string(operation_total()) + " (" +
            what + ") " + how + ", exit status " + std::to_string(result.exit_status) +
            ", console:\n" + result.output;
+  }
+
+  // Whether running the command again after a failure gives what running
+  // it twice gives. A removal or an undo that published one bulletin of
+  // the pair and not the other leaves a pair that the next one treats on
+  // its own terms (tested where those commands are), so the articles of
+  // these bulletins, which other commands do not read, are left out of it.
+  bool repeats() const {
+    return !GetParam().web || (GetParam().args != std::vector<std::string>{"--undo"} &&
+                               GetParam().args != std::vector<std::string>{"--remove", "1"});
+  }
+
+  std::string previous(const BulletinFile& b) const {
+    return with_caps(b.previous, GetParam().web);
   }
 
   // The other user's bulletin in the shared folder.
@@ -462,8 +540,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         ADD_FAILURE() << "the bulletin is gone";
         continue;
       }
-      EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
-                                                                   << *content;
+      EXPECT_TRUE(*content == previous(b) || *content == fresh_[i]) << "neither old nor new:\n"
+                                                                    << *content;
       // A planted one, once replaced, has the mode of a new file of the run.
       EXPECT_EQ(info->mode, planted(b) && is_fresh.back() ? fresh_modes_[i] : b.mode);
       EXPECT_EQ(fs.attributes(b.path), planted(b) && is_fresh.back() ? Attributes() : kAttributes);
@@ -480,10 +558,31 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return is_fresh;
   }
 
+  // Each file of the web edition is the old one or the complete new one,
+  // byte for byte. Gives which ones are new.
+  std::vector<bool> expect_whole_web(const MemoryFileSystem& fs) const {
+    std::vector<bool> is_fresh;
+    for (std::size_t i = 0; i < fresh_web_.size(); ++i) {
+      const std::optional<std::string> content = fs.content(kWebFiles[i]);
+      is_fresh.push_back(content == fresh_web_[i]);
+      EXPECT_TRUE(is_fresh.back() || content == previous_web()[i])
+          << kWebFiles[i] << " is neither old nor new:\n"
+          << content.value_or("(gone)");
+    }
+    return is_fresh;
+  }
+
   // A fault-free run after whatever happened works normally: it publishes
   // what it would make of each bulletin and leaves no temporary behind.
   void expect_next_run_recovers(MemoryFileSystem& fs, const std::vector<bool>& was_fresh) const {
     fs.fail_from(0, false);
+    if (!repeats()) {
+      // A maintenance run then works on whatever pair it finds.
+      const RunResult next = kovran::run(fs, {}, GetParam().hard_links);
+      EXPECT_EQ(next.exit_status, kExitSuccess) << "the next run, console:\n" << next.output;
+      EXPECT_EQ(leftovers(fs), std::vector<std::string>());
+      return;
+    }
     const RunResult next = run(fs);
     SCOPED_TRACE("the next run, console:\n" + next.output);
     EXPECT_EQ(next.exit_status, kExitSuccess);
@@ -502,6 +601,11 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         EXPECT_EQ(fs.attributes(b.path), planted(b) ? Attributes() : kAttributes) << b.path;
       }
     }
+    // Each web file is made from its bulletin as that now stands.
+    for (std::size_t i = 0; i < fresh_web_.size(); ++i) {
+      EXPECT_EQ(fs.content(kWebFiles[i]), was_fresh[i] ? again_web_[i] : fresh_web_[i])
+          << kWebFiles[i];
+    }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
   }
 
@@ -509,6 +613,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   std::vector<std::string> fresh_;
   std::vector<std::uint32_t> fresh_modes_;
   std::vector<std::string> again_;
+  std::vector<std::string> fresh_web_;  // the web edition of a fault-free run, if made
+  std::vector<std::string> again_web_;
 };
 
 TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsReported) {
@@ -516,7 +622,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
     const char* how = persistent ? "failing from then on" : "failing once";
     for (long k = 1; k <= operation_total(); ++k) {
       MemoryFileSystem fs;
-      prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+      prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared, GetParam().web);
       fs.fail_from(k, persistent);
       const RunResult result = run(fs);
       SCOPED_TRACE(describe(k, how, result));
@@ -537,6 +643,12 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
           EXPECT_NE(result.exit_status, kExitSuccess) << kBulletins[i].path << " not published";
         }
       }
+      const std::vector<bool> web_fresh = expect_whole_web(fs);
+      for (std::size_t i = 0; i < web_fresh.size(); ++i) {
+        if (!web_fresh[i]) {
+          EXPECT_NE(result.exit_status, kExitSuccess) << kWebFiles[i] << " not published";
+        }
+      }
       // A persistent failure also fails the clean-up, so a temporary may
       // stay; the next run must then cope with it.
       if (!persistent) {
@@ -551,7 +663,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
   // One point past the end: the cut comes after a complete run.
   for (long k = 1; k <= operation_total() + 1; ++k) {
     MemoryFileSystem fs;
-    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared);
+    prepare(fs, GetParam().lost, GetParam().kept, GetParam().shared, GetParam().web);
     if (k <= operation_total()) fs.fail_from(k, true);
     const RunResult result = run(fs);
     fs.power_cut();
@@ -559,10 +671,14 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
 
     EXPECT_TRUE(result.output.ends_with("\n \xFE Process Complete!\n"));
     const std::vector<bool> is_fresh = expect_whole(fs);
+    const std::vector<bool> web_fresh = expect_whole_web(fs);
     if (result.exit_status == kExitSuccess) {
       // What a run called published must be on the disk.
       for (std::size_t i = 0; i < is_fresh.size(); ++i) {
         EXPECT_TRUE(is_fresh[i]) << kBulletins[i].path << " lost its new content";
+      }
+      for (std::size_t i = 0; i < web_fresh.size(); ++i) {
+        EXPECT_TRUE(web_fresh[i]) << kWebFiles[i] << " lost its new content";
       }
     }
     expect_next_run_recovers(fs, is_fresh);
@@ -579,6 +695,12 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
         // A second undo puts back what the first took away.
         Scenario{"Undo", {"--undo"}, true, nullptr, true},
+        // With the web edition: a run, a removal and an undo each write it
+        // from the bulletins they leave.
+        Scenario{"PostingWithWebEdition", {"ARTICLE.TXT"}, true, nullptr, false, false, true},
+        Scenario{"RemovalWithWebEdition", {"--remove", "1"}, true, nullptr, false, false, true},
+        Scenario{"UndoWithWebEdition", {"--undo"}, true, nullptr, true, false, true},
+        Scenario{"UndoByCopyWithWebEdition", {"--undo"}, false, nullptr, true, false, true},
         Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, false, true},
         Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false, true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
