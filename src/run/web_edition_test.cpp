@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "bulletin/file_error.h"
@@ -18,11 +20,12 @@ const std::string kConfig =
     "NEWS.ASC\r\nNEWS.ANS\r\nN\r\nN\r\nN\r\n3\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
     "1\r\nweb/news.html\r\nweb/news.atom\r\nNight Owl\r\n";
 const LocalTime kNow{1993, 12, 21, 10, 7, 0};
+constexpr std::uint32_t kMallory = 1001;
 
 // A board whose bulletins a run made, with a web edition from an earlier run.
 struct Board {
-  Board() {
-    files.add_directory("web");
+  explicit Board(std::uint32_t mode = 0755) : web_mode(mode) {
+    files.add_directory("web", web_mode);
     files.add_file("KOVRAN.CFG", kConfig);
     files.add_file("ARTICLE.TXT", "Fresh news\r\nJust in.\r\n");
     FixedClock clock(kNow);
@@ -34,15 +37,20 @@ struct Board {
 
   // The web edition that a maintenance run that changes nothing makes of
   // these bulletins at kNow: {page, feed}.
-  std::pair<std::string, std::string> made_by_a_run() {
+  // `prepare` readies the copy as the board is readied.
+  std::pair<std::string, std::string> made_by_a_run(
+      const std::function<void(MemoryFileSystem&)>& prepare = nullptr,
+      std::string* told = nullptr) {
     MemoryFileSystem copy;
-    copy.add_directory("web");
+    copy.add_directory("web", web_mode);
     for (const char* name : {"KOVRAN.CFG", "NEWS.ASC", "NEWS.ANS"}) {
       if (std::optional<std::string> bytes = files.content(name)) copy.add_file(name, *bytes);
     }
+    if (prepare) prepare(copy);
     FixedClock clock(kNow);
     RecordingConsole quiet;
     EXPECT_EQ(run_driver({}, copy, clock, quiet), 0) << quiet.output;
+    if (told) *told = quiet.output;
     return {copy.content("web/news.html").value_or(""), copy.content("web/news.atom").value_or("")};
   }
 
@@ -57,6 +65,7 @@ struct Board {
     return write_web_edition(paper, files, console);
   }
 
+  std::uint32_t web_mode;  // of the web edition's folder
   MemoryFileSystem files;
   Newspaper paper;
   RecordingConsole console;
@@ -75,6 +84,30 @@ TEST(WriteWebEdition, MakesThePageAndTheFeedARunMakesOfTheBulletinsInPlace) {
   EXPECT_EQ(board.files.file_names(),
             (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
                                       "NEWS.ASC", "web/news.atom", "web/news.html"}));
+}
+
+// A page that another user may have planted in a folder that everyone may
+// write in becomes the user's running, with the warning a run gives.
+TEST(WriteWebEdition, WarnsOfAPlantedFileAsARunDoes) {
+  Board board(01777);
+  const auto plant = [](MemoryFileSystem& files) {
+    files.name_user(0, "root");
+    files.name_user(kMallory, "mallory");
+    files.add_file("web/news.html", "planted");
+    files.set_owner("web/news.html", kMallory, kMallory);
+  };
+  std::string run_output;
+  const auto expected = board.made_by_a_run(plant, &run_output);
+  plant(board.files);
+  EXPECT_OK(board.write());
+  EXPECT_EQ(board.files.content("web/news.html"), expected.first);
+  EXPECT_EQ(board.files.info("web/news.html")->owner, 0u);
+  const std::string warning =
+      "Warning: web/news.html belonged to mallory, who may write in its folder; the new file "
+      "belongs to root.\n"
+      "   (its mode and access list are not kept either: the new file has mode 0644)\n";
+  EXPECT_EQ(board.console.output, warning);
+  EXPECT_NE(run_output.find(warning), std::string::npos) << run_output;
 }
 
 // A bulletin that is gone leaves its web file as it is; the other is made.
