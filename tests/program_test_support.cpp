@@ -427,6 +427,24 @@ void write_setup(const std::string& directory, const BoardSetup& setup) {
   if (setup.extra_info) write_file(directory + "/XTRAINFO.TXT", dos_lines(setup.extra_lines));
 }
 
+WebFiles web_made_by_a_run(const ScratchDir& directory, const BoardSetup& setup,
+                           const std::string& when) {
+  ScratchDir copy;
+  write_setup(copy, setup);
+  for (const std::string& path :
+       {setup.ascii_path, setup.ansi_path, setup.page_path, setup.feed_path}) {
+    if (path.empty()) continue;
+    std::filesystem::create_directories(std::filesystem::path(copy.file(path)).parent_path());
+    if (std::optional<std::string> bytes = directory.read(path)) copy.write(path, *bytes);
+  }
+  const ProgramResult run = run_kovran(copy.path(), {}, {when});
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  WebFiles made;
+  if (!setup.page_path.empty()) made.page = copy.read(setup.page_path);
+  if (!setup.feed_path.empty()) made.feed = copy.read(setup.feed_path);
+  return made;
+}
+
 std::string Article::file() const {
   std::vector<std::string> lines = {headline};
   lines.insert(lines.end(), body.begin(), body.end());

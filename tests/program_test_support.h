@@ -337,6 +337,17 @@ std::string more_prompt_line(Flavour flavour, const BoardSetup& setup);
 std::string expected_bulletin(Flavour flavour, const BoardSetup& setup,
                               const std::vector<Article>& articles, bool notice);
 
+// The web page and the feed that a maintenance run at `when` makes of the
+// board in `directory` as it stands: run over a copy of its configuration
+// and bulletins, so the board itself is left as it is. Nothing for a file
+// that the run did not make.
+struct WebFiles {
+  std::optional<std::string> page;
+  std::optional<std::string> feed;
+};
+WebFiles web_made_by_a_run(const ScratchDir& directory, const BoardSetup& setup,
+                           const std::string& when = kWhen);
+
 // ---------------------------------------------------------------------------
 // Comparing bytes
 

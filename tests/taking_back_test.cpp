@@ -134,6 +134,31 @@ TEST(RemoveOption, TakesTheArticleOutOfBothBulletinsOutOfStep) {
   EXPECT_FALSE(dir.exists("NEWSTEMP.ANS"));
 }
 
+// The page and the feed lose the article too: they are what a run that
+// changes nothing makes of the bulletins the removal leaves.
+TEST(RemoveOption, TakesTheArticleOffThePageAndTheFeed) {
+  BoardSetup setup = all_on();
+  setup.page_path = "pub/news.html";
+  setup.feed_path = "pub/news.atom";
+  ScratchDir dir;
+  write_pair(dir, setup, {kMenu, kFiles, kWrong, kOld}, {kFiles, kWrong, kOld});
+  std::filesystem::create_directory(dir.file("pub"));
+  ASSERT_EQ(run_kovran(dir.path(), {}).exit_status, 0);
+  for (const char* file : {"pub/news.html", "pub/news.atom"}) {
+    ASSERT_GT(count_of(dir.read(file).value_or(""), kWrong.headline), 0u) << file;
+  }
+  const ProgramResult result = run_kovran(dir.path(), {"--remove", "3"});
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  const WebFiles made = web_made_by_a_run(dir, setup);
+  ASSERT_TRUE(made.page && made.feed);
+  EXPECT_TRUE(same_bytes(*made.page, dir.read("pub/news.html")));
+  EXPECT_TRUE(same_bytes(*made.feed, dir.read("pub/news.atom")));
+  for (const char* file : {"pub/news.html", "pub/news.atom"}) {
+    EXPECT_EQ(count_of(dir.read(file).value_or(""), kWrong.headline), 0u) << file;
+    EXPECT_GT(count_of(dir.read(file).value_or(""), kFiles.headline), 0u) << file;
+  }
+}
+
 // An article that only the ANSI bulletin holds has its number in the list
 // and goes from that bulletin alone; the numbers of the others follow it.
 TEST(RemoveOption, TakesAnArticleOutOfWhicheverBulletinsHoldIt) {

@@ -93,6 +93,113 @@ TEST(Undo, PutsBackAPostingAMaintenanceRunThatDeletedEverythingAndARemovalThenRe
                                    "XTRAINFO.TXT"}));
 }
 
+// The page and the feed show what callers see: after a removal and after
+// each undo they are what a run that changes nothing would make of the
+// bulletins then, the article taken back going from both and coming back.
+TEST(Undo, WritesThePageAndTheFeedAnewFromTheBulletinsItPutsBack) {
+  BoardSetup setup = all_on();
+  setup.page_path = "pub/news.html";
+  setup.feed_path = "pub/news.atom";
+  ScratchDir dir;
+  write_setup(dir, setup);
+  std::filesystem::create_directory(dir.file("pub"));
+  dir.write("ARTICLE.TXT", kNew.file());
+  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
+  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
+  const WebFiles posted = web_made_by_a_run(dir, setup);
+  ASSERT_EQ(dir.read("pub/news.html"), posted.page);
+  ASSERT_EQ(dir.read("pub/news.atom"), posted.feed);
+
+  // Whether the web edition shows the new article, checked in both files.
+  const auto shown = [&](bool expected) {
+    for (const char* file : {"pub/news.html", "pub/news.atom"}) {
+      EXPECT_EQ(count_of(dir.read(file).value_or(""), kNew.headline) > 0, expected) << file;
+    }
+  };
+  shown(true);
+  const std::string stamp =
+      ", newest article posted " + kNew.posted.date + " at " + kNew.posted.time + ".";
+  const std::string earlier =
+      ", newest article posted " + kEarlier.posted.date + " at " + kEarlier.posted.time + ".";
+  struct Step {
+    std::vector<std::string> args;
+    bool shows_new;
+    std::string lines;  // of an undo, between the banner and the completion
+  };
+  const Step steps[] = {
+      {{"--remove", "1"}, false, ""},
+      {{"--undo"}, true, put_back("NEWS.ASC", stamp) + put_back("NEWS.ANS", stamp)},
+      {{"--undo"}, false, put_back("NEWS.ASC", earlier) + put_back("NEWS.ANS", earlier)},
+      {{"--undo"}, true, put_back("NEWS.ASC", stamp) + put_back("NEWS.ANS", stamp)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args.front());
+    const ProgramResult result = run_kovran(dir.path(), step.args);
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    // An undo prints what it always printed: no line for the web edition.
+    if (step.args.front() == "--undo") {
+      EXPECT_TRUE(same_bytes(undo_transcript(step.lines), result.output));
+    }
+    const WebFiles made = web_made_by_a_run(dir, setup);
+    ASSERT_TRUE(made.page && made.feed);
+    EXPECT_TRUE(same_bytes(*made.page, dir.read("pub/news.html")));
+    EXPECT_TRUE(same_bytes(*made.feed, dir.read("pub/news.atom")));
+    shown(step.shows_new);
+    EXPECT_EQ(names_in(dir.file("pub")), (std::set<std::string>{"news.atom", "news.html"}));
+  }
+}
+
+// A web file that cannot be written is told as a run tells it, with the
+// exit status a run gives; the bulletins are put back all the same, and the
+// other web file is made.
+TEST(Undo, TellsAWebFileThatCannotBeWrittenAsARunDoes) {
+  BoardSetup setup;
+  setup.page_path = "news.html";
+  setup.feed_path = "news.atom";
+  ScratchDir dir;
+  write_setup(dir, setup);
+  dir.write("ARTICLE.TXT", kNew.file());
+  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
+  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
+  const std::optional<std::string> page = dir.read("news.html");
+  // What is left under the page's replacement name cannot be removed.
+  std::filesystem::create_directory(dir.file("news.html.kovran-new"));
+  dir.write("news.html.kovran-new/stuck", "");
+
+  // A maintenance run of a copy of the board, blocked the same way.
+  ScratchDir copy;
+  write_setup(copy, setup);
+  for (const char* name : {"NEWS.ASC", "NEWS.ANS", "news.html", "news.atom"}) {
+    copy.write(name, dir.read(name).value_or(""));
+  }
+  std::filesystem::create_directory(copy.file("news.html.kovran-new"));
+  copy.write("news.html.kovran-new/stuck", "");
+  const ProgramResult by_a_run = run_kovran(copy.path(), {});
+  EXPECT_EQ(by_a_run.exit_status, 1);
+  const std::string copying = progress_line(kCopying);
+  const std::size_t from = by_a_run.output.find(copying);
+  const std::size_t to = by_a_run.output.rfind(completion());
+  ASSERT_NE(from, std::string::npos) << by_a_run.output;
+  ASSERT_NE(to, std::string::npos) << by_a_run.output;
+  const std::string told =
+      by_a_run.output.substr(from + copying.size(), to - from - copying.size());
+  ASSERT_NE(told.find("File Error: Error occured trying to write news.html!\n"), std::string::npos)
+      << told;
+
+  const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
+  EXPECT_EQ(undo.exit_status, 1);
+  const std::string stamp =
+      ", newest article posted " + kEarlier.posted.date + " at " + kEarlier.posted.time + ".";
+  EXPECT_TRUE(
+      same_bytes(undo_transcript(put_back("NEWS.ASC", stamp) + put_back("NEWS.ANS", stamp) + told),
+                 undo.output));
+  EXPECT_EQ(dir.read("news.html"), page);
+  EXPECT_EQ(count_of(dir.read("news.atom").value_or(""), kNew.headline), 0u);
+  EXPECT_EQ(count_of(dir.read("NEWS.ASC").value_or(""), kNew.headline), 0u);
+}
+
 TEST(Undo, PutsBackWhatIsKeptAndSaysWhatIsNot) {
   const BoardSetup setup;
   ScratchDir dir;

@@ -147,16 +147,18 @@ Status forget_kept_version(const Bulletin& bulletin) {
 
 using MakeWebFile = std::function<Status(ReadableFile& bulletin, const TextSink& sink)>;
 
-// Writes one file of the web edition, made by `make` from the new version
-// of `source` in the working directory `work`, beside its file under the
-// replacement name, and renames it over the file there.
-Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>& work,
-                        WebFile& web, const Bulletin& source, const MakeWebFile& make,
-                        Console& console) {
+// Writes one file of the web edition, made by `make` from `source` as
+// `open` gives it, beside its file under the replacement name, and renames
+// it over the file there. A source that `open` finds none of leaves the
+// file as it is.
+Status publish_web_file(FileSystem& files, WebFile& web, const Bulletin& source,
+                        const WebSource& open, const MakeWebFile& make, Console& console) {
   const std::string& path = web.pathname;
   if (!source.publishable) return file_error("write", path);
   if (!web.place.folder) return file_error("write", path, web.unresolved);
-  if (!work.ok()) return file_error("write", path, work.status());
+  Result<std::unique_ptr<ReadableFile>> from = open(source);
+  if (!from.ok()) return file_error("write", path, from.status());
+  if (!from.value()) return Status();
   Folder& folder = *web.place.folder;
   const std::string& name = web.place.name;
   ReplaceTarget target{&web.place, std::nullopt, true, nullptr};
@@ -178,19 +180,12 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
   Result<std::unique_ptr<WritableFile>> created = folder.create(temp);
   if (!created.ok()) return file_error("write", path, created.status());
   WritableFile& out = *created.value();
-  Status status;
-  {
-    Result<std::unique_ptr<ReadableFile>> from = work.value()->open_for_reading(source.temp_name);
-    if (!from.ok()) {
-      status = from.status();
-    } else {
-      Status written;
-      status = make(*from.value(), [&](std::string_view text) {
-        if (written.ok()) written = out.append(text);
-      });
-      if (status.ok()) status = written;
-    }
-  }
+  Status written;
+  Status status = make(*from.value(), [&](std::string_view text) {
+    if (written.ok()) written = out.append(text);
+  });
+  if (status.ok()) status = written;
+  from.value().reset();
   if (status.ok()) status = keep_attributes(out, target);
   if (status.ok()) status = out.sync();
   if (status.ok()) status = out.close();
@@ -218,6 +213,17 @@ Status publish_web_file(FileSystem& files, const Result<std::unique_ptr<Folder>>
 
 Status publish_web_edition(Newspaper& paper, FileSystem& files,
                            const Result<std::unique_ptr<Folder>>& work, Console& console) {
+  return publish_web_edition(
+      paper, files,
+      [&](const Bulletin& bulletin) -> Result<std::unique_ptr<ReadableFile>> {
+        if (!work.ok()) return work.status();
+        return work.value()->open_for_reading(bulletin.temp_name);
+      },
+      console);
+}
+
+Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource& open,
+                           Console& console) {
   WebEdition& web = paper.web;
   const std::size_t named = web.board_name.find_first_not_of(" \t");
   std::string title = named == std::string::npos
@@ -229,7 +235,7 @@ Status publish_web_edition(Newspaper& paper, FileSystem& files,
   Status status;
   if (web.page.made()) {
     status = publish_web_file(
-        files, work, web.page, paper.ansi,
+        files, web.page, paper.ansi, open,
         [&](ReadableFile& bulletin, const TextSink& sink) {
           return write_web_page(bulletin, today, title, sink);
         },
@@ -243,7 +249,7 @@ Status publish_web_edition(Newspaper& paper, FileSystem& files,
     }
     const UtcOffset offset = web.utc_offset ? web.utc_offset : [](const LocalTime&) { return 0; };
     status = combine(std::move(status), publish_web_file(
-                                            files, work, web.feed, paper.ascii,
+                                            files, web.feed, paper.ascii, open,
                                             [&](ReadableFile& bulletin, const TextSink& sink) {
                                               return write_atom_feed(bulletin, today, head, offset,
                                                                      sink);

@@ -1,6 +1,9 @@
 // Finishing the new bulletins and putting them in place.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "bulletin/newspaper.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -27,6 +30,17 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console);
 // planted becomes the user's running, with a warning on `console`.
 Status publish_web_edition(Newspaper& paper, FileSystem& files,
                            const Result<std::unique_ptr<Folder>>& work, Console& console);
+
+// Opens the bulletin that a file of the web edition is made from; gives
+// no file when there is none to make it from, which leaves that file as it
+// is.
+using WebSource = std::function<Result<std::unique_ptr<ReadableFile>>(const Bulletin& bulletin)>;
+
+// The same, each file made from its bulletin as `open` gives it: for a
+// command that changes the bulletins in place rather than through
+// NEWSTEMP.*.
+Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource& open,
+                           Console& console);
 
 // Drops both new bulletins and removes those of NEWSTEMP.ASC and
 // NEWSTEMP.ANS that are still on disk; reports each that cannot be

@@ -11,6 +11,7 @@
 #include "platform/replace_file.h"
 #include "run/article_commands.h"
 #include "run/input_file.h"
+#include "run/web_edition.h"
 
 namespace kovran {
 namespace {
@@ -289,7 +290,10 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
                                 bulletins[left]->pathname + " stays as it is.\n");
     }
   }
-  return status;
+  // The web edition shows what callers now see. It is made anew from the
+  // bulletins as they stand, also after a failed swap, which may have
+  // changed one; no kept version of it is put back.
+  return combine(std::move(status), write_web_edition(run.newspaper, files, run.console));
 }
 
 }  // namespace kovran

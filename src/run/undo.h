@@ -19,7 +19,9 @@ namespace kovran {
 // pair is put back: where the two would not hold the same articles, it
 // puts back the one whose kept version matches its twin as it stands, or
 // fails changing nothing. When the second swap fails, the first is
-// swapped back, so the pair stays together.
+// swapped back, so the pair stays together. Once it has swapped, or
+// tried to, it writes the web page and the feed anew from the bulletins as
+// they then stand (write_web_edition).
 Status undo_last_run(RunState& run, const LocalTime& today);
 
 }  // namespace kovran

@@ -1,0 +1,21 @@
+// Writing the web edition anew from the bulletins as they stand, for a
+// command that changes them in place.
+#pragma once
+
+#include "bulletin/newspaper.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace kovran {
+
+// Writes the web page from the ANSI bulletin and the feed from the ASCII
+// bulletin that `paper` resolved, as they stand now, the way a run writes
+// them from its new bulletins: each file replaced whole or left as it was,
+// a planted one becoming the user's running with the same warning, and a
+// failure reported as a run reports it. A bulletin that is not there makes
+// nothing: its web file stays as it is, and the console says so. Call it
+// under the locks of the command, once its bulletins are in place; nothing
+// is done for a web file that KOVRAN.CFG does not make.
+Status write_web_edition(Newspaper& paper, FileSystem& files, Console& console);
+
+}  // namespace kovran
