@@ -259,7 +259,10 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   // A probable mistake is told, and the run goes on with what it read.
   for (const std::string& warning : run.config.warnings) run.console.alert(warning);
   note(run.config.failure);
-  if (Status status = check_bulletins_named(settings); !status.ok()) return stop(status);
+  // An undo reads no keeping days; every other run would drop articles by them.
+  Status unusable = check_bulletins_named(settings);
+  if (!undoing) unusable = combine(std::move(unusable), run.config.refusal);
+  if (!unusable.ok()) return stop(unusable);
   if (Status status = resolve_bulletins(run.files, run.newspaper); !status.ok())
     return stop(status);
   // The article is opened once, before the guard, so that the guard judges
@@ -387,6 +390,12 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   const Settings& settings = run.config.settings;
   for (const std::string& warning : run.config.warnings) console.alert(warning);
   if (!run.config.failure.ok()) console.alert(console_text(run.config.failure));
+  // Where a run would stop, so does its preview.
+  if (!run.config.refusal.ok()) {
+    console.alert(console_text(run.config.refusal));
+    console.flush();
+    return kExitFailure;
+  }
   if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) console.alert(console_text(status));
   }
