@@ -396,12 +396,31 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
     console.flush();
     return kExitFailure;
   }
+  // The article is read as a run reads it: only from a file or a pipe, and
+  // no longer than a run posts. What the path guard of a run refuses, the
+  // preview refuses too, judging the file it opened; it takes no lock, so
+  // a run publishing meanwhile may make it refuse once where a run would not.
+  Result<std::unique_ptr<ReadableFile>> opened = open_input(files, filename);
+  Newspaper& paper = run.newspaper;
+  paper.ascii.pathname = settings.ascii_pathname;
+  paper.ansi.pathname = settings.ansi_pathname;
+  paper.web.page.pathname = settings.page_pathname;
+  paper.web.feed.pathname = settings.feed_pathname;
+  Status guard = check_bulletins_named(settings);
+  if (guard.ok()) guard = resolve_bulletins(files, paper);
+  if (guard.ok()) {
+    const std::string* article = filename != kStandardInputName ? &filename : nullptr;
+    guard =
+        check_bulletin_paths(files, article, paper, opened.ok() ? opened.value().get() : nullptr);
+  }
+  if (!guard.ok()) {
+    console.alert(console_text(guard));
+    console.flush();
+    return kExitFailure;
+  }
   if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) console.alert(console_text(status));
   }
-  // The article is read as a run reads it: only from a file or a pipe, and
-  // no longer than a run posts.
-  Result<std::unique_ptr<ReadableFile>> opened = open_input(files, filename);
   Result<std::string> bytes = opened.ok() ? read_article(*opened.value(), input_name(filename))
                                           : Result<std::string>(opened.status());
   if (!bytes.ok()) {
@@ -411,8 +430,6 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   }
   Result<std::unique_ptr<ReadableFile>> article =
       std::unique_ptr<ReadableFile>(std::make_unique<HeldText>(std::move(bytes.value())));
-  Newspaper& paper = run.newspaper;
-  paper.ascii.pathname = settings.ascii_pathname;
   paper.colors = color_sequences(settings);
   paper.bar = select_bar_style(settings.bar_type);
   std::string ascii_text;
