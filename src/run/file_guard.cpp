@@ -154,6 +154,7 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
     if (!id.ok()) return id.status();
     other_ids.push_back(id.value());
   }
+  const std::size_t own_files = other_ids.size();  // the article's comes after them
   if (article != nullptr) {
     Result<std::string> id = article_identity(files, *article, opened_article);
     if (!id.ok()) return id.status();
@@ -223,8 +224,9 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
   // Posted as news, a file of the run would show callers the configuration,
   // or a bulletin inside itself; judged as the file it is, whatever its name.
   if (article != nullptr) {
+    const std::string article_id = other_ids[own_files];
     std::vector<std::string> own = other_ids;
-    own.pop_back();  // the article's own
+    own.resize(own_files);
     for (std::string_view temp : {kAsciiTempName, kAnsiTempName}) {
       Result<std::string> id = identity(files, std::string(temp));
       if (!id.ok()) return id.status();
@@ -236,7 +238,7 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
         own.push_back(*id);
       }
     }
-    if (std::find(own.begin(), own.end(), other_ids.back()) != own.end()) return refuse_article();
+    if (std::find(own.begin(), own.end(), article_id) != own.end()) return refuse_article();
   }
   return Status();
 }
