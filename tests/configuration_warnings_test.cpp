@@ -68,10 +68,10 @@ const std::vector<WarningCase>& warning_cases() {
                        "colour 0 is shown as white, as 15 is: black text cannot be chosen."),
         config_warning(15, "bar style", "the file ends before this line; this field is empty.")}},
       {"WordsForNumbers",
-       sample_with({{6, "two weeks"}, {7, "14 (bright cyan)"}}),
-       {config_warning(6, "keeping days", "\"two weeks\" has no number; 0 is used."),
-        config_warning(7, "bar foreground",
-                       "\"14 (bright cyan)\" has text after the number; 14 is used.")}},
+       sample_with({{7, "14 (bright cyan)"}, {8, "blue"}}),
+       {config_warning(7, "bar foreground",
+                       "\"14 (bright cyan)\" has text after the number; 14 is used."),
+        config_warning(8, "bar background", "\"blue\" has no number; 0 is used.")}},
       {"FlagsThatAreNotYesOrNo",
        sample_with({{3, " Yes"}, {4, "1"}, {5, "TRUE"}}),
        {config_warning(3, "extra information",
@@ -167,6 +167,77 @@ TEST(ConfigurationWarnings, TheSampleGivesNone) {
   const ProgramResult run = run_kovran(dir.path(), {"ARTICLE.TXT"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(same_bytes(posting_transcript(), run.output));
+}
+
+// A typo in the keeping days must not drop every article: a line 6 that
+// does not begin with a number stops a posting run and a maintenance run
+// before they write anything, while one that does is read as it always
+// was, with the warning it always gave.
+TEST(ConfigurationWarnings, ALineSixWithoutANumberStopsTheRunBeforeItWritesAnything) {
+  const Article kept{
+      "Old news", {"Still within the keeping days."}, stamp_of("2026-12-19 09:00:00")};
+  const Article posted{"Board news", {"The board moves."}, stamp_of(kWhen)};
+  const struct {
+    const char* line_6;
+    const char* stop;  // what the stop line shows of it, or nullptr when the run goes on
+    std::string warning;
+  } cases[] = {
+      {"l4", "\"l4\"", ""},
+      {"x7", "\"x7\"", ""},
+      {"", "\"\"", ""},
+      {"-", "\"-\"", ""},
+      {" 14", nullptr, ""},
+      {"+3", nullptr, ""},
+      {"14 days", nullptr,
+       config_warning(6, "keeping days", "\"14 days\" has text after the number; 14 is used.")},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ARTICLE.TXT"}, std::vector<std::string>{}}) {
+      SCOPED_TRACE(std::string("line 6 \"") + c.line_6 + "\"" + (args.empty() ? "" : ", posting"));
+      ScratchDir dir;
+      const BoardSetup setup;
+      std::string config = setup.config_file();
+      const std::size_t line_6 = config.find("\r\n3\r\n") + 2;  // the setup's 3 keeping days
+      dir.write("KOVRAN.CFG", config.replace(line_6, 1, c.line_6));
+      dir.write("ARTICLE.TXT", posted.file());
+      dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kept}, false));
+      dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kept}, false));
+      const auto before = snapshot(dir.path());
+
+      const ProgramResult result = run_kovran(dir.path(), args);
+
+      if (c.stop != nullptr) {
+        const std::string stop_line =
+            "KOVRAN.CFG line 6 (keeping days) must begin with a number: " + std::string(c.stop) +
+            "; the run stops before it writes anything.\n";
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_TRUE(same_bytes(transcript(kWhen, stop_line), result.output));
+        EXPECT_EQ(snapshot(dir.path()), before);
+        if (args.empty()) continue;
+        // Its preview stops alike; an undo, which reads no keeping days, does not.
+        const ProgramResult preview = run_kovran(dir.path(), {"--preview", "ARTICLE.TXT"});
+        EXPECT_EQ(preview.exit_status, 1);
+        EXPECT_TRUE(same_bytes(stop_line, preview.output));
+        dir.write("NEWS.ASC.kovran-old", "older\r\n");
+        dir.write("NEWS.ANS.kovran-old", "older\r\n");
+        const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
+        EXPECT_EQ(undo.exit_status, 0) << undo.output;
+        EXPECT_EQ(dir.read("NEWS.ASC"), "older\r\n");
+        continue;
+      }
+      EXPECT_EQ(result.exit_status, 0) << result.output;
+      const std::string opening = kBanner + date_line(kWhen) + c.warning;
+      EXPECT_EQ(result.output.substr(0, opening.size()), opening);
+      EXPECT_EQ(count_of(result.output, "Warning"), c.warning.empty() ? 0U : 1U) << result.output;
+      std::vector<Article> articles = {kept};
+      if (!args.empty()) articles.insert(articles.begin(), posted);
+      for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
+        EXPECT_TRUE(same_bytes(expected_bulletin(flavour, setup, articles, false),
+                               dir.read(flavour == Flavour::ascii ? "NEWS.ASC" : "NEWS.ANS")));
+      }
+    }
+  }
 }
 
 // UTF-16 as an array of 16-bit units, with its byte order mark.

@@ -72,6 +72,90 @@ TEST(OddPaths, AnArticleNamedLikeATemporaryFileIsRefused) {
   }
 }
 
+// A file of the run posted as news would show callers the configuration,
+// a bulletin inside itself or a half-written file. A posting run and its
+// preview refuse each of them alike, with nothing written, whether the
+// article names it or leads to it by another path or a link: the file is
+// judged, not its name.
+TEST(OddPaths, EveryFileOfTheRunIsRefusedAsTheArticleByARunAndByItsPreview) {
+  ScratchDir dir;
+  const BoardSetup setup = all_on();
+  write_setup(dir, setup);
+  ::mkdir(dir.file("www").c_str(), 0755);
+  ::mkdir(dir.file("sub").c_str(), 0755);
+  dir.write("KOVRAN.CFG", setup.config_file() + "www/page.html\r\nboard.xml\r\nNight Owl\r\n");
+  dir.write("ARTICLE.TXT", kArticle.file());
+  // A first run leaves the bulletins, the web files, the versions kept
+  // beside the bulletins and the lock file; a killed run leaves its
+  // temporary files.
+  ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
+  for (const char* leftover :
+       {"NEWSTEMP.ASC", "NEWSTEMP.ANS", "NEWS.ASC.kovran-new", "NEWS.ANS.kovran-old.kovran-new",
+        "www/page.html.kovran-new", "board.xml.kovran-new"}) {
+    dir.write(leftover, "half written\r\n");
+  }
+  const bool links = !program_on_windows();
+  if (links) {
+    for (const auto& [link, target] :
+         {std::pair{"cfg-link", "KOVRAN.CFG"}, std::pair{"temp-link", "NEWSTEMP.ANS"},
+          std::pair{"kept-link", "NEWS.ASC.kovran-old"}, std::pair{"feed-link", "board.xml"}}) {
+      ASSERT_EQ(::symlink(target, dir.file(link).c_str()), 0) << link;
+    }
+    ASSERT_EQ(::link(dir.file("XTRAINFO.TXT").c_str(), dir.file("second-name").c_str()), 0);
+  }
+  const struct {
+    const char* article;
+    const char* refused;  // how the refusal names it
+    bool link;
+  } cases[] = {
+      {"KOVRAN.CFG", "article path KOVRAN.CFG", false},
+      {"./KOVRAN.CFG", "article path ./KOVRAN.CFG", false},
+      {"XTRAINFO.TXT", "article path XTRAINFO.TXT", false},
+      {"sub/../XTRAINFO.TXT", "article path sub/../XTRAINFO.TXT", false},
+      {"KOVRAN.LCK", "article path KOVRAN.LCK", false},
+      {"NEWSTEMP.ASC", "article path NEWSTEMP.ASC", false},
+      {"./NEWSTEMP.ANS", "article path ./NEWSTEMP.ANS", false},
+      {"NEWS.ANS.kovran-old.kovran-new", "article path NEWS.ANS.kovran-old.kovran-new", false},
+      // A file that publishing replaces, keeps or writes anew: the
+      // refusal names the path that leads to it.
+      {"NEWS.ASC", "bulletin path NEWS.ASC", false},
+      {"sub/../NEWS.ANS", "bulletin path NEWS.ANS", false},
+      {"NEWS.ASC.kovran-old", "bulletin path NEWS.ASC", false},
+      {"NEWS.ANS.kovran-old", "bulletin path NEWS.ANS", false},
+      {"NEWS.ASC.kovran-new", "bulletin path NEWS.ASC", false},
+      {"www/page.html", "web page path www/page.html", false},
+      {"www/page.html.kovran-new", "web page path www/page.html", false},
+      {"board.xml", "feed path board.xml", false},
+      {"./board.xml.kovran-new", "feed path board.xml", false},
+      {"cfg-link", "article path cfg-link", true},
+      {"temp-link", "article path temp-link", true},
+      {"second-name", "article path second-name", true},
+      {"kept-link", "bulletin path NEWS.ASC", true},
+      {"feed-link", "feed path board.xml", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.article);
+    if (c.link && !links) continue;
+    const auto before = snapshot(dir.path());
+    const auto web_before = snapshot(dir.file("www"));
+    const std::string refusal =
+        "File Error: " + std::string(c.refused) + " names another file of this run!\n";
+
+    const ProgramResult run = run_kovran(dir.path(), {c.article});
+    const ProgramResult preview = run_kovran(dir.path(), {"--preview", c.article});
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(same_bytes(transcript(kWhen, refusal), run.output));
+    EXPECT_EQ(preview.exit_status, 1);
+    EXPECT_TRUE(same_bytes(refusal, preview.output));
+    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(snapshot(dir.file("www")), web_before);
+  }
+  // The article itself is still posted, and previewed.
+  EXPECT_EQ(run_kovran(dir.path(), {"--preview", "ARTICLE.TXT"}).exit_status, 0);
+  EXPECT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
+}
+
 // Opening a FIFO waits for a writer; with the lock held, every later run
 // would wait too.
 TEST(OddPaths, AFifoWhereABulletinShouldBeIsLeftAloneWithoutWaiting) {

@@ -231,6 +231,20 @@ def main():
         checks.equal([entry.title for entry in many.entries],
                      ["Article %d" % i for i in range(59, 9, -1)], "sixty articles: the newest 50")
 
+        # An article without a headline, and one whose headline is blanks:
+        # a title of their own, for a reader would show only the address;
+        # and the page's heading says the same.
+        for minute, headline in enumerate([b"", b"   "]):
+            board.write("ARTICLE.TXT", dos([headline, b"Body without a headline."]))
+            board.run("2026-12-24 08:%02d:00" % minute, "ARTICLE.TXT")
+        untitled = feedparser.parse(board.read("news.atom"))
+        checks.check(not untitled.bozo, "no headline: feedparser: {}".format(
+            untitled.get("bozo_exception")))
+        checks.equal([entry.title for entry in untitled.entries[:3]],
+                     ["(no headline)", "(no headline)", "Article 59"], "no headline: entry titles")
+        page = board.read("news.html").decode("utf-8")
+        checks.equal(page.count("<h2>(no headline)</h2>"), 2, "no headline: the page's headings")
+
         # No article left: an empty feed updated at the run.
         board.configure(keepdays=0, address=address.encode())
         board.run("2027-01-05 12:00:00")

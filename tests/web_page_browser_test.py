@@ -201,7 +201,8 @@ def check_page(checks, browser, board, name, when, phone_width=360):
     checks.check(facts["fonts"].startswith('"Px437 IBM VGA 8x16"') and
                  facts["fonts"].endswith("monospace"), name + ": fonts " + facts["fonts"])
     checks.equal(facts["outside"], 0, name + ": elements that load something")
-    headlines = listing_headlines(board, when)
+    # As the bulletin shows them; an article whose bar shows none has one on the page.
+    headlines = [h if h.strip(" ") else "(no headline)" for h in listing_headlines(board, when)]
     checks.equal([a[1] for a in facts["articles"]], headlines, name + ": article headings")
     for anchor, headline, first_row in facts["articles"]:
         checks.check(re.fullmatch(r"posted-\d{4}-\d\d-\d\d-\d{4}(-[a-z0-9-]+)?", anchor) is not None,

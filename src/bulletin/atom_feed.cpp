@@ -68,7 +68,7 @@ class FeedWriter {
     if (entries_ == 0) write_head(when);
     ++entries_;
     out_ += "<entry>\n<title>";
-    out_ += escape_markup(cp437_to_utf8(printable(id.headline)));
+    out_ += escape_markup(cp437_to_utf8(printable(web_headline(id.headline))));
     out_ += "</title>\n<id>";
     out_ += name_uuid(anchor + "\n" + id.headline);
     out_ += "</id>\n<published>" + when + "</published>\n<updated>" + when + "</updated>\n";

@@ -119,6 +119,18 @@ TEST(AtomFeed, HoldsTheArticlesNewestFirstWithTitlesDatesLinksAndBodies) {
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 3u);
 }
 
+// A feed reader shows an entry with an empty title by its address alone.
+TEST(AtomFeed, TitlesAnArticleWhoseBarShowsNoHeadline) {
+  const std::string feed = feed_of(ascii_bulletin({
+                                       {"", "12/21/26", "10:07", "No headline.\r\n"},
+                                       {"   ", "12/21/26", "09:00", "Blanks.\r\n"},
+                                       {" - ", "12/20/26", "08:00", "A dash.\r\n"},
+                                   }),
+                                   served_head());
+  EXPECT_EQ(all_of(feed, "<entry>\n<title>([^<]*)</title>"),
+            (std::vector<std::string>{"(no headline)", "(no headline)", " - "}));
+}
+
 TEST(AtomFeed, KeepsAnEntrysIdWhileTheArticleStaysAndTellsArticlesApart) {
   const Article old{"Board news", "12/20/26", "09:00", "Body.\r\n"};
   const Article same_stamp{"Other news", "12/20/26", "09:00", "Body.\r\n"};

@@ -347,8 +347,9 @@ WebPageWriter::WebPageWriter(TextSink sink, const PageState& from, std::size_t h
   in_article_ = from.in_article;
 }
 
-void WebPageWriter::open_article(std::string_view anchor, std::string_view headline) {
+void WebPageWriter::open_article(std::string_view anchor, std::string_view bar_headline) {
   pending_anchor_ = anchor;
+  const std::string_view headline = web_headline(bar_headline);
   // As the row shows the characters, but a control byte shows as '?'.
   const std::array<Markup, 256>& markup = glyph_markup();
   pending_headline_.resize(headline.size() * sizeof(Markup::bytes) + sizeof(Markup::bytes));

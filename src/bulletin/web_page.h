@@ -35,6 +35,13 @@ std::string display_text(std::string_view bytes);
 // value above U+10FFFF).
 std::string xml_characters(std::string_view text);
 
+// An article's headline (code page 437, as its bar shows it) as the page's
+// heading and the feed's title show it: "(no headline)" when the bar shows
+// none, or only blanks, since a feed reader would show only the address.
+inline std::string_view web_headline(std::string_view headline) {
+  return headline.find_first_not_of(' ') == std::string_view::npos ? "(no headline)" : headline;
+}
+
 // `text` with <, > and & (and the quotes, for attributes) written as
 // character references, and with only what xml_characters() keeps: what
 // the page and the feed take from the board's name, its web address or a
@@ -91,8 +98,8 @@ class WebPageWriter {
 
   // The text that follows opens an article: it gets an element of its own
   // with `anchor` as id and `headline` (code page 437, as the bar shows it)
-  // as heading. An article opened within a screen row starts with the next
-  // row.
+  // as heading, by web_headline(). An article opened within a screen row
+  // starts with the next row.
   void open_article(std::string_view anchor, std::string_view headline);
   // Bulletin bytes as the screen receives them: CR, LF and all.
   void write(std::string_view bytes);

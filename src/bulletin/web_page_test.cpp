@@ -215,6 +215,24 @@ TEST(WebPage, GivesEachArticleAnElementWithAnIdAndAHeading) {
   EXPECT_EQ(std::count(page.begin(), page.end(), '\x05'), 0);
 }
 
+// An empty heading would leave the article without a name on the page.
+TEST(WebPage, HeadsAnArticleWhoseBarShowsNoHeadline) {
+  const BarStyle bar = select_bar_style(2);
+  Bulletin bulletin;
+  bulletin.text = "\x1b[2J\r\n -=- Kovran Version 1.10 =-=  -=- \r\n\r\n\r\n";
+  bulletin.article(bar, "", "12/21/26", "10:07", "No headline.");
+  bulletin.article(bar, "   ", "12/21/26", "09:00", "Blanks.");
+  bulletin.article(bar, "\xFA", "12/20/26", "08:00", "A middle dot.");
+  const std::string page = page_of_file(bulletin.text);
+
+  for (const std::string start :
+       {"<article id=\"posted-2026-12-21-1007\">\n<h2>(no headline)</h2>\n",
+        "<article id=\"posted-2026-12-21-0900\">\n<h2>(no headline)</h2>\n",
+        "<article id=\"posted-2026-12-20-0800\">\n<h2>\u00B7</h2>\n"}) {
+    EXPECT_NE(page.find(start), std::string::npos) << start << "in:\n" << page;
+  }
+}
+
 TEST(WebPage, ANoticeAloneHasNoArticle) {
   std::string bulletin = kHeaderLine + "\r\n\r\n\r\n";
   bulletin += compose_notice_block(Kind::ansi, select_bar_style(6), kColors);

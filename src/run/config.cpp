@@ -23,6 +23,9 @@ Configuration read_configuration(std::string_view bytes, const FolderExists& fol
   }
   config.warnings = check_config_lines(lines, folder_exists);
   config.notes = config_form_notes(lines);
+  if (std::optional<std::string> refusal = keeping_days_refusal(lines)) {
+    config.refusal = Status::error(std::move(*refusal));
+  }
   return config;
 }
 

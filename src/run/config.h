@@ -21,6 +21,7 @@ struct Configuration {
   std::vector<std::string> warnings;  // each a whole console line, in line order
   std::vector<std::string> notes;     // for --check only: how the file was read
   Status failure;                     // a folder the warnings could not look at
+  Status refusal;                     // a line a run cannot go on with (keeping_days_refusal())
 };
 
 // Tells whether the folder a path would be created in exists ("" = the

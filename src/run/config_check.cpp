@@ -126,6 +126,8 @@ void check_flag(std::vector<std::string>& warnings, std::size_t line_number, std
 void check_number(std::vector<std::string>& warnings, std::size_t line_number,
                   std::string_view field, FieldKind kind, const std::string& text) {
   const NumberReading reading = read_number(text);
+  // A run stops on such a line 6 rather than use 0: keeping_days_refusal().
+  if (kind == FieldKind::days && reading.start != NumberReading::Start::number) return;
   const std::string shown = quoted(text);
   switch (reading.start) {
     case NumberReading::Start::empty:
@@ -289,6 +291,17 @@ ConfigLines split_config_lines(std::string_view bytes) {
   }
   if (!line.empty()) config.lines.push_back(std::move(line));
   return config;
+}
+
+std::optional<std::string> keeping_days_refusal(const ConfigLines& config) {
+  constexpr std::size_t kDaysLine = 6;
+  static_assert(kConfigFields[kDaysLine - 1].kind == FieldKind::days);
+  if (config.lines.size() < kDaysLine) return std::nullopt;
+  const std::string& text = config.lines[kDaysLine - 1];
+  if (read_number(text).start == NumberReading::Start::number) return std::nullopt;
+  return "KOVRAN.CFG line 6 (" + std::string(kConfigFields[kDaysLine - 1].name) +
+         ") must begin with a number: " + quoted(text) +
+         "; the run stops before it writes anything.\n";
 }
 
 std::vector<std::string> check_config_lines(

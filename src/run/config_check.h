@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,5 +45,12 @@ std::string quoted_config_text(std::string_view text);
 // one of them holds more than blanks: trailing empty lines change nothing.
 std::vector<std::string> check_config_lines(
     const ConfigLines& config, const std::function<bool(const std::string& folder)>& folder_exists);
+
+// The line that stops a run when line 6 is there but does not begin with a
+// number, such as "l4" for 14 or a blank line: read as 0 keeping days, it
+// would drop every article of earlier runs. Nothing when line 6 begins
+// with a number or is missing. check_config_lines() gives no warning for
+// that line then: this takes its place.
+std::optional<std::string> keeping_days_refusal(const ConfigLines& config);
 
 }  // namespace kovran

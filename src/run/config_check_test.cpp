@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,15 +168,13 @@ TEST(CheckConfigLines, WarnsAboutEachProbableMistake) {
         warn(4, "clear screen", "\"1\" does not begin with Y, y, N or n; off is used."),
         warn(5, "more prompt", "\"TRUE\" does not begin with Y, y, N or n; off is used.")}},
       {"numbers that read otherwise than meant",
-       sample_with({{6, "two weeks"},
-                    {7, "14 bright cyan"},
+       sample_with({{7, "14 bright cyan"},
                     {8, "blue 4"},
                     {9, "- 15"},
                     {10, ""},
                     {11, " \t "},
                     {12, "4.5"}}),
-       {warn(6, "keeping days", "\"two weeks\" has no number; 0 is used."),
-        warn(7, "bar foreground", "\"14 bright cyan\" has text after the number; 14 is used."),
+       {warn(7, "bar foreground", "\"14 bright cyan\" has text after the number; 14 is used."),
         warn(8, "bar background", "\"blue 4\" does not begin with a number; 0 is used."),
         warn(9, "headline foreground", "\"- 15\" does not begin with a number; 0 is used."),
         warn(10, "headline background", "the line is empty; 0 is used."),
@@ -225,9 +224,9 @@ TEST(CheckConfigLines, WarnsAboutEachProbableMistake) {
              "the folder \"/srv/bbs/x\" does not exist; the path is used as it is.")}},
       {"empty paths are left to the loader", sample_with({{1, ""}, {2, ""}}), {}},
       {"control bytes and long lines shown readably",
-       sample_with({{3, "\x01Yes"}, {6, std::string(70, 'x')}}),
+       sample_with({{3, "\x01Yes"}, {15, std::string(70, 'x')}}),
        {warn(3, "extra information", "\"\\x01Yes\" does not begin with Y, y, N or n; off is used."),
-        warn(6, "keeping days", "\"" + std::string(60, 'x') + "...\" has no number; 0 is used.")}},
+        warn(15, "bar style", "\"" + std::string(60, 'x') + "...\" has no number; 0 is used.")}},
       {"short file",
        first_lines(12),
        {warn(13, "article foreground",
@@ -245,8 +244,8 @@ TEST(CheckConfigLines, WarnsAboutEachProbableMistake) {
              "the file ends before this line; this field and the ones after it are empty.")}},
       {"a blank line inserted shifts every later field",
        sample_with({{3, "\r\nYes"}}),
-       {warn(6, "keeping days", "\"Yes\" has no number; 0 is used."),
-        warn(8, "bar background", "colour 14 is not one of 0-7; black is used."),
+       // Line 6 gets "Yes": keeping_days_refusal() says so, in place of a warning.
+       {warn(8, "bar background", "colour 14 is not one of 0-7; black is used."),
         warn(10, "headline background", "colour 15 is not one of 0-7; black is used."),
         warn(12, "posting date background", "colour 11 is not one of 0-7; black is used.")}},
       {"lines after the nineteenth",
@@ -278,6 +277,65 @@ TEST(CheckConfigLines, WarnsAboutEachProbableMistake) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(check(c.bytes), c.warnings) << c.name;
+  }
+}
+
+// A line 6 without a number would be 0 keeping days, which drops every
+// article of earlier runs: a run stops on it instead. A number with text
+// after it is the number, with the warning every number line gives.
+TEST(KeepingDaysRefusal, StopsOnALineSixThatDoesNotBeginWithANumber) {
+  const auto refusal = [](const std::string& shown) {
+    return "KOVRAN.CFG line 6 (keeping days) must begin with a number: " + shown +
+           "; the run stops before it writes anything.\n";
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> refusal;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"a letter l for the one", sample_with({{6, "l4"}}), refusal("\"l4\""), {}},
+      {"a letter before the digit", sample_with({{6, "x7"}}), refusal("\"x7\""), {}},
+      {"an empty line", sample_with({{6, ""}}), refusal("\"\""), {}},
+      {"only blanks", sample_with({{6, " \t "}}), refusal("\" \\t \""), {}},
+      {"a sign alone", sample_with({{6, "-"}}), refusal("\"-\""), {}},
+      {"a sign and a blank before the digits", sample_with({{6, "- 5"}}), refusal("\"- 5\""), {}},
+      {"a word", sample_with({{6, "two weeks"}}), refusal("\"two weeks\""), {}},
+      {"a control byte", sample_with({{6, "\x1b[2J"}}), refusal("\"\\x1B[2J\""), {}},
+      {"a blank line inserted above",
+       sample_with({{3, "\r\nYes"}}),
+       refusal("\"Yes\""),
+       {warn(8, "bar background", "colour 14 is not one of 0-7; black is used."),
+        warn(10, "headline background", "colour 15 is not one of 0-7; black is used."),
+        warn(12, "posting date background", "colour 11 is not one of 0-7; black is used.")}},
+      {"blanks before the number", sample_with({{6, " 14"}}), std::nullopt, {}},
+      {"a plus sign", sample_with({{6, "+3"}}), std::nullopt, {}},
+      {"text after the number",
+       sample_with({{6, "14 days"}}),
+       std::nullopt,
+       {warn(6, "keeping days", "\"14 days\" has text after the number; 14 is used.")}},
+      {"below 0",
+       sample_with({{6, "-3"}}),
+       std::nullopt,
+       {warn(6, "keeping days", "-3 is below 0; every article of earlier runs is deleted.")}},
+      // Lines 7-15 only warn: a colour or a bar style loses no news.
+      {"a colour and a bar style without numbers",
+       sample_with({{7, "l4"}, {15, ""}}),
+       std::nullopt,
+       {warn(7, "bar foreground", "\"l4\" does not begin with a number; 0 is used."),
+        warn(15, "bar style", "the line is empty; 0 is used.")}},
+      // A file that ends before line 6 is told as every short file is.
+      {"no line 6",
+       first_lines(5),
+       std::nullopt,
+       {warn(6, "keeping days",
+             "the file ends before this line; this field and the ones after it are empty.")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConfigLines lines = split_config_lines(c.bytes);
+    EXPECT_EQ(keeping_days_refusal(lines), c.refusal);
+    EXPECT_EQ(check(c.bytes), c.warnings);
   }
 }
 

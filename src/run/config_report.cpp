@@ -20,7 +20,9 @@ namespace {
 
 // How a run takes a line, as text for the sysop; a bar style as a bar
 // line draws it.
-void print_value(Console& console, const ConfigField& field, const Settings& settings) {
+// `days_read` is false when line 6 holds no number of days.
+void print_value(Console& console, const ConfigField& field, const Settings& settings,
+                 bool days_read) {
   switch (field.kind) {
     case FieldKind::path:
     case FieldKind::board_name:
@@ -38,7 +40,7 @@ void print_value(Console& console, const ConfigField& field, const Settings& set
       console.write(settings.*field.flag ? "on" : "off");
       break;
     case FieldKind::days:
-      console.write(std::to_string(settings.*field.number));
+      console.write(days_read ? std::to_string(settings.*field.number) : "none: a run stops");
       break;
     case FieldKind::foreground: {
       const int number = settings.*field.number;
@@ -62,14 +64,14 @@ void print_value(Console& console, const ConfigField& field, const Settings& set
   }
 }
 
-void print_fields(Console& console, const Settings& settings) {
+void print_fields(Console& console, const Settings& settings, bool days_read) {
   console.write("KOVRAN.CFG as a run reads it:\n");
   for (const ConfigField& field : kConfigFields) {
     std::string name(field.name);
     name.resize(24, ' ');
     console.write("  line " + std::string(field.line < 10 ? " " : "") + std::to_string(field.line) +
                   "  " + name);
-    print_value(console, field, settings);
+    print_value(console, field, settings, days_read);
     console.write("\n");
   }
 }
@@ -100,7 +102,7 @@ int report_configuration(FileSystem& files, Console& console) {
     return kExitFailure;
   }
   const Configuration& config = loaded.value();
-  print_fields(console, config.settings);
+  print_fields(console, config.settings, config.refusal.ok());
   print_old_versions(files, console, config.settings);
   // How the file was read; no finding.
   if (!config.notes.empty()) console.write("\n");
@@ -118,6 +120,7 @@ int report_configuration(FileSystem& files, Console& console) {
   };
   for (const std::string& warning : config.warnings) tell(warning);
   if (!config.failure.ok()) tell_status(config.failure);
+  if (!config.refusal.ok()) tell_status(config.refusal);
   Status refused = check_bulletins_named(config.settings);
   // Resolved as a run resolves them.
   Newspaper paper;

@@ -98,10 +98,11 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
        "are kept as part of the path.\n"
        "Warning: KOVRAN.CFG line 4 (clear screen): \"TRUE\" does not begin with Y, y, N or n; off "
        "is used.\n"
-       "Warning: KOVRAN.CFG line 6 (keeping days): \"two weeks\" has no number; 0 is used.\n"
        "Warning: KOVRAN.CFG line 7 (bar foreground): colour 16 is not one of 0-15; white is used.\n"
        "Warning: KOVRAN.CFG line 11 (posting date foreground): the file ends before this line; "
        "this field and the ones after it are empty.\n"
+       "KOVRAN.CFG line 6 (keeping days) must begin with a number: \"two weeks\"; the run stops "
+       "before it writes anything.\n"
        "XTRAINFO.TXT is selected in CFG file, but not found in directory!\n"
        "\n6 things found.\n"},
       {"no bulletin named",
@@ -154,6 +155,25 @@ TEST(ReportConfiguration, ShowsPathsAsTheyAreAndTheDefaultBarStyle) {
        }) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
   }
+}
+
+// A run stops on it rather than keep articles 0 days: no number is shown.
+TEST(ReportConfiguration, ShowsNoKeepingDaysForALineSixWithoutANumber) {
+  Check c;
+  c.files.add_file(
+      "KOVRAN.CFG",
+      "NEWS.ASC\r\nNEWS.ANS\r\nN\r\nN\r\nN\r\nl4\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n"
+      "0\r\n2\r\n");
+
+  EXPECT_EQ(c.run(), kExitFailure);
+
+  const std::string& out = c.console.output;
+  EXPECT_NE(out.find("  line  6  keeping days            none: a run stops\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\n\nKOVRAN.CFG line 6 (keeping days) must begin with a number: \"l4\"; the "
+                     "run stops before it writes anything.\n\n1 thing found.\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST(ReportConfiguration, AMissingFileIsAFailureWithItsReason) {

@@ -259,7 +259,10 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   // A probable mistake is told, and the run goes on with what it read.
   for (const std::string& warning : run.config.warnings) run.console.alert(warning);
   note(run.config.failure);
-  if (Status status = check_bulletins_named(settings); !status.ok()) return stop(status);
+  // An undo reads no keeping days; every other run would drop articles by them.
+  Status unusable = check_bulletins_named(settings);
+  if (!undoing) unusable = combine(std::move(unusable), run.config.refusal);
+  if (!unusable.ok()) return stop(unusable);
   if (Status status = resolve_bulletins(run.files, run.newspaper); !status.ok())
     return stop(status);
   // The article is opened once, before the guard, so that the guard judges
@@ -387,12 +390,37 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   const Settings& settings = run.config.settings;
   for (const std::string& warning : run.config.warnings) console.alert(warning);
   if (!run.config.failure.ok()) console.alert(console_text(run.config.failure));
+  // Where a run would stop, so does its preview.
+  if (!run.config.refusal.ok()) {
+    console.alert(console_text(run.config.refusal));
+    console.flush();
+    return kExitFailure;
+  }
+  // The article is read as a run reads it: only from a file or a pipe, and
+  // no longer than a run posts. What the path guard of a run refuses, the
+  // preview refuses too, judging the file it opened; it takes no lock, so
+  // a run publishing meanwhile may make it refuse once where a run would not.
+  Result<std::unique_ptr<ReadableFile>> opened = open_input(files, filename);
+  Newspaper& paper = run.newspaper;
+  paper.ascii.pathname = settings.ascii_pathname;
+  paper.ansi.pathname = settings.ansi_pathname;
+  paper.web.page.pathname = settings.page_pathname;
+  paper.web.feed.pathname = settings.feed_pathname;
+  Status guard = check_bulletins_named(settings);
+  if (guard.ok()) guard = resolve_bulletins(files, paper);
+  if (guard.ok()) {
+    const std::string* article = filename != kStandardInputName ? &filename : nullptr;
+    guard =
+        check_bulletin_paths(files, article, paper, opened.ok() ? opened.value().get() : nullptr);
+  }
+  if (!guard.ok()) {
+    console.alert(console_text(guard));
+    console.flush();
+    return kExitFailure;
+  }
   if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) console.alert(console_text(status));
   }
-  // The article is read as a run reads it: only from a file or a pipe, and
-  // no longer than a run posts.
-  Result<std::unique_ptr<ReadableFile>> opened = open_input(files, filename);
   Result<std::string> bytes = opened.ok() ? read_article(*opened.value(), input_name(filename))
                                           : Result<std::string>(opened.status());
   if (!bytes.ok()) {
@@ -402,8 +430,6 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   }
   Result<std::unique_ptr<ReadableFile>> article =
       std::unique_ptr<ReadableFile>(std::make_unique<HeldText>(std::move(bytes.value())));
-  Newspaper& paper = run.newspaper;
-  paper.ascii.pathname = settings.ascii_pathname;
   paper.colors = color_sequences(settings);
   paper.bar = select_bar_style(settings.bar_type);
   std::string ascii_text;

@@ -72,13 +72,15 @@ struct Writes {
   std::string name;
   std::string replacement;
   std::string old_version;  // kept for an undo
+  std::string old_staging;  // where the old version is made whole, when it is copied
 };
 
 Result<Writes> writes_of(const std::string& pathname, const Place& place) {
   if (!place.folder) {
     const std::string id = "path " + normal_form(pathname);
     return Writes{id, id, "path " + normal_form(replacement_name(pathname)),
-                  "path " + normal_form(old_version_name(pathname))};
+                  "path " + normal_form(old_version_name(pathname)),
+                  "path " + normal_form(replacement_name(old_version_name(pathname)))};
   }
   Folder& folder = *place.folder;
   const std::string& name = place.name;
@@ -87,7 +89,9 @@ Result<Writes> writes_of(const std::string& pathname, const Place& place) {
        {std::pair{&writes.bulletin, identity_at(folder, name)},
         std::pair{&writes.name, name_in(folder, name)},
         std::pair{&writes.replacement, identity_at(folder, replacement_name(name))},
-        std::pair{&writes.old_version, identity_at(folder, old_version_name(name))}}) {
+        std::pair{&writes.old_version, identity_at(folder, old_version_name(name))},
+        std::pair{&writes.old_staging,
+                  identity_at(folder, replacement_name(old_version_name(name)))}}) {
     if (!result.ok()) return file_error("open", pathname, result.status());
     *id = result.value();
   }
@@ -150,6 +154,7 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
     if (!id.ok()) return id.status();
     other_ids.push_back(id.value());
   }
+  const std::size_t own_files = other_ids.size();  // the article's comes after them
   if (article != nullptr) {
     Result<std::string> id = article_identity(files, *article, opened_article);
     if (!id.ok()) return id.status();
@@ -158,13 +163,14 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
   const auto is_temp_name = [&](const std::string& id) {
     return std::find(temp_names.begin(), temp_names.end(), id) != temp_names.end();
   };
+  const auto refuse_article = [&] {
+    return Status::error("File Error: article path " + *article +
+                         " names another file of this run!\n");
+  };
   if (article != nullptr) {
     Result<std::string> id = identity(files, *article, true);
     if (!id.ok()) return id.status();
-    if (is_temp_name(id.value())) {
-      return Status::error("File Error: article path " + *article +
-                           " names another file of this run!\n");
-    }
+    if (is_temp_name(id.value())) return refuse_article();
   }
 
   // Every file that publishing writes: the bulletins, and the web page and
@@ -213,6 +219,26 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
         return refuse(file);
       }
     }
+  }
+
+  // Posted as news, a file of the run would show callers the configuration,
+  // or a bulletin inside itself; judged as the file it is, whatever its name.
+  if (article != nullptr) {
+    const std::string article_id = other_ids[own_files];
+    std::vector<std::string> own = other_ids;
+    own.resize(own_files);
+    for (std::string_view temp : {kAsciiTempName, kAnsiTempName}) {
+      Result<std::string> id = identity(files, std::string(temp));
+      if (!id.ok()) return id.status();
+      own.push_back(id.value());
+    }
+    for (const Published& file : published) {
+      for (const std::string* id : {&file.writes.bulletin, &file.writes.replacement,
+                                    &file.writes.old_version, &file.writes.old_staging}) {
+        own.push_back(*id);
+      }
+    }
+    if (std::find(own.begin(), own.end(), article_id) != own.end()) return refuse_article();
   }
   return Status();
 }

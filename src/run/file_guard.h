@@ -24,7 +24,9 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper);
 // extra information is on or not); when the replacement file that
 // publishing writes beside one of them, or the old version that it keeps
 // there, would be one of those, or another of them; and when the article is
-// NEWSTEMP.ASC or NEWSTEMP.ANS. A file that does not exist yet is known by
+// KOVRAN.CFG, KOVRAN.LCK, XTRAINFO.TXT, NEWSTEMP.ASC or NEWSTEMP.ANS (by its
+// name or as the same file), or one that publishing writes or keeps beside
+// a bulletin, the web page or the feed. A file that does not exist yet is known by
 // the folder it would be created in and its name; a path that cannot be
 // looked at for another reason fails too. The files are taken where
 // resolve_bulletins() found them (`paper`). `opened_article` is the file

@@ -150,6 +150,59 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
   }
 }
 
+// Posted as news, a file of the run would show callers the configuration
+// or a bulletin inside itself. It is known as the file it is, by a second
+// name or a link too; what merely has a like name passes.
+TEST(CheckBulletinPaths, RefusesEveryFileOfTheRunAsTheArticle) {
+  const struct {
+    const char* article;
+    const char* refused;  // the path named in the message, or nullptr when it passes
+  } cases[] = {
+      {"KOVRAN.CFG", "article path KOVRAN.CFG"},
+      {"bbs/../KOVRAN.CFG", "article path bbs/../KOVRAN.CFG"},
+      {"config-link", "article path config-link"},
+      {"XTRAINFO.TXT", "article path XTRAINFO.TXT"},
+      {"KOVRAN.LCK", "article path KOVRAN.LCK"},
+      {"temp-copy", "article path temp-copy"},
+      {"./NEWSTEMP.ANS", "article path ./NEWSTEMP.ANS"},
+      {"NEWS.ASC.kovran-old.kovran-new", "article path NEWS.ASC.kovran-old.kovran-new"},
+      {"bbs/news.atom.kovran-old.kovran-new", "article path bbs/news.atom.kovran-old.kovran-new"},
+      {"NEWS.ASC.kovran-old", "bulletin path NEWS.ASC"},
+      {"bbs/news.atom", "feed path bbs/news.atom"},
+      {"ARTICLE.TXT", nullptr},
+      {"bbs/KOVRAN.CFG", nullptr},
+      {"NEWSTEMP.TXT", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.article);
+    MemoryFileSystem files;
+    files.add_directory("bbs");
+    for (const char* name :
+         {"KOVRAN.CFG", "XTRAINFO.TXT", "KOVRAN.LCK", "NEWSTEMP.ASC", "NEWSTEMP.ANS", "NEWS.ASC",
+          "NEWS.ASC.kovran-old", "NEWS.ASC.kovran-old.kovran-new", "bbs/news.atom",
+          "bbs/news.atom.kovran-old.kovran-new", "ARTICLE.TXT", "bbs/KOVRAN.CFG", "NEWSTEMP.TXT"}) {
+      files.add_file(name, std::string(name) + " content\r\n");
+    }
+    files.add_link("config-link", "KOVRAN.CFG");
+    files.add_second_name("temp-copy", "NEWSTEMP.ASC");
+    Newspaper paper;
+    paper.ascii.pathname = "NEWS.ASC";
+    paper.ansi.pathname = "NEWS.ANS";
+    paper.web.feed.pathname = "bbs/news.atom";
+    ASSERT_OK(resolve_bulletins(files, paper));
+    const std::string article = c.article;
+
+    const Status status = check_bulletin_paths(files, &article, paper);
+
+    if (c.refused == nullptr) {
+      EXPECT_OK(status) << status.message();
+    } else {
+      EXPECT_EQ(status.message(),
+                "File Error: " + std::string(c.refused) + " names another file of this run!\n");
+    }
+  }
+}
+
 // Not there yet, it is still the name that line 3 reads once it is on.
 TEST(CheckBulletinPaths, RefusesTheExtraInformationNameWhenThatFileIsMissing) {
   MemoryFileSystem files;
