@@ -74,7 +74,7 @@ TEST(Options, LookingOnesPrintTheirTextWriteNothingAndWaitForNoLock) {
   EXPECT_EQ(run_kovran(dir.path(), {"--version"}).output, "Kovran Version 1.10\n");
 
   // Another run holds the lock: these do not wait for it.
-  const int holder = open(dir.file("KOVRAN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int holder = open(dir.file("KOVRAN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   for (const auto& c : cases) {

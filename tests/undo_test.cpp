@@ -83,9 +83,9 @@ TEST(Undo, PutsBackAPostingAMaintenanceRunThatDeletedEverythingAndARemovalThenRe
       undo_transcript(put_back("NEWS.ASC", newest) + put_back("NEWS.ANS", newest)), undo.output));
   EXPECT_EQ(bulletins(dir), posted);
   EXPECT_EQ(names_in(dir.path()),
-            (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                   "NEWS.ANS.kovran-old", "NEWS.ASC", "NEWS.ASC.kovran-old",
-                                   "XTRAINFO.TXT"}));
+            (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", ".kovran-lock",
+                                   "NEWS.ANS", "NEWS.ANS.kovran-old", "NEWS.ASC",
+                                   "NEWS.ASC.kovran-old", "XTRAINFO.TXT"}));
 }
 
 TEST(Undo, PutsBackWhatIsKeptAndSaysWhatIsNot) {
@@ -104,6 +104,7 @@ TEST(Undo, PutsBackWhatIsKeptAndSaysWhatIsNot) {
                          undo.output));
   std::map<std::string, std::string> after = snapshot(dir.path());
   after.erase("KOVRAN.LCK");
+  after.erase(".kovran-lock");
   EXPECT_EQ(after, before);
 
   // The ANSI bulletin's kept version is gone: the ASCII one alone goes back.

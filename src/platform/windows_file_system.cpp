@@ -633,7 +633,8 @@ class WindowsFolder : public Folder {
 
   Status sync() override { return Status(); }
 
-  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
+  // The folder's named object: nothing is made in the folder.
+  Result<std::unique_ptr<FileLock>> lock(const std::string& /*name*/, bool wait) override {
     return files_.lock_directory(path_, wait);
   }
 

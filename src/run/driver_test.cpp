@@ -137,9 +137,9 @@ TEST(RunDriver, PostingRunWritesBothBulletinsWhole) {
                 "The board moves.\r\n" + kArticleColors + "See you there.\r\n\r\n" +
                 old_ansi_article("Recent", "12/19/93 at 09:30") + kArticleColors + "\x05\x10\r\n");
   EXPECT_EQ(d.files.file_names(),
-            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                      "NEWS.ANS.kovran-old", "NEWS.ASC", "NEWS.ASC.kovran-old",
-                                      "XTRAINFO.TXT"}));
+            (std::vector<std::string>{".kovran-lock", "ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                      "NEWS.ANS", "NEWS.ANS.kovran-old", "NEWS.ASC",
+                                      "NEWS.ASC.kovran-old", "XTRAINFO.TXT"}));
 }
 
 // A body line that ends as a bar line ends, in the form either bulletin
@@ -216,8 +216,8 @@ TEST(RunDriver, FirstMaintenanceRunPlacesTheNotice) {
   EXPECT_EQ(d.files.content("NEWS.ANS"), kHeader + "\r\n\r\n\r\n" + kBarColors + fill + "\xB4" +
                                              kArticleColors + text + kBarColors + "\xC3" + fill +
                                              "\r\n\r\n");
-  EXPECT_EQ(d.files.file_names(),
-            (std::vector<std::string>{"KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS", "NEWS.ASC"}));
+  EXPECT_EQ(d.files.file_names(), (std::vector<std::string>{".kovran-lock", "KOVRAN.CFG",
+                                                            "KOVRAN.LCK", "NEWS.ANS", "NEWS.ASC"}));
 }
 
 TEST(RunDriver, TwoArgumentsTouchNothing) {
@@ -291,7 +291,9 @@ TEST(RunDriver, OpeningFailuresLeaveTheBulletinsUntouched) {
     if (c.extra_info) config.extra = "Y";
     d.files.add_file("KOVRAN.CFG", config.text());
     d.files.add_file("ARTICLE.TXT", "Board news\r\n");
-    d.files.add_file("KOVRAN.LCK", "");  // from an earlier run
+    // The lock files of an earlier run.
+    d.files.add_file("KOVRAN.LCK", "", 0600);
+    d.files.add_file(".kovran-lock", "", 0600);
     d.add_previous_bulletins();
     if (c.folder != nullptr) d.files.add_directory(c.folder);
     Files expected = d.snapshot();
@@ -325,7 +327,8 @@ TEST(RunDriver, BulletinInAMissingFolderIsReportedAndTheOtherPublished) {
       d.files.content("NEWS.ANS"),
       kHeader + "\r\n\r\n\r\n" + ansi_bar("Board news", 36, "12/21/93 at 10:07") + "\r\n\r\n\r\n");
   EXPECT_EQ(d.files.file_names(),
-            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS"}));
+            (std::vector<std::string>{".kovran-lock", "ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                      "NEWS.ANS"}));
 }
 
 TEST(RunDriver, LookingOptionsWriteNothingAndRunBesideALockedRun) {
@@ -627,7 +630,9 @@ class PublishingMeanwhile : public MemoryFileSystem {
     }
     Status remove(const std::string& name) override { return inner_->remove(name); }
     Status sync() override { return inner_->sync(); }
-    Result<std::unique_ptr<FileLock>> lock(bool wait) override { return inner_->lock(wait); }
+    Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) override {
+      return inner_->lock(name, wait);
+    }
 
    private:
     std::unique_ptr<Folder> inner_;
@@ -646,7 +651,7 @@ TEST(RunDriver, PathGuardRefusesOnlyAClashThatLastsUnderTheLocks) {
     files.add_file("KOVRAN.CFG", Config().text());
     files.add_file("NEWS.ASC", "old ascii\r\n");
     files.add_file("NEWS.ANS", "old ansi\r\n");
-    files.add_file("KOVRAN.LCK", "");
+    files.add_file("KOVRAN.LCK", "", 0600);
     FixedClock clock{LocalTime{1993, 12, 21, 10, 7, 42}};
     RecordingConsole console;
 

@@ -256,9 +256,9 @@ class TracingFolder : public Folder {
     log_.push_back("sync folder " + name_);
     return inner_->sync();
   }
-  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
-    log_.push_back("lock folder " + name_);
-    return inner_->lock(wait);
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) override {
+    log_.push_back("lock " + in(name));
+    return inner_->lock(name, wait);
   }
 
  private:
@@ -320,10 +320,6 @@ class TracingFileSystem : public FileSystem {
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override {
     log.push_back("lock " + path);
     return inner_.lock(path, wait);
-  }
-  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override {
-    log.push_back("lock folder " + path);
-    return inner_.lock_directory(path, wait);
   }
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
     log.push_back("open folder " + path);
