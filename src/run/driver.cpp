@@ -163,7 +163,9 @@ Status lock_bulletins(RunState& run, bool existing_only = false) {
   for (const Folder& folder : folders) {
     kovran::Folder& handle = *folder.place->folder;
     if (existing_only && !handle.look(name).ok()) continue;
-    const std::string lock_path = join_path(directory_of(folder.place->path), name);
+    // Named as the bulletin's path names its folder.
+    const std::string& path = folder.place->path;
+    const std::string lock_path = path.substr(0, path.size() - file_name_of(path).size()) + name;
     Result<std::unique_ptr<FileLock>> lock =
         wait_for_lock(run, "Waiting for another run that writes " + *folder.pathname + ".\n",
                       lock_path, [&] { return handle.lock(name, false); });
