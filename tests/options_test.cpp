@@ -119,6 +119,10 @@ TEST(Options, WrongCommandLinesPrintTheMessageAndTheHintAndExit2) {
       {{"--", "a", "b"}, "a second article 'b'"},
       {{"--preview"}, "--preview needs an article"},
       {{"-C"}, "-C needs a folder"},
+      {{"--wait=x"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait=-1", "ARTICLE.TXT"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--list", "--wait=5"}, "--wait does not go with --list"},
   };
   ScratchDir dir;
   prepare_sample(dir);

@@ -112,11 +112,12 @@ Result<std::unique_ptr<FileLock>> wait_for_lock(
     if (!run.waiting_since) run.waiting_since = now;
     const std::chrono::milliseconds waited = now - *run.waiting_since;
     if (waited >= run.lock_wait) {
-      const std::string reason = run.lock_wait.count() == 0
+      const long seconds = static_cast<long>(run.lock_wait.count());
+      const std::string reason = seconds == 0
                                      ? "another run holds the lock; --wait=SECONDS waits for it"
-                                     : "another run held the lock for " +
-                                           std::to_string(run.lock_wait.count()) +
-                                           " seconds; --wait=SECONDS waits longer";
+                                     : "another run held the lock for " + std::to_string(seconds) +
+                                           (seconds == 1 ? " second" : " seconds") +
+                                           "; --wait=SECONDS waits longer";
       return file_error("lock", lock_path, Status::error("", reason));
     }
     run.clock.pause(std::min(
