@@ -146,7 +146,7 @@ TEST(WindowsNodes, ABulletinHeldOpenIsTriedForTenSecondsThenKeptWhole) {
   // puts back what this run replaced and nothing of the run before.
   EXPECT_EQ(names_in(board.work.path()),
             (std::set<std::string>{"FIRST.TXT", "SECOND.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
-                                   "NEWS.ASC", "NEWS.ANS", "NEWS.ANS.kovran-old"}));
+                                   ".kovran-lock", "NEWS.ASC", "NEWS.ANS", "NEWS.ANS.kovran-old"}));
 }
 
 TEST(WindowsNodes, ABulletinLetGoWithinTheTenSecondsIsReplaced) {

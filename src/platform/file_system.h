@@ -141,9 +141,7 @@ class Folder {
   // Makes the names created, renamed and removed here durable; succeeds
   // where the file system offers no such flush.
   virtual Status sync() = 0;
-  // FileSystem::lock() on the lock file `name` in this folder. Where the
-  // platform locks a folder with no file (Windows: a named system object
-  // of the folder), nothing is made and `name` is not used.
+  // FileSystem::lock() on the lock file `name` in this folder.
   virtual Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) = 0;
 };
 

@@ -633,9 +633,10 @@ class WindowsFolder : public Folder {
 
   Status sync() override { return Status(); }
 
-  // The folder's named object: nothing is made in the folder.
-  Result<std::unique_ptr<FileLock>> lock(const std::string& /*name*/, bool wait) override {
-    return files_.lock_directory(path_, wait);
+  // A lock file here, as the working directory's: unlike the folder's
+  // named object it is seen by runs on other machines that share it.
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) override {
+    return files_.lock(in(name), wait);
   }
 
  private:
