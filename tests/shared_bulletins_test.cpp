@@ -174,13 +174,16 @@ TEST(SharedBulletins, RunsFromTwoWorkingDirectoriesKeepEveryArticleOnce) {
     }
   }
   // Besides the bulletins, a run leaves there only the versions it replaced
-  // and the folder's lock file, private to the runs' user.
+  // and the folder's lock file, private to the runs' user where files have
+  // owners and modes.
   EXPECT_EQ(names_in(board.path()),
             (std::set<std::string>{".kovran-lock", "NEWS.ANS", "NEWS.ANS.kovran-old", "NEWS.ASC",
                                    "NEWS.ASC.kovran-old"}));
-  struct stat lock {};
-  ASSERT_EQ(stat(board.file(".kovran-lock").c_str(), &lock), 0);
-  EXPECT_EQ(lock.st_mode & 07777, 0600U);
+  if (!program_on_windows()) {
+    struct stat lock {};
+    ASSERT_EQ(stat(board.file(".kovran-lock").c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, 0600U);
+  }
 }
 
 // A run from another working directory holds the lock of the bulletin's

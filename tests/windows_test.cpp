@@ -267,7 +267,8 @@ TEST(WindowsFiles, TakesBackslashesAndDriveLettersInEveryPath) {
                            work.read("out/NEWS.ASC")));
     EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false),
                            work.read("out/NEWS.ANS")));
-    EXPECT_EQ(names_in(work.file("out")), (std::set<std::string>{"NEWS.ASC", "NEWS.ANS"}));
+    EXPECT_EQ(names_in(work.file("out")),
+              (std::set<std::string>{".kovran-lock", "NEWS.ASC", "NEWS.ANS"}));
   }
 }
 
