@@ -274,8 +274,9 @@ TEST(ConfigurationWarnings, AByteOrderMarkOrUtf16IsReadWithoutAWord) {
     const ProgramResult quiet = run_kovran(dir.path(), {"-q"});
     EXPECT_EQ(quiet.exit_status, 0);
     EXPECT_EQ(quiet.output, "");
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                                           "NEWS.ASC", "XTRAINFO.TXT"}));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::set<std::string>{"KOVRAN.CFG", "KOVRAN.LCK", ".kovran-lock", "NEWS.ANS",
+                                     "NEWS.ASC", "XTRAINFO.TXT"}));
 
     const ProgramResult checked = run_kovran(dir.path(), {"--check"});
     EXPECT_EQ(checked.exit_status, 0);

@@ -282,9 +282,10 @@ const std::array<std::string, 2> kBulletins = {"NEWS.ASC", "NEWS.ANS"};
 // and what a killed run may add to them.
 const std::set<std::string> kOwnFiles = {"KOVRAN.CFG", "ARTICLE.TXT", "KOVRAN.LCK", "board",
                                          "kept"};
-// Each bulletin, and the version that the last run replaced.
+// Each bulletin, the version that the last run replaced, and the lock file
+// of the folder.
 const std::set<std::string> kBulletinSet = {"NEWS.ASC", "NEWS.ANS", "NEWS.ASC.kovran-old",
-                                            "NEWS.ANS.kovran-old"};
+                                            "NEWS.ANS.kovran-old", ".kovran-lock"};
 const std::set<std::string> kWorkLeftovers = {"NEWSTEMP.ASC", "NEWSTEMP.ANS"};
 const std::set<std::string> kBoardLeftovers = {"NEWS.ASC.kovran-new", "NEWS.ANS.kovran-new",
                                                "NEWS.ASC.kovran-old.kovran-new",
@@ -546,7 +547,7 @@ TEST(ConcurrentRuns, WaitForEachOtherAndKeepEveryArticleOnce) {
   const auto output_of = [&](int n) { return outputs.file("run" + std::to_string(n) + ".txt"); };
 
   // Another run holds the lock while all of them start, so some must wait.
-  const int holder = open(work.file("KOVRAN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int holder = open(work.file("KOVRAN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   std::vector<std::unique_ptr<StartedRun>> runs;

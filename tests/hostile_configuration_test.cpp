@@ -60,6 +60,7 @@ std::vector<Row> configuration_rows() {
                         completion();
                     want.files = files_with(kept_article);
                     want.files.erase("KOVRAN.LCK");
+                    want.files.erase(".kovran-lock");
                     want.files["KOVRAN.CFG"] = "";
                     return want;
                   }});
@@ -110,32 +111,35 @@ std::vector<Row> configuration_rows() {
              kNoSuchFile + completion());
          want.files = {{"KOVRAN.CFG", random_bytes()},
                        {"KOVRAN.LCK", ""},
+                       {".kovran-lock", ""},
                        {lines[0], expected_bulletin(Flavour::ascii, fallback, {}, true)}};
          return want;
        }});
 
   // A NUL byte cannot be part of a file name. Cut there, both paths would
   // name NEWS: one bulletin would silently overwrite the other.
-  rows.push_back({"PathsHoldingNulBytes",
-                  {},
-                  [](const ScratchDir& dir) {
-                    dir.write("KOVRAN.CFG", config_file(std::string("NEWS\0.ASC", 9),
-                                                        std::string("NEWS\0.ANS", 9)));
-                  },
-                  [] {
-                    const std::string ascii("NEWS\0.ASC", 9);
-                    const std::string ansi("NEWS\0.ANS", 9);
-                    Outcome want;
-                    want.exit_status = 1;
-                    // The console shows each NUL byte as '?'.
-                    want.console = as_shown(
-                        opening() + control_in_path(1, "ASCII bulletin", ascii) +
-                        control_in_path(2, "ANSI bulletin", ansi) + progress_line(kNothingCopied) +
-                        progress_line(kCopying) + write_error(ascii) + kNoSuchFile +
-                        write_error(ansi) + kNoSuchFile + completion());
-                    want.files = {{"KOVRAN.CFG", config_file(ascii, ansi)}, {"KOVRAN.LCK", ""}};
-                    return want;
-                  }});
+  rows.push_back(
+      {"PathsHoldingNulBytes",
+       {},
+       [](const ScratchDir& dir) {
+         dir.write("KOVRAN.CFG",
+                   config_file(std::string("NEWS\0.ASC", 9), std::string("NEWS\0.ANS", 9)));
+       },
+       [] {
+         const std::string ascii("NEWS\0.ASC", 9);
+         const std::string ansi("NEWS\0.ANS", 9);
+         Outcome want;
+         want.exit_status = 1;
+         // The console shows each NUL byte as '?'.
+         want.console =
+             as_shown(opening() + control_in_path(1, "ASCII bulletin", ascii) +
+                      control_in_path(2, "ANSI bulletin", ansi) + progress_line(kNothingCopied) +
+                      progress_line(kCopying) + write_error(ascii) + kNoSuchFile +
+                      write_error(ansi) + kNoSuchFile + completion());
+         want.files = {
+             {"KOVRAN.CFG", config_file(ascii, ansi)}, {"KOVRAN.LCK", ""}, {".kovran-lock", ""}};
+         return want;
+       }});
 
   // A 10 MB first line makes a file far longer than any configuration:
   // the run reads no more than 64 KiB of it and stops there, before

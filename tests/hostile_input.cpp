@@ -127,6 +127,7 @@ void write_previous(const ScratchDir& dir, const std::function<std::string(Flavo
 std::map<std::string, std::string> files_with(const std::function<std::string(Flavour)>& blocks) {
   return {{"KOVRAN.CFG", board().config_file()},
           {"KOVRAN.LCK", ""},
+          {".kovran-lock", ""},
           {"NEWS.ASC", bulletin(Flavour::ascii, blocks(Flavour::ascii))},
           {"NEWS.ANS", bulletin(Flavour::ansi, blocks(Flavour::ansi))}};
 }

@@ -128,6 +128,7 @@ std::vector<Row> previous_bulletin_rows() {
                     want.files = {
                         {"KOVRAN.CFG", board().config_file()},
                         {"KOVRAN.LCK", ""},
+                        {".kovran-lock", ""},
                         {"ARTICLE.TXT", raw},
                         {"NEWS.ANS", bulletin(Flavour::ansi, posted(Flavour::ansi, raw) +
                                                                  kept_article(Flavour::ansi))}};

@@ -145,7 +145,9 @@ class Inputs : public ::testing::Test {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(same_bytes(transcript(kWhen, failure), result.output));
     std::map<std::string, std::string> after = snapshot(dir_.path());
-    if (before.count("KOVRAN.LCK") == 0) after.erase("KOVRAN.LCK");
+    for (const char* lock : {"KOVRAN.LCK", ".kovran-lock"}) {
+      if (before.count(lock) == 0) after.erase(lock);
+    }
     EXPECT_EQ(after, before) << "something was written";
   }
 

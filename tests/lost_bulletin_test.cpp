@@ -86,7 +86,10 @@ void post_all(const ScratchDir& dir, const std::vector<int>& colors, bool plain 
 }
 
 void copy_board(const ScratchDir& from, const ScratchDir& to) {
-  for (const auto& [name, bytes] : snapshot(from.path())) to.write(name, bytes);
+  // The lock files are each run's own, made private to it.
+  for (const auto& [name, bytes] : snapshot(from.path())) {
+    if (name != "KOVRAN.LCK" && name != ".kovran-lock") to.write(name, bytes);
+  }
 }
 
 std::string rebuilt_line(const std::string& lost, const std::string& from) {

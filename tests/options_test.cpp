@@ -75,7 +75,7 @@ TEST(Options, LookingOnesPrintTheirTextWriteNothingAndWaitForNoLock) {
   EXPECT_EQ(run_kovran(dir.path(), {"--version"}).output, "Kovran Version " + kVersion + "\n");
 
   // Another run holds the lock: these do not wait for it.
-  const int holder = open(dir.file("KOVRAN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int holder = open(dir.file("KOVRAN.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   for (const auto& c : cases) {
@@ -120,6 +120,10 @@ TEST(Options, WrongCommandLinesPrintTheMessageAndTheHintAndExit2) {
       {{"--", "a", "b"}, "a second article 'b'"},
       {{"--preview"}, "--preview needs an article"},
       {{"-C"}, "-C needs a folder"},
+      {{"--wait=x"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait=-1", "ARTICLE.TXT"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--list", "--wait=5"}, "--wait does not go with --list"},
   };
   ScratchDir dir;
   prepare_sample(dir);

@@ -150,9 +150,11 @@ std::string helper_program(const std::string& target);
 // going, so no test leaves one behind.
 class StartedRun {
  public:
+  // Run as `as` when given, else with the test's own rights.
   StartedRun(const std::string& directory, const std::vector<std::string>& args,
-             const std::string& output_file, const RunOptions& options = {})
-      : pid_(start_kovran(directory, args, output_file, options)) {}
+             const std::string& output_file, const RunOptions& options = {},
+             const ProcessUser* as = nullptr)
+      : pid_(start_kovran(directory, args, output_file, options, as)) {}
   StartedRun(const std::string& directory, const std::vector<std::string>& args, int stdout_fd,
              const RunOptions& options = {})
       : pid_(spawn_kovran(directory, args, stdout_fd, options)) {}

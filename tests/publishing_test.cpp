@@ -69,6 +69,7 @@ TEST_P(PublishingIntoMissingFolder, WritesTheOtherBulletinAndReportsThisOne) {
                          {"ARTICLE.TXT", board_news().file()},
                          {"KOVRAN.CFG", setup.config_file()},
                          {"KOVRAN.LCK", ""},
+                         {".kovran-lock", ""},
                          {"XTRAINFO.TXT", dir.read("XTRAINFO.TXT").value()}}));
 }
 
@@ -279,6 +280,7 @@ TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {
   // The replaced files are kept beside them, not beside the links.
   EXPECT_EQ(snapshot(dir.file("store")),
             (std::map<std::string, std::string>{
+                {".kovran-lock", ""},
                 {"real.ans", expected_bulletin(Flavour::ansi, setup, {}, true)},
                 {"real.ans.kovran-old", "old\r\n"},
                 {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)},
@@ -363,6 +365,7 @@ TEST_P(CompletedRun, LeavesNoTemporaryFileBehind) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(snapshot(dir.file("board")),
             (std::map<std::string, std::string>{
+                {".kovran-lock", ""},
                 {"NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
                 {"NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",

@@ -172,8 +172,11 @@ TEST_F(RealFaultsOnTmpfs, FullDiskKeepsBothOldBulletinsWhole) {
                             write_error("disk/NEWS.ANS") + reason_line("No space left on device")),
       result.output));
   EXPECT_EQ(result.exit_status, 1);
-  // Old bulletins byte for byte, and no half-written temporary beside them.
-  EXPECT_EQ(snapshot(disk().path()), before);
+  // Old bulletins byte for byte, and no half-written temporary beside them;
+  // only the folder's lock file is new.
+  std::map<std::string, std::string> after = before;
+  after[".kovran-lock"] = "";
+  EXPECT_EQ(snapshot(disk().path()), after);
   EXPECT_EQ(names_in(dir_.path()), (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
                                                           "XTRAINFO.TXT", "disk"}));
 }
@@ -226,6 +229,7 @@ TEST_P(AcrossFileSystems, PublishesBothBulletins) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(snapshot(board),
             (std::map<std::string, std::string>{
+                {".kovran-lock", ""},
                 {"NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
                 {"NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
   EXPECT_EQ(names_in(work),
@@ -268,6 +272,7 @@ TEST(RealFaults, ChainOfSymbolicLinksReplacesTheFileAtItsEnd) {
   EXPECT_EQ(snapshot(dir.file("links")), links);
   EXPECT_EQ(snapshot(dir.file("store")),
             (std::map<std::string, std::string>{
+                {".kovran-lock", ""},
                 {"real.ans", expected_bulletin(Flavour::ansi, setup, {}, true)},
                 {"real.ans.kovran-old", "old ansi\r\n"},
                 {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)},
@@ -297,6 +302,7 @@ TEST(RealFaults, DanglingLinkGetsTheFileAtItsEnd) {
                                       {"store", "<folder>"}}));
   EXPECT_EQ(snapshot(dir.file("store")),
             (std::map<std::string, std::string>{
+                {".kovran-lock", ""},
                 {"news.ans", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
                 {"news.asc", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
 }
@@ -333,6 +339,7 @@ TEST_P(BulletinPathIsAFolder, LeavesItAloneAndPublishesTheOther) {
                 {"ARTICLE.TXT", board_news().file()},
                 {"KOVRAN.CFG", setup.config_file()},
                 {"KOVRAN.LCK", ""},
+                {".kovran-lock", ""},
                 {folder, "<folder>"},
                 {other, expected_bulletin(ascii_folder ? Flavour::ansi : Flavour::ascii, setup,
                                           {board_news()}, false)}}));

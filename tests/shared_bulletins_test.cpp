@@ -173,13 +173,21 @@ TEST(SharedBulletins, RunsFromTwoWorkingDirectoriesKeepEveryArticleOnce) {
       }
     }
   }
-  // Besides the bulletins, a run leaves there only the versions it replaced.
-  EXPECT_EQ(names_in(board.path()), (std::set<std::string>{"NEWS.ANS", "NEWS.ANS.kovran-old",
-                                                           "NEWS.ASC", "NEWS.ASC.kovran-old"}));
+  // Besides the bulletins, a run leaves there only the versions it replaced
+  // and the folder's lock file, private to the runs' user where files have
+  // owners and modes.
+  EXPECT_EQ(names_in(board.path()),
+            (std::set<std::string>{".kovran-lock", "NEWS.ANS", "NEWS.ANS.kovran-old", "NEWS.ASC",
+                                   "NEWS.ASC.kovran-old"}));
+  if (!program_on_windows()) {
+    struct stat lock {};
+    ASSERT_EQ(stat(board.file(".kovran-lock").c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, 0600U);
+  }
 }
 
-// A run from another working directory holds the bulletin's folder: this
-// run says whom it waits for and goes on once the folder is free.
+// A run from another working directory holds the lock of the bulletin's
+// folder: this run says whom it waits for and goes on once it is free.
 TEST(SharedBulletins, RunWaitsForTheFolderOfItsBulletin) {
   if (program_on_windows()) {
     GTEST_SKIP()
@@ -195,7 +203,9 @@ TEST(SharedBulletins, RunWaitsForTheFolderOfItsBulletin) {
   const Article article = headline_article("Waited for the board");
   work.write("ARTICLE.TXT", article.file());
 
-  const int holder = open(board.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // As another run holds it: its lock file in the board's folder.
+  const int holder =
+      open(board.file(".kovran-lock").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   StartedRun run(work.path(), {"ARTICLE.TXT"}, outputs.file("run.txt"));

@@ -230,6 +230,7 @@ TEST(RemoveOption, ANumberBeyondTheLastArticleChangesNothing) {
                  result.output));
   auto after = snapshot(dir.path());
   after.erase("KOVRAN.LCK");
+  after.erase(".kovran-lock");
   EXPECT_EQ(after, before);
 }
 

@@ -88,9 +88,9 @@ TEST(Undo, PutsBackAPostingAMaintenanceRunThatDeletedEverythingAndARemovalThenRe
       undo_transcript(put_back("NEWS.ASC", newest) + put_back("NEWS.ANS", newest)), undo.output));
   EXPECT_EQ(bulletins(dir), posted);
   EXPECT_EQ(names_in(dir.path()),
-            (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                   "NEWS.ANS.kovran-old", "NEWS.ASC", "NEWS.ASC.kovran-old",
-                                   "XTRAINFO.TXT"}));
+            (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", ".kovran-lock",
+                                   "NEWS.ANS", "NEWS.ANS.kovran-old", "NEWS.ASC",
+                                   "NEWS.ASC.kovran-old", "XTRAINFO.TXT"}));
 }
 
 // The page and the feed show what callers see: after a removal and after
@@ -146,7 +146,8 @@ TEST(Undo, WritesThePageAndTheFeedAnewFromTheBulletinsItPutsBack) {
     EXPECT_TRUE(same_bytes(*made.page, dir.read("pub/news.html")));
     EXPECT_TRUE(same_bytes(*made.feed, dir.read("pub/news.atom")));
     shown(step.shows_new);
-    EXPECT_EQ(names_in(dir.file("pub")), (std::set<std::string>{"news.atom", "news.html"}));
+    EXPECT_EQ(names_in(dir.file("pub")),
+              (std::set<std::string>{".kovran-lock", "news.atom", "news.html"}));
   }
 }
 
@@ -216,6 +217,7 @@ TEST(Undo, PutsBackWhatIsKeptAndSaysWhatIsNot) {
                          undo.output));
   std::map<std::string, std::string> after = snapshot(dir.path());
   after.erase("KOVRAN.LCK");
+  after.erase(".kovran-lock");
   EXPECT_EQ(after, before);
 
   // A month on, a maintenance run drops the article from both. The ANSI
@@ -347,7 +349,8 @@ TEST(Undo, AfterARunThatStoppedBetweenTheBulletinsPutsBackOneRunsPair) {
   ASSERT_EQ(dir.read("ansi/NEWS.ANS"), posted.second) << failed.output;
   ASSERT_TRUE(dir.exists("ansi/NEWS.ANS.kovran-old")) << failed.output;
 
-  const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
+  // As the board's user, whose lock files these are.
+  const ProgramResult undo = run_kovran_as(*board, dir.path(), {"--undo"});
   EXPECT_EQ(undo.exit_status, 0);
   EXPECT_TRUE(same_bytes(
       undo_transcript(put_back("NEWS.ASC", ", newest article posted " + kNew.posted.date + " at " +

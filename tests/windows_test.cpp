@@ -146,7 +146,7 @@ TEST(WindowsNodes, ABulletinHeldOpenIsTriedForTenSecondsThenKeptWhole) {
   // puts back what this run replaced and nothing of the run before.
   EXPECT_EQ(names_in(board.work.path()),
             (std::set<std::string>{"FIRST.TXT", "SECOND.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
-                                   "NEWS.ASC", "NEWS.ANS", "NEWS.ANS.kovran-old"}));
+                                   ".kovran-lock", "NEWS.ASC", "NEWS.ANS", "NEWS.ANS.kovran-old"}));
 }
 
 TEST(WindowsNodes, ABulletinLetGoWithinTheTenSecondsIsReplaced) {
@@ -267,7 +267,8 @@ TEST(WindowsFiles, TakesBackslashesAndDriveLettersInEveryPath) {
                            work.read("out/NEWS.ASC")));
     EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false),
                            work.read("out/NEWS.ANS")));
-    EXPECT_EQ(names_in(work.file("out")), (std::set<std::string>{"NEWS.ASC", "NEWS.ANS"}));
+    EXPECT_EQ(names_in(work.file("out")),
+              (std::set<std::string>{".kovran-lock", "NEWS.ASC", "NEWS.ANS"}));
   }
 }
 

@@ -23,6 +23,11 @@ class Clock {
   // of UTC, in minutes (behind: negative); summer time counts where it was
   // in force on that day.
   virtual int utc_offset(const LocalTime& local) = 0;
+  // Time for waiting, from some fixed moment: it only goes forward, even
+  // when the local time is set back.
+  virtual std::chrono::milliseconds steady_time() = 0;
+  // Lets `how_long` pass before the run goes on.
+  virtual void pause(std::chrono::milliseconds how_long) = 0;
 };
 
 // Minutes between two broken-down times.

@@ -91,6 +91,11 @@ class WritableFile {
   virtual Status take_extended_attributes(ReadableFile& /*old*/) { return Status(); }
 };
 
+// Why a lock file that is there is not used: whoever can open it can hold
+// it, and keep every run waiting.
+inline constexpr const char* kLockOfAnother = "a lock file that is not this user's own";
+inline constexpr const char* kLockOthersOpen = "a lock file that other users can open";
+
 // A kernel lock on a file; released when destroyed, also when the process dies.
 class FileLock {
  public:
@@ -148,8 +153,8 @@ class Folder {
   // Makes the names created, renamed and removed here durable; succeeds
   // where the file system offers no such flush.
   virtual Status sync() = 0;
-  // FileSystem::lock_directory() on this folder.
-  virtual Result<std::unique_ptr<FileLock>> lock(bool wait) = 0;
+  // FileSystem::lock() on the lock file `name` in this folder.
+  virtual Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) = 0;
 };
 
 class FileSystem {
@@ -190,13 +195,17 @@ class FileSystem {
   // Makes renames within the folder durable; succeeds where the file
   // system offers no such flush.
   virtual Status sync_directory(const std::string& path) = 0;
-  // Takes an exclusive lock on `path`, creating the file if needed; a link
-  // standing there is not followed but fails. When `wait` is false and
-  // another process holds it, gives a null lock.
+  // Takes an exclusive lock on the lock file `path`, one that only this
+  // process's user can open, so that no other user can hold it: made with
+  // mode 0600 when nothing has the name; one that is there already is used
+  // only when it is a regular file of this user, with no second name, that
+  // no other user may read or write, else it fails with kLockOfAnother or
+  // kLockOthersOpen as the reason. A link standing there is not followed but
+  // fails. When `wait` is false and another process holds it, gives a null
+  // lock. On a read-only file system, where no process writes, the lock
+  // holds nothing and nothing is made. Where files have no owners (Windows) a file that is there is
+  // used as it is.
   virtual Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) = 0;
-  // The same for the folder `path` itself: an advisory lock that creates
-  // nothing in the folder and that readers of its files never meet.
-  virtual Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) = 0;
 
   // The folder `path` names, following links: for where a walk through
   // folders starts ("/", ".", "C:\").

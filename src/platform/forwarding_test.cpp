@@ -266,8 +266,7 @@ const AskedCall kAskedCalls[] = {
     {"stat news/OLD", [](Asking& a) { return a.files.stat("news/OLD").status(); }},
     {"readlink news/LINK", [](Asking& a) { return a.files.read_link("news/LINK").status(); }},
     {"sync folder news", [](Asking& a) { return a.files.sync_directory("news"); }},
-    {"lock news/OLD", [](Asking& a) { return a.files.lock("news/OLD", false).status(); }},
-    {"lock folder news", [](Asking& a) { return a.files.lock_directory("news", false).status(); }},
+    {"lock news/LOCK", [](Asking& a) { return a.files.lock("news/LOCK", false).status(); }},
     {"open folder news", [](Asking& a) { return a.files.open_folder("news").status(); }},
     {"cd .", [](Asking& a) { return a.files.change_directory("."); }},
     {"fstat folder", [](Asking& a) { return a.news->info().status(); }},
@@ -282,7 +281,7 @@ const AskedCall kAskedCalls[] = {
     {"exchange OLD NEW", [](Asking& a) { return a.news->exchange("OLD", "NEW").status(); }},
     {"remove OLD", [](Asking& a) { return a.news->remove("OLD"); }},
     {"sync folder", [](Asking& a) { return a.news->sync(); }},
-    {"lock folder", [](Asking& a) { return a.news->lock(false).status(); }},
+    {"lock LOCK", [](Asking& a) { return a.news->lock("LOCK", false).status(); }},
     {"read",
      [](Asking& a) {
        char buffer[8];

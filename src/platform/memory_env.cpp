@@ -1,5 +1,7 @@
 #include "platform/memory_env.h"
 
+#include <algorithm>
+
 #include "platform/path.h"
 
 namespace kovran {
@@ -313,9 +315,9 @@ class MemoryFolder : public Folder {
     return fs_.sync_folder(key_);
   }
 
-  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
-    if (fs_.operation_fails()) return injected("lock folder");
-    return fs_.lock_folder(key_, wait);
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) override {
+    if (fs_.operation_fails()) return injected("lock");
+    return fs_.lock_file(key_of(name), wait);
   }
 
  private:
@@ -610,34 +612,35 @@ Status MemoryFileSystem::change_directory(const std::string& path) {
 
 Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock(const std::string& path, bool wait) {
   if (operation_fails()) return injected("lock");
-  const std::string p = normal(path);
-  auto it = names_.find(p);
-  if (it != names_.end() && it->second->link) return Status::error("a link: " + path, kLoop);
-  if (locks_.count(p) != 0) {
-    if (wait) return Status::error("would wait for ever: " + path);
-    return std::unique_ptr<FileLock>();
+  return lock_file(normal(path), wait);
+}
+
+Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock_file(const std::string& key, bool wait) {
+  if (directory_exists(key)) {
+    return Status::error("lock " + key + ": " + kLockOfAnother, kLockOfAnother);
   }
-  locks_.insert(p);
-  if (names_.count(p) == 0) add_file(p, "");
-  return std::unique_ptr<FileLock>(std::make_unique<MemoryLock>(*this, p));
-}
-
-Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock_directory(const std::string& path,
-                                                                   bool wait) {
-  if (operation_fails()) return injected("lock folder");
-  const std::string p = follow(normal(path));
-  if (!directory_exists(p)) return Status::not_found("no such folder: " + path, kNoSuchFile);
-  return lock_folder(p, wait);
-}
-
-Result<std::unique_ptr<FileLock>> MemoryFileSystem::lock_folder(const std::string& folder,
-                                                                bool wait) {
-  const std::string key = "folder " + folder;
+  auto it = names_.find(key);
+  if (it != names_.end()) {
+    const Node& node = *it->second;
+    if (node.link) return Status::error("a link: " + key, kLoop);
+    const auto names = std::count_if(names_.begin(), names_.end(),
+                                     [&](const auto& entry) { return entry.second == it->second; });
+    if (node.type != FileType::regular || node.owner != user_ || names != 1) {
+      return Status::error("lock " + key + ": " + kLockOfAnother, kLockOfAnother);
+    }
+    if ((node.mode & 0077) != 0) {
+      return Status::error("lock " + key + ": " + kLockOthersOpen, kLockOthersOpen);
+    }
+  }
   if (locks_.count(key) != 0) {
-    if (wait) return Status::error("would wait for ever: " + folder);
+    if (wait) return Status::error("would wait for ever: " + key);
     return std::unique_ptr<FileLock>();
   }
   locks_.insert(key);
+  if (it == names_.end()) {
+    add_file(key, "", 0600);
+    names_[key]->owner = user_;
+  }
   return std::unique_ptr<FileLock>(std::make_unique<MemoryLock>(*this, key));
 }
 

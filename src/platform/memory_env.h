@@ -2,6 +2,7 @@
 // operation or lose power, a fixed clock, and a console that records.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,7 +99,6 @@ class MemoryFileSystem : public FileSystem {
   Status sync_directory(const std::string& path) override;
   bool keeps_extended_attributes() const override { return true; }
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
-  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;
   std::uint32_t new_file_mode() override { return 0666 & ~umask_; }
   std::optional<std::uint32_t> user() override;
@@ -113,6 +113,8 @@ class MemoryFileSystem : public FileSystem {
   // Another process holds the lock on the file `path`: a run
   // that waits for it would wait for ever.
   void hold_lock(const std::string& path) { locks_.insert(normal_path(path)); }
+  // That process gives it up.
+  void release_lock(const std::string& path) { locks_.erase(normal_path(path)); }
   static std::string normal_path(const std::string& path);
 
   // For the files handed out: counts one operation and says whether it fails.
@@ -135,7 +137,7 @@ class MemoryFileSystem : public FileSystem {
   std::string follow(std::string key) const;
   FileInfo directory_info(const std::string& key) const;
   Status sync_folder(const std::string& folder);
-  Result<std::unique_ptr<FileLock>> lock_folder(const std::string& folder, bool wait);
+  Result<std::unique_ptr<FileLock>> lock_file(const std::string& key, bool wait);
 
   Names names_;
   Names durable_names_;
@@ -169,10 +171,24 @@ class FixedClock : public Clock {
   void set(LocalTime time) { time_ = time; }
   // The machine's zone; UTC unless set.
   void set_zone(std::function<int(const LocalTime&)> offset) { offset_ = std::move(offset); }
+  // Waiting takes no real time: a pause moves the steady time on at once,
+  // and then runs `on_pause` (another process acting meanwhile), if set.
+  std::chrono::milliseconds steady_time() override { return steady_; }
+  void pause(std::chrono::milliseconds how_long) override {
+    steady_ += how_long;
+    paused_ += how_long;
+    if (on_pause_) on_pause_();
+  }
+  void on_pause(std::function<void()> action) { on_pause_ = std::move(action); }
+  // All the pauses so far.
+  std::chrono::milliseconds paused() const { return paused_; }
 
  private:
   LocalTime time_;
   std::function<int(const LocalTime&)> offset_;
+  std::chrono::milliseconds steady_{1000000};
+  std::chrono::milliseconds paused_{0};
+  std::function<void()> on_pause_;
 };
 
 // Records what was written; the block character as byte FE, or in UTF-8

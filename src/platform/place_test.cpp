@@ -192,7 +192,9 @@ TEST(ResolvePath, ALinkSwappedWhileItIsReadIsNotFollowed) {
       }
       Status remove(const std::string& name) override { return inner_->remove(name); }
       Status sync() override { return inner_->sync(); }
-      Result<std::unique_ptr<FileLock>> lock(bool wait) override { return inner_->lock(wait); }
+      Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) override {
+        return inner_->lock(name, wait);
+      }
 
      private:
       std::unique_ptr<Folder> inner_;

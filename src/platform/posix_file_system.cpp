@@ -380,6 +380,42 @@ Result<std::unique_ptr<FileLock>> take_lock(Descriptor& fd, const std::string& p
   return std::unique_ptr<FileLock>(std::make_unique<PosixFileLock>(fd.release()));
 }
 
+// FileSystem::lock() on `name` in the folder `folder` (AT_FDCWD for the
+// working directory); `path` names it in messages. An open file description
+// is all flock() needs, so a lock file that another user can open at all
+// is one they can hold for ever.
+Result<std::unique_ptr<FileLock>> take_private_lock(int folder, const std::string& name,
+                                                    const std::string& path, bool wait) {
+  // Made anew, or opened as it is; one removed in between is made again.
+  for (int attempt = 0;; ++attempt) {
+    int opened = ::openat(folder, name.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (opened < 0 && errno == EEXIST) {
+      // Not for writing: a named pipe there must not be waited for, and a
+      // folder there must not fail before it is looked at.
+      opened =
+          ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (opened < 0 && errno == ENOENT && attempt < 10) continue;
+    }
+    // Where nothing can be written, no run writes either: a lock that
+    // holds nothing, and what is written there fails on its own.
+    if (opened < 0 && errno == EROFS) {
+      return std::unique_ptr<FileLock>(std::make_unique<PosixFileLock>(-1));
+    }
+    if (opened < 0) return errno_status("create", path);
+    Descriptor fd(opened);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return errno_status("stat", path);
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
+      return Status::error("lock " + path + ": " + kLockOfAnother, kLockOfAnother);
+    }
+    if ((info.st_mode & 0077) != 0) {
+      return Status::error("lock " + path + ": " + kLockOthersOpen, kLockOthersOpen);
+    }
+    return take_lock(fd, path, wait);
+  }
+}
+
 // A name in a folder: one name, never a path, and never one that the C
 // calls would cut short.
 bool bad_name(const std::string& name) {
@@ -529,10 +565,9 @@ class PosixFolder : public Folder {
     return Status();
   }
 
-  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
-    Descriptor fd(readable());
-    if (fd.get() < 0) return errno_status("open", path_);
-    return take_lock(fd, path_, wait);
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) override {
+    if (bad_name(name)) return errno_status("create", in(name));
+    return take_private_lock(fd_.get(), name, in(name), wait);
   }
 
  private:
@@ -684,17 +719,7 @@ Status PosixFileSystem::change_directory(const std::string& path) {
 
 Result<std::unique_ptr<FileLock>> PosixFileSystem::lock(const std::string& path, bool wait) {
   if (unnameable(path)) return errno_status("create", path);
-  Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return errno_status("create", path);
-  return take_lock(fd, path, wait);
-}
-
-Result<std::unique_ptr<FileLock>> PosixFileSystem::lock_directory(const std::string& path,
-                                                                  bool wait) {
-  if (unnameable(path)) return errno_status("open", path);
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return errno_status("open", path);
-  return take_lock(fd, path, wait);
+  return take_private_lock(AT_FDCWD, path, path, wait);
 }
 
 Result<std::unique_ptr<Folder>> PosixFileSystem::open_folder(const std::string& path) {

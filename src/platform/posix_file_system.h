@@ -24,7 +24,6 @@ class PosixFileSystem : public FileSystem {
   Result<std::optional<std::string>> read_link(const std::string& path) override;
   Status sync_directory(const std::string& path) override;
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
-  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
   // Folders are held by descriptors (O_PATH where there is one); their
   // calls are the *at() calls against them, never following a link.
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override;

@@ -393,6 +393,9 @@ TEST_F(PosixFileSystemTest, LockIsExclusiveUntilReleased) {
   ASSERT_OK(first) << first.status().message();
   ASSERT_NE(first.value(), nullptr);
   EXPECT_TRUE(exists("KOVRAN.LCK"));
+  struct stat made {};
+  ASSERT_EQ(::stat(lock_path.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0600U) << "a lock file that others can open, others can hold";
 
   // flock locks belong to the open file description, so a second opening
   // conflicts even within this process, as another run's would.
@@ -484,6 +487,22 @@ class DiskFolders {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   bool is_link(const std::string& name) const { return std::filesystem::is_symlink(path(name)); }
+  void file_with_mode(const std::string& name, std::uint32_t mode) {
+    file(name, "");
+    ::chmod(path(name).c_str(), mode);
+  }
+  void second_name(const std::string& name, const std::string& existing) {
+    if (::link(path(existing).c_str(), path(name).c_str()) != 0) std::abort();
+  }
+  void give_to(const std::string& name, std::uint32_t owner) {
+    if (::chown(path(name).c_str(), owner, owner) != 0) std::abort();
+  }
+  std::uint32_t mode_of(const std::string& name) const {
+    struct stat info {};
+    if (::lstat(path(name).c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+  }
+  static bool can_give_away() { return ::geteuid() == 0; }
 
  private:
   PosixFileSystem fs_;
@@ -506,6 +525,20 @@ class MemoryFolders {
     return fs_.content(path(name));
   }
   bool is_link(const std::string& name) const { return fs_.link_target(path(name)).has_value(); }
+  void file_with_mode(const std::string& name, std::uint32_t mode) {
+    fs_.add_file(path(name), "", mode);
+  }
+  void second_name(const std::string& name, const std::string& existing) {
+    fs_.add_second_name(path(name), path(existing));
+  }
+  void give_to(const std::string& name, std::uint32_t owner) {
+    fs_.set_owner(path(name), owner, owner);
+  }
+  std::uint32_t mode_of(const std::string& name) const {
+    const std::optional<FileInfo> info = fs_.info(path(name));
+    return info ? info->mode : 0;
+  }
+  static bool can_give_away() { return true; }
 
  private:
   MemoryFileSystem fs_;
@@ -622,9 +655,64 @@ TYPED_TEST(FolderTest, RenamesAndRemovesNamesNotWhatLinksLeadTo) {
   EXPECT_TRUE(folder.remove("DANGLING").is_not_found());
   EXPECT_TRUE(folder.rename("NONE", "FILE").is_not_found());
   EXPECT_OK(folder.sync());
-  Result<std::unique_ptr<FileLock>> lock = folder.lock(false);
-  ASSERT_OK(lock);
-  EXPECT_NE(lock.value(), nullptr);
+}
+
+// Whoever can open a lock file can hold it for ever: the lock file is made
+// so that only this user can, and one that is there is used only when that
+// holds for it too.
+TYPED_TEST(FolderTest, LocksOnlyAFileThatNoOtherUserCanOpen) {
+  Folder& folder = *this->folder;
+  Result<std::unique_ptr<FileLock>> made = folder.lock("LOCK", false);
+  ASSERT_OK(made) << made.status().message();
+  ASSERT_NE(made.value(), nullptr);
+  EXPECT_EQ(this->disk.mode_of("sub/LOCK"), 0600U);
+  // As another run's opening would, a second one finds it held.
+  Result<std::unique_ptr<FileLock>> busy = folder.lock("LOCK", false);
+  ASSERT_OK(busy) << busy.status().message();
+  EXPECT_EQ(busy.value(), nullptr);
+  made.value().reset();
+  Result<std::unique_ptr<FileLock>> again = folder.lock("LOCK", false);
+  ASSERT_OK(again) << again.status().message();
+  EXPECT_NE(again.value(), nullptr);
+  EXPECT_EQ(this->disk.mode_of("sub/LOCK"), 0600U);
+
+  this->disk.file_with_mode("sub/OWN", 0600);
+  this->disk.file_with_mode("sub/READABLE", 0644);
+  this->disk.file_with_mode("sub/GROUP", 0660);
+  this->disk.file_with_mode("sub/SHARED", 0600);
+  this->disk.second_name("sub/TWICE", "sub/SHARED");
+  this->disk.folder("sub/DIR");
+  struct Case {
+    const char* name;
+    std::string reason;  // empty: locked
+  };
+  std::vector<Case> cases = {
+      {"OWN", ""},
+      {"READABLE", kLockOthersOpen},
+      {"GROUP", kLockOthersOpen},
+      {"TWICE", kLockOfAnother},
+      {"DIR", kLockOfAnother},
+      {"LINK", "Too many levels of symbolic links"},
+      {"DANGLING", "Too many levels of symbolic links"},
+  };
+  if (TypeParam::can_give_away()) {
+    this->disk.file_with_mode("sub/THEIRS", 0600);
+    this->disk.give_to("sub/THEIRS", 4242);
+    cases.push_back({"THEIRS", kLockOfAnother});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<std::unique_ptr<FileLock>> lock = folder.lock(c.name, false);
+    if (c.reason.empty()) {
+      ASSERT_OK(lock) << lock.status().message();
+      EXPECT_NE(lock.value(), nullptr);
+    } else {
+      ASSERT_FALSE(lock.ok());
+      EXPECT_EQ(lock.status().reason(), c.reason);
+    }
+  }
+  EXPECT_EQ(this->disk.mode_of("sub/READABLE"), 0644U) << "a refused lock file is left as it was";
+  EXPECT_FALSE(this->disk.content("sub/NOWHERE")) << "created through a dangling link";
 }
 
 TYPED_TEST(FolderTest, LinksAFileOfAnotherFolderUnderASecondName) {

@@ -164,9 +164,9 @@ class ForwardingFolder : public Folder {
     if (Status asked = before("sync folder", "", ""); !asked.ok()) return asked;
     return target_->sync();
   }
-  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
-    if (Status asked = before("lock folder", "", ""); !asked.ok()) return asked;
-    return target_->lock(wait);
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) override {
+    if (Status asked = before("lock", name, ""); !asked.ok()) return asked;
+    return target_->lock(name, wait);
   }
 
   Folder& target() { return *target_; }
@@ -260,10 +260,6 @@ class ForwardingFileSystem : public FileSystem {
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override {
     if (Status asked = before("lock", path, ""); !asked.ok()) return asked;
     return target_.lock(path, wait);
-  }
-  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override {
-    if (Status asked = before("lock folder", path, ""); !asked.ok()) return asked;
-    return target_.lock_directory(path, wait);
   }
   Result<std::unique_ptr<Folder>> open_folder(const std::string& path) override {
     if (Status asked = before("open folder", path, ""); !asked.ok()) return asked;

@@ -3,15 +3,11 @@
 // clang-format off
 #include <windows.h>
 #include <aclapi.h>
-#include <sddl.h>
 // clang-format on
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -334,41 +330,6 @@ class WindowsFileLock : public FileLock {
   Handle handle_;
 };
 
-// Folder locks that this process holds: a mutex lets the thread that owns it
-// take it again, where a second taker must wait as it does in another process.
-struct HeldFolders {
-  std::mutex mutex;
-  std::condition_variable released;
-  std::set<std::wstring> names;
-};
-
-HeldFolders& held_folders() {
-  static HeldFolders held;
-  return held;
-}
-
-class WindowsFolderLock : public FileLock {
- public:
-  WindowsFolderLock(HANDLE mutex, std::wstring name) : mutex_(mutex), name_(std::move(name)) {}
-  // A mutex belongs to the thread that took it: the run takes and drops
-  // its folder locks on one thread.
-  ~WindowsFolderLock() override {
-    ReleaseMutex(mutex_.get());
-    HeldFolders& held = held_folders();
-    {
-      const std::lock_guard<std::mutex> guard(held.mutex);
-      held.names.erase(name_);
-    }
-    held.released.notify_all();
-  }
-  WindowsFolderLock(const WindowsFolderLock&) = delete;
-  WindowsFolderLock& operator=(const WindowsFolderLock&) = delete;
-
- private:
-  Handle mutex_;
-  std::wstring name_;
-};
-
 struct Identity {
   DWORD attributes = 0;
   std::uint64_t volume = 0;
@@ -636,8 +597,10 @@ class WindowsFolder : public Folder {
 
   Status sync() override { return Status(); }
 
-  Result<std::unique_ptr<FileLock>> lock(bool wait) override {
-    return files_.lock_directory(path_, wait);
+  // A lock file here, as the working directory's: unlike the folder's
+  // named object it is seen by runs on other machines that share it.
+  Result<std::unique_ptr<FileLock>> lock(const std::string& name, bool wait) override {
+    return files_.lock(in(name), wait);
   }
 
  private:
@@ -866,64 +829,6 @@ Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock(const std::string& pat
     return windows_status("lock", path, error);
   }
   return std::unique_ptr<FileLock>(std::make_unique<WindowsFileLock>(handle.release()));
-}
-
-Result<std::unique_ptr<FileLock>> WindowsFileSystem::lock_directory(const std::string& path,
-                                                                    bool wait) {
-  const std::optional<std::wstring> name = wide(path);
-  if (!name) return unnameable("open", path);
-  Handle folder(
-      open_handle(*name, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
-  if (!folder.valid()) return last_error("open", path);
-  Result<Identity> identity = identity_of(folder.get(), path);
-  if (!identity.ok()) return identity.status();
-  if ((identity.value().attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return windows_status("open", path, ERROR_DIRECTORY);
-  }
-  wchar_t mutex_name[64];
-  std::swprintf(mutex_name, 64, L"Global\\kovran-folder-%08llx-%016llx",
-                static_cast<unsigned long long>(identity.value().volume),
-                static_cast<unsigned long long>(identity.value().index));
-  const std::wstring key(mutex_name);
-
-  HeldFolders& held = held_folders();
-  {
-    std::unique_lock<std::mutex> guard(held.mutex);
-    if (held.names.count(key) != 0 && !wait) return std::unique_ptr<FileLock>();
-    held.released.wait(guard, [&] { return held.names.count(key) == 0; });
-    held.names.insert(key);
-  }
-  const auto give_back = [&] {
-    {
-      const std::lock_guard<std::mutex> guard(held.mutex);
-      held.names.erase(key);
-    }
-    held.released.notify_all();
-  };
-
-  // Anyone may wait for and release it, so that runs by different users
-  // still keep apart.
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100001;;;WD)", SDDL_REVISION_1,
-                                                       &descriptor, nullptr);
-  SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
-  Handle mutex(CreateMutexExW(descriptor != nullptr ? &security : nullptr, key.c_str(), 0,
-                              SYNCHRONIZE | MUTEX_MODIFY_STATE));
-  const DWORD create_error = GetLastError();
-  if (descriptor != nullptr) LocalFree(descriptor);
-  if (!mutex.valid()) {
-    give_back();
-    return windows_status("lock", path, create_error);
-  }
-  // An abandoned mutex is one whose holder died: it is ours now.
-  const DWORD waited = WaitForSingleObject(mutex.get(), wait ? INFINITE : 0);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    const DWORD error = GetLastError();
-    give_back();
-    if (waited == WAIT_TIMEOUT) return std::unique_ptr<FileLock>();
-    return windows_status("lock", path, error);
-  }
-  return std::unique_ptr<FileLock>(std::make_unique<WindowsFolderLock>(mutex.release(), key));
 }
 
 Result<std::unique_ptr<Folder>> WindowsFileSystem::open_folder(const std::string& path) {

@@ -45,9 +45,6 @@ class WindowsFileSystem : public FileSystem {
   Status sync_directory(const std::string& path) override;
   // LockFileEx on a byte far beyond anything the file holds.
   Result<std::unique_ptr<FileLock>> lock(const std::string& path, bool wait) override;
-  // A named mutex for the folder's volume and file index, which a process
-  // that dies gives up; the same folder by any path takes the same one.
-  Result<std::unique_ptr<FileLock>> lock_directory(const std::string& path, bool wait) override;
   // A folder held open by its full path, not shared for deletion so that
   // nothing renames or removes it while the run uses it; its calls work on
   // the paths of names in it. Links are followed where they stand: Windows

@@ -526,7 +526,7 @@ TEST_F(WindowsFileSystemTest, HandlesPathsLongerThanMaxPath) {
   Result<FileInfo> info = fs.stat(bulletin);
   ASSERT_OK(info);
   EXPECT_TRUE(info.value().is_regular());
-  Result<std::unique_ptr<FileLock>> lock = fs.lock_directory(folder, false);
+  Result<std::unique_ptr<FileLock>> lock = fs.lock(folder + "\\.kovran-lock", false);
   ASSERT_OK(lock);
   EXPECT_NE(lock.value(), nullptr);
   EXPECT_OK(fs.remove(bulletin));
@@ -584,40 +584,6 @@ TEST_F(WindowsFileSystemTest, LockIsExclusiveUntilReleasedAndNeverBlocksReaders)
   EXPECT_TRUE(taken);
 
   EXPECT_FALSE(fs.lock(path("none\\KOVRAN.LCK"), false).ok());
-}
-
-TEST_F(WindowsFileSystemTest, FolderLockTakesTheFolderByAnyPathAndCreatesNothing) {
-  ASSERT_TRUE(CreateDirectoryW(wide(path("news")).c_str(), nullptr));
-  Result<std::unique_ptr<FileLock>> first = fs.lock_directory(path("news"), false);
-  ASSERT_OK(first);
-  ASSERT_NE(first.value(), nullptr);
-  for (const std::string& other : {path("news\\"), dir_ + "/./NEWS", path("news\\..\\news")}) {
-    Result<std::unique_ptr<FileLock>> again = fs.lock_directory(other, false);
-    ASSERT_OK(again) << other;
-    EXPECT_EQ(again.value(), nullptr) << other;
-  }
-  // Another folder is free.
-  Result<std::unique_ptr<FileLock>> elsewhere = fs.lock_directory(dir_, false);
-  ASSERT_OK(elsewhere);
-  EXPECT_NE(elsewhere.value(), nullptr);
-
-  bool other_thread_kept_out = false;
-  std::thread([&] {
-    Result<std::unique_ptr<FileLock>> taken = fs.lock_directory(path("news"), false);
-    other_thread_kept_out = taken.ok() && taken.value() == nullptr;
-  }).join();
-  EXPECT_TRUE(other_thread_kept_out);
-
-  first.value().reset();
-  Result<std::unique_ptr<FileLock>> after = fs.lock_directory(path("news"), false);
-  ASSERT_OK(after);
-  EXPECT_NE(after.value(), nullptr);
-  EXPECT_EQ(listing(), std::vector<std::wstring>{L"news"});
-
-  EXPECT_FALSE(fs.lock_directory(path("none"), false).ok());
-  // A file is no folder, as POSIX says it.
-  write_file(path("NEWS.ASC"), CreateMode::exclusive, "news");
-  EXPECT_EQ(fs.lock_directory(path("NEWS.ASC"), false).status().reason(), "Not a directory");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The real clock and the real console on Windows.
 #pragma once
 
+#include <chrono>
 #include <string_view>
+#include <thread>
 
 #include "platform/buffered_console.h"
 #include "platform/clock.h"
@@ -12,6 +14,11 @@ class WindowsClock : public Clock {
  public:
   LocalTime now() override;
   int utc_offset(const LocalTime& local) override;
+  std::chrono::milliseconds steady_time() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
+  void pause(std::chrono::milliseconds how_long) override { std::this_thread::sleep_for(how_long); }
 };
 
 // Standard output. The screen is cleared only on a console, so that output

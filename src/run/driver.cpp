@@ -1,7 +1,9 @@
 #include "run/driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -85,11 +87,52 @@ Status create_temp(RunState& run, Bulletin& bulletin, std::string_view what) {
   return Status();
 }
 
+// The longest pause between two tries at a lock that another run holds.
+constexpr std::chrono::milliseconds kLongestPause{500};
+
+// Takes a lock through `take`, which gives a null lock while another process
+// holds it, trying again at growing pauses. The run says `waiting` once, when
+// it first has to wait for this lock, and gives up, naming `lock_path`, once
+// it has waited run.lock_wait in all, for all its locks together.
+Result<std::unique_ptr<FileLock>> wait_for_lock(
+    RunState& run, const std::string& waiting, const std::string& lock_path,
+    const std::function<Result<std::unique_ptr<FileLock>>()>& take) {
+  std::chrono::milliseconds pause{10};
+  bool said = false;
+  for (;;) {
+    Result<std::unique_ptr<FileLock>> lock = take();
+    if (!lock.ok()) return file_error("open", lock_path, lock.status());
+    if (lock.value()) return lock;
+    if (!said) {
+      progress(run.console, waiting);
+      run.console.flush();
+      said = true;
+    }
+    const std::chrono::milliseconds now = run.clock.steady_time();
+    if (!run.waiting_since) run.waiting_since = now;
+    const std::chrono::milliseconds waited = now - *run.waiting_since;
+    if (waited >= run.lock_wait) {
+      const long seconds = static_cast<long>(run.lock_wait.count());
+      const std::string reason = seconds == 0
+                                     ? "another run holds the lock; --wait=SECONDS waits for it"
+                                     : "another run held the lock for " + std::to_string(seconds) +
+                                           (seconds == 1 ? " second" : " seconds") +
+                                           "; --wait=SECONDS waits longer";
+      return file_error("lock", lock_path, Status::error("", reason));
+    }
+    run.clock.pause(std::min(
+        pause, std::chrono::duration_cast<std::chrono::milliseconds>(run.lock_wait - waited)));
+    pause = std::min(pause * 2, kLongestPause);
+  }
+}
+
 // Takes the locks that keep runs from other working directories off the
-// same bulletins: one on each folder that a bulletin is replaced in, held
-// until the run ends, in a fixed order so that two runs never wait for
-// each other. A folder that is missing needs none; publishing reports it.
-Status lock_bulletins(RunState& run) {
+// same bulletins: the lock file in each folder that a bulletin is replaced
+// in, held until the run ends, in a fixed order so that two runs never wait
+// for each other. A folder that is missing needs none; publishing reports
+// it. With `existing_only`, a folder whose lock file is not there yet is
+// passed over, so that nothing is made.
+Status lock_bulletins(RunState& run, bool existing_only = false) {
   struct Folder {
     std::uint64_t device;
     std::uint64_t inode;
@@ -117,15 +160,17 @@ Status lock_bulletins(RunState& run) {
   std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
     return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
   });
+  const std::string name(kFolderLockName);
   for (const Folder& folder : folders) {
     kovran::Folder& handle = *folder.place->folder;
-    Result<std::unique_ptr<FileLock>> lock = handle.lock(false);
-    if (lock.ok() && !lock.value()) {
-      progress(run.console, "Waiting for another run that writes " + *folder.pathname + ".\n");
-      run.console.flush();
-      lock = handle.lock(true);
-    }
-    if (!lock.ok()) return file_error("open", directory_of(folder.place->path), lock.status());
+    if (existing_only && !handle.look(name).ok()) continue;
+    // Named as the bulletin's path names its folder.
+    const std::string& path = folder.place->path;
+    const std::string lock_path = path.substr(0, path.size() - file_name_of(path).size()) + name;
+    Result<std::unique_ptr<FileLock>> lock =
+        wait_for_lock(run, "Waiting for another run that writes " + *folder.pathname + ".\n",
+                      lock_path, [&] { return handle.lock(name, false); });
+    if (!lock.ok()) return lock.status();
     run.bulletin_locks.push_back(std::move(lock.value()));
   }
   return Status();
@@ -134,13 +179,10 @@ Status lock_bulletins(RunState& run) {
 // Takes the lock that keeps runs in one working directory apart.
 Status lock_directory(RunState& run) {
   const std::string name(kLockName);
-  Result<std::unique_ptr<FileLock>> lock = run.files.lock(name, false);
-  if (lock.ok() && !lock.value()) {
-    progress(run.console, "Waiting for another run in this directory to finish.\n");
-    run.console.flush();
-    lock = run.files.lock(name, true);
-  }
-  if (!lock.ok()) return file_error("open", name, lock.status());
+  Result<std::unique_ptr<FileLock>> lock =
+      wait_for_lock(run, "Waiting for another run in this directory to finish.\n", name,
+                    [&] { return run.files.lock(name, false); });
+  if (!lock.ok()) return lock.status();
   run.lock = std::move(lock.value());
   return Status();
 }
@@ -210,7 +252,7 @@ Status guard_bulletin_paths(RunState& run, ReadableFile* opened_article) {
   if (run.files.stat(std::string(kLockName)).ok()) {
     if (Status status = lock_directory(run); !status.ok()) return guard;
   }
-  if (Status status = lock_bulletins(run); !status.ok()) return guard;
+  if (Status status = lock_bulletins(run, true); !status.ok()) return guard;
   return check_bulletin_paths(run.files, article, run.newspaper, opened_article);
 }
 
@@ -272,11 +314,13 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (run.adding) article = open_input(run.files, run.filename);
   ReadableFile* opened_article = article && article->ok() ? article->value().get() : nullptr;
   if (Status status = guard_bulletin_paths(run, opened_article); !status.ok()) return stop(status);
+  // The guard took only the locks whose files were there; the working
+  // directory's lock is always taken first.
+  run.bulletin_locks.clear();
   if (!run.lock) {
-    run.bulletin_locks.clear();  // the working directory's lock is always taken first
     if (Status status = lock_directory(run); !status.ok()) return stop(status);
-    if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
   }
+  if (Status status = lock_bulletins(run); !status.ok()) return stop(status);
   if (undoing) {
     run.console.write("\n");
     if (Status status = undo_last_run(run, run.stamp.today); !status.ok()) return stop(status);
@@ -377,7 +421,7 @@ void show_ansi_block(std::string_view dos_text, Console& console) {
 // and no lock taken.
 int preview_article(const std::string& filename, FileSystem& files, Clock& clock,
                     Console& console) {
-  RunState run(files, console);
+  RunState run(files, console, clock);
   run.stamp = take_posting_stamp(clock);
   // Only looking, it reads no pipe as KOVRAN.CFG (see --check).
   Result<Configuration> loaded = load_configuration(files, false);
@@ -467,7 +511,7 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
 // `usage_error` then says how.
 int rebuild(const Options* options, std::string_view usage_error, FileSystem& files, Clock& clock,
             Console& console) {
-  RunState run(files, console);
+  RunState run(files, console, clock);
   console.clear_screen();
   console.write("\n" + std::string(kVersionInfo) + "\n");
   console.write("A news bulletin keeper for hosts that show text screens to their callers.\n");
@@ -476,6 +520,7 @@ int rebuild(const Options* options, std::string_view usage_error, FileSystem& fi
 
   int exit_status = kExitUsage;
   if (options != nullptr) {
+    run.lock_wait = options->wait;
     exit_status = run_steps(run, *options, clock);
   } else {
     console.alert(usage_error);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,9 +137,9 @@ TEST(RunDriver, PostingRunWritesBothBulletinsWhole) {
                 "The board moves.\r\n" + kArticleColors + "See you there.\r\n\r\n" +
                 old_ansi_article("Recent", "12/19/93 at 09:30") + kArticleColors + "\x05\x10\r\n");
   EXPECT_EQ(d.files.file_names(),
-            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                      "NEWS.ANS.kovran-old", "NEWS.ASC", "NEWS.ASC.kovran-old",
-                                      "XTRAINFO.TXT"}));
+            (std::vector<std::string>{".kovran-lock", "ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                      "NEWS.ANS", "NEWS.ANS.kovran-old", "NEWS.ASC",
+                                      "NEWS.ASC.kovran-old", "XTRAINFO.TXT"}));
 }
 
 // A body line that ends as a bar line ends, in the form either bulletin
@@ -215,8 +216,8 @@ TEST(RunDriver, FirstMaintenanceRunPlacesTheNotice) {
   EXPECT_EQ(d.files.content("NEWS.ANS"), kHeader + "\r\n\r\n\r\n" + kBarColors + fill + "\xB4" +
                                              kArticleColors + text + kBarColors + "\xC3" + fill +
                                              "\r\n\r\n");
-  EXPECT_EQ(d.files.file_names(),
-            (std::vector<std::string>{"KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS", "NEWS.ASC"}));
+  EXPECT_EQ(d.files.file_names(), (std::vector<std::string>{".kovran-lock", "KOVRAN.CFG",
+                                                            "KOVRAN.LCK", "NEWS.ANS", "NEWS.ASC"}));
 }
 
 TEST(RunDriver, TwoArgumentsTouchNothing) {
@@ -290,7 +291,9 @@ TEST(RunDriver, OpeningFailuresLeaveTheBulletinsUntouched) {
     if (c.extra_info) config.extra = "Y";
     d.files.add_file("KOVRAN.CFG", config.text());
     d.files.add_file("ARTICLE.TXT", "Board news\r\n");
-    d.files.add_file("KOVRAN.LCK", "");  // from an earlier run
+    // The lock files of an earlier run.
+    d.files.add_file("KOVRAN.LCK", "", 0600);
+    d.files.add_file(".kovran-lock", "", 0600);
     d.add_previous_bulletins();
     if (c.folder != nullptr) d.files.add_directory(c.folder);
     Files expected = d.snapshot();
@@ -324,7 +327,8 @@ TEST(RunDriver, BulletinInAMissingFolderIsReportedAndTheOtherPublished) {
       d.files.content("NEWS.ANS"),
       kHeader + "\r\n\r\n\r\n" + ansi_bar("Board news", 36, "12/21/93 at 10:07") + "\r\n\r\n\r\n");
   EXPECT_EQ(d.files.file_names(),
-            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS"}));
+            (std::vector<std::string>{".kovran-lock", "ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                      "NEWS.ANS"}));
 }
 
 TEST(RunDriver, LookingOptionsWriteNothingAndRunBesideALockedRun) {
@@ -351,6 +355,110 @@ TEST(RunDriver, LookingOptionsWriteNothingAndRunBesideALockedRun) {
     EXPECT_EQ(d.console.clears, 0);
     EXPECT_EQ(d.console.flushed, d.console.output.size());
     EXPECT_EQ(d.snapshot(), before);
+  }
+}
+
+// Another run holds a lock: the run says whom it waits for, once, and goes
+// on when that run is done; the waiting is the clock's, not real time.
+TEST(RunDriver, WaitsForALockThatAnotherRunHoldsAndGoesOnOnceItIsFree) {
+  const struct {
+    const char* lock;
+    std::string waiting;
+  } cases[] = {
+      {"KOVRAN.LCK", " \xFE Waiting for another run in this directory to finish.\n"},
+      {".kovran-lock", " \xFE Waiting for another run that writes NEWS.ASC.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.add_previous_bulletins();
+    d.files.hold_lock(c.lock);
+    // The other run is done after 42 seconds of waiting.
+    d.clock.on_pause([&] {
+      if (d.clock.paused() >= std::chrono::seconds(42)) d.files.release_lock(c.lock);
+    });
+
+    EXPECT_EQ(d.run({}), kExitSuccess) << d.console.output;
+
+    const std::string& out = d.console.output;
+    ASSERT_EQ(out.find(kDateLine + c.waiting), kBanner.size()) << out;
+    EXPECT_EQ(out.find(c.waiting, kBanner.size() + kDateLine.size() + 1), std::string::npos)
+        << "said more than once: " << out;
+    EXPECT_NE(out.find("Copying complete newspaper"), std::string::npos) << out;
+    EXPECT_GE(d.clock.paused(), std::chrono::seconds(42));
+    // Tried again at least every half second once the pauses have grown.
+    EXPECT_LT(d.clock.paused(), std::chrono::milliseconds(42500));
+  }
+}
+
+// A run that has waited as long as it may, for its locks together, gives
+// up with a File Error line and exit 1, having changed nothing; --undo and
+// --remove take the same locks the same way.
+TEST(RunDriver, GivesUpOnLocksHeldLongerThanItWaits) {
+  const std::string directory_waiting =
+      " \xFE Waiting for another run in this directory to finish.\n";
+  const std::string folder_waiting = " \xFE Waiting for another run that writes NEWS.ASC.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<const char*> held;  // KOVRAN.LCK only for the first 400 seconds
+    long seconds;                   // waited in all
+    std::string output;             // after the date line
+  } cases[] = {
+      {{},
+       {"KOVRAN.LCK"},
+       600,
+       directory_waiting +
+           "File Error: Error occured trying to lock KOVRAN.LCK!\n"
+           "   (another run held the lock for 600 seconds; --wait=SECONDS waits longer)\n"},
+      {{"--wait=5", "ARTICLE.TXT"},
+       {".kovran-lock"},
+       5,
+       folder_waiting +
+           "File Error: Error occured trying to lock .kovran-lock!\n"
+           "   (another run held the lock for 5 seconds; --wait=SECONDS waits longer)\n"},
+      {{"--wait=0"},
+       {"KOVRAN.LCK"},
+       0,
+       directory_waiting + "File Error: Error occured trying to lock KOVRAN.LCK!\n"
+                           "   (another run holds the lock; --wait=SECONDS waits for it)\n"},
+      {{"--remove", "1"},
+       {"KOVRAN.LCK", ".kovran-lock"},
+       600,
+       directory_waiting + folder_waiting +
+           "File Error: Error occured trying to lock .kovran-lock!\n"
+           "   (another run held the lock for 600 seconds; --wait=SECONDS waits longer)\n"},
+      {{"--undo", "--wait=3"},
+       {".kovran-lock"},
+       3,
+       folder_waiting +
+           "File Error: Error occured trying to lock .kovran-lock!\n"
+           "   (another run held the lock for 3 seconds; --wait=SECONDS waits longer)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no options" : c.args[0]);
+    Driver d;
+    d.files.add_file("KOVRAN.CFG", Config().text());
+    d.files.add_file("ARTICLE.TXT", "Board news\r\n");
+    d.add_previous_bulletins();
+    for (const char* lock : c.held) d.files.hold_lock(lock);
+    if (c.held.size() > 1) {
+      d.clock.on_pause([&] {
+        if (d.clock.paused() >= std::chrono::seconds(400)) d.files.release_lock("KOVRAN.LCK");
+      });
+    }
+    const Files before = d.snapshot();
+
+    EXPECT_EQ(d.run(c.args), kExitFailure);
+
+    const bool undoing = !c.args.empty() && c.args[0] == "--undo";
+    EXPECT_EQ(d.console.output, kBanner + (undoing ? "" : kDateLine) + c.output + kComplete);
+    EXPECT_EQ(d.clock.paused(), std::chrono::seconds(c.seconds));
+    Files after = d.snapshot();
+    for (const char* lock : {"KOVRAN.LCK", ".kovran-lock"}) {
+      if (before.count(lock) == 0) after.erase(lock);
+    }
+    EXPECT_EQ(after, before);
   }
 }
 
@@ -622,7 +730,7 @@ TEST(RunDriver, PathGuardRefusesOnlyAClashThatLastsUnderTheLocks) {
     files.add_file("KOVRAN.CFG", Config().text());
     files.add_file("NEWS.ASC", "old ascii\r\n");
     files.add_file("NEWS.ANS", "old ansi\r\n");
-    files.add_file("KOVRAN.LCK", "");
+    files.add_file("KOVRAN.LCK", "", 0600);
     FixedClock clock{LocalTime{1993, 12, 21, 10, 7, 42}};
     RecordingConsole console;
 

@@ -188,11 +188,19 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
       {"feed path", &paper.web.feed.pathname, &paper.web.feed.place, paper.web.feed.made()},
   };
   std::vector<Published> published;
+  // The lock file of each folder that is published in, which the run
+  // takes and keeps.
+  std::vector<std::string> folder_locks;
   for (const auto& [what, path, place, made] : paths) {
     if (!made) continue;
     Result<Writes> writes = writes_of(*path, *place);
     if (!writes.ok()) return writes.status();
     published.push_back({what, path, writes.value()});
+    if (place->folder) {
+      Result<std::string> lock = identity_at(*place->folder, std::string(kFolderLockName));
+      if (!lock.ok()) return file_error("open", *path, lock.status());
+      folder_locks.push_back(lock.value());
+    }
   }
 
   const auto refuse = [](const Published& file) {
@@ -211,6 +219,12 @@ Status check_bulletin_paths(FileSystem& files, const std::string* article, const
       }
     }
     if (is_temp_name(file.writes.name)) return refuse(file);
+    for (const std::string& lock : folder_locks) {
+      if (file.writes.bulletin == lock || file.writes.replacement == lock ||
+          file.writes.old_version == lock) {
+        return refuse(file);
+      }
+    }
     // Publishing one file must not clear away another as its leftover, or
     // as the old version it keeps.
     for (std::size_t j = 0; j < published.size(); ++j) {

@@ -19,7 +19,8 @@ Status resolve_bulletins(FileSystem& files, Newspaper& paper);
 
 // Fails when a bulletin path, or the path of the web page or the feed when
 // they are made, names, as the same file on disk, another of those files,
-// KOVRAN.CFG, KOVRAN.LCK, NEWSTEMP.ASC, NEWSTEMP.ANS, the article of a
+// KOVRAN.CFG, KOVRAN.LCK, the lock file of a folder that one of them is
+// published in, NEWSTEMP.ASC, NEWSTEMP.ANS, the article of a
 // posting run (`article`, null for other runs), or XTRAINFO.TXT (whether
 // extra information is on or not); when the replacement file that
 // publishing writes beside one of them, or the old version that it keeps

@@ -66,7 +66,7 @@ struct GuardCase {
   const char* ascii;
   const char* ansi;
   bool adding;
-  bool leftovers;       // NEWSTEMP.* and KOVRAN.LCK exist from an earlier run
+  bool leftovers;       // NEWSTEMP.*, KOVRAN.LCK and .kovran-lock exist from an earlier run
   const char* refused;  // the path named in the message, or nullptr when the paths pass
 };
 
@@ -84,6 +84,10 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       {"NEWS.ASC", "./NEWSTEMP.ANS", false, true, "./NEWSTEMP.ANS"},
       {"KOVRAN.LCK", "NEWS.ANS", false, false, "KOVRAN.LCK"},
       {"NEWS.ASC", "KOVRAN.LCK", false, true, "KOVRAN.LCK"},
+      // The lock file of a folder that is published in, here or elsewhere.
+      {".kovran-lock", "NEWS.ANS", false, false, ".kovran-lock"},
+      {"NEWS.ASC", "./.kovran-lock", false, true, "./.kovran-lock"},
+      {"bbs/.kovran-lock", "NEWS.ANS", false, false, "bbs/.kovran-lock"},
       // The article only in a posting run; the extra information whether shown or not.
       {"ARTICLE.TXT", "NEWS.ANS", true, false, "ARTICLE.TXT"},
       {"NEWS.ASC", "./ARTICLE.TXT", true, false, "./ARTICLE.TXT"},
@@ -120,7 +124,7 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       files.add_file(name, std::string(name) + " content\r\n");
     }
     if (c.leftovers) {
-      for (const char* name : {"NEWSTEMP.ASC", "NEWSTEMP.ANS", "KOVRAN.LCK"}) {
+      for (const char* name : {"NEWSTEMP.ASC", "NEWSTEMP.ANS", "KOVRAN.LCK", ".kovran-lock"}) {
         files.add_file(name, "");
       }
       // As a run that failed after keeping the old version leaves it.

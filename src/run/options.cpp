@@ -33,6 +33,9 @@ const std::string_view kHelpText =
     "                  beside them as .kovran-old; a second --undo redoes it\n"
     "  --preview       show ARTICLE as the ANSI bulletin would have it, with\n"
     "                  every warning posting it gives; writes nothing\n"
+    "  --wait=SECONDS  wait at most SECONDS in all (600 unless given) for the\n"
+    "                  locks that another run holds, then give up with exit 1;\n"
+    "                  0 gives up at once\n"
     "  -C DIR, --directory=DIR\n"
     "                  run in the folder DIR, as if started there: KOVRAN.CFG,\n"
     "                  the lock and every relative path are DIR's\n"
@@ -47,15 +50,21 @@ const std::string_view kHelpText =
 
 namespace {
 
-// A number from 1 written in plain decimal digits.
-std::optional<int> article_number(const std::string& text) {
+// A number from 0 written in plain decimal digits, at most nine of them.
+std::optional<int> whole_number(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
   int value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  if (value < 1) return std::nullopt;
+  return value;
+}
+
+// A number from 1 written in plain decimal digits.
+std::optional<int> article_number(const std::string& text) {
+  const std::optional<int> value = whole_number(text);
+  if (!value || *value < 1) return std::nullopt;
   return value;
 }
 
@@ -110,6 +119,7 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     return std::nullopt;
   };
   bool options_ended = false;
+  bool wait_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     // "-" alone is the article on standard input.
@@ -137,6 +147,15 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     } else if (arg.rfind("--remove=", 0) == 0) {
       problem =
           "--remove takes its number as the next argument: --remove " + printable(arg.substr(9));
+    } else if (arg == "--wait" || arg.rfind("--wait=", 0) == 0) {
+      const std::optional<int> seconds =
+          arg.size() > 7 ? whole_number(arg.substr(7)) : std::nullopt;
+      if (!seconds) {
+        problem = "--wait needs a number of seconds from 0: --wait=SECONDS";
+      } else {
+        options.wait = std::chrono::seconds(*seconds);
+        wait_given = true;
+      }
     } else if (arg == "-C" || arg == "--directory") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         return usage_error(arg + " needs a folder");
@@ -165,6 +184,11 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
   if (options.quiet && !runs && command != Options::Command::remove &&
       command != Options::Command::check && command != Options::Command::undo) {
     return usage_error("--quiet does not go with " + std::string(command_name(command)));
+  }
+  // Only what takes the locks waits for them.
+  if (wait_given && !runs && command != Options::Command::remove &&
+      command != Options::Command::undo) {
+    return usage_error("--wait does not go with " + std::string(command_name(command)));
   }
   return options;
 }

@@ -1,6 +1,7 @@
 // The command line: what a run is asked to do.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "platform/status.h"
 
 namespace kovran {
+
+// How long a run waits for another run's locks unless --wait says.
+inline constexpr std::chrono::seconds kDefaultWait{600};
 
 struct Options {
   enum class Command {
@@ -28,6 +32,9 @@ struct Options {
   // -C DIR, --directory=DIR: the folders to change to before anything
   // else, in order, each from the one before.
   std::vector<std::string> directories;
+  // --wait=SECONDS: how long a run waits, in all, for the locks that
+  // another run holds before it gives up; 0 gives up at once.
+  std::chrono::seconds wait = kDefaultWait;
 };
 
 // What a wrong command line prints: the message, one line that names the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,30 @@ TEST(ParseOptions, ReadsEveryGoodCommandLine) {
   }
 }
 
+// --wait=SECONDS for what takes the locks; 600 seconds unless given, the
+// last one given counting.
+TEST(ParseOptions, TakesTheSecondsToWaitForLocks) {
+  const struct {
+    std::vector<std::string> args;
+    long seconds;
+  } cases[] = {
+      {{}, 600},
+      {{"ARTICLE.TXT"}, 600},
+      {{"--wait=0"}, 0},
+      {{"--wait=1", "ARTICLE.TXT"}, 1},
+      {{"-q", "--wait=000120"}, 120},
+      {{"--remove", "2", "--wait=30"}, 30},
+      {{"--undo", "--wait=999999999"}, 999999999},
+      {{"--wait=5", "--wait=7"}, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(join(c.args));
+    Result<Options> parsed = parse_options(c.args);
+    ASSERT_TRUE(parsed.ok()) << parsed.status().message();
+    EXPECT_EQ(parsed.value().wait, std::chrono::seconds(c.seconds));
+  }
+}
+
 TEST(ParseOptions, TakesEveryFolderToChangeToInOrder) {
   Result<Options> parsed =
       parse_options({"-C", "/srv/bbs", "--directory=news", "ARTICLE.TXT", "--directory", "-x"});
@@ -127,6 +152,16 @@ TEST(ParseOptions, RefusesWrongCommandLinesNamingTheProblem) {
       {{"--undo", "--check"}, "--check does not go with --undo"},
       {{"--remove", "1", "--undo"}, "--undo does not go with --remove"},
       {{"--undo", "--undo"}, "--undo is given twice"},
+      {{"--wait"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait="}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait=-1"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait=1.5"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait=10s"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait=1234567890"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait", "5"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
+      {{"--wait=5", "--check"}, "--wait does not go with --check"},
+      {{"--list", "--wait=5"}, "--wait does not go with --list"},
+      {{"--wait=5", "--preview", "a"}, "--wait does not go with --preview"},
   };
   for (const auto& c : cases) {
     Result<Options> parsed = parse_options(c.args);

@@ -3,22 +3,32 @@
 // bulletins.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bulletin/newspaper.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/config.h"
+#include "run/options.h"
 
 namespace kovran {
 
 struct RunState {
-  RunState(FileSystem& fs, Console& out) : files(fs), console(out) {}
+  RunState(FileSystem& fs, Console& out, Clock& time) : files(fs), console(out), clock(time) {}
 
   FileSystem& files;
   Console& console;
+  Clock& clock;
+
+  // How long the run waits, in all, for locks that other runs hold
+  // (--wait), and since when it has waited, by the clock's steady time.
+  std::chrono::seconds lock_wait = kDefaultWait;
+  std::optional<std::chrono::milliseconds> waiting_since;
 
   // Command line.
   bool adding = false;   // a posting run

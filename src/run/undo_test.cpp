@@ -115,11 +115,12 @@ TEST(Undo, PutsBackWhatARunReplacedAndASecondUndoRedoesIt) {
     ASSERT_EQ(board.run({"--undo"}), kExitSuccess) << board.console.output;
     EXPECT_EQ(board.bulletins(), after);
     EXPECT_EQ(board.kept(), before);
-    // Nothing else is left behind: no lock beyond the run's, no temporary.
+    // Nothing else is left behind: no lock beyond the run's (its own and
+    // one in each bulletin folder), no temporary.
     EXPECT_EQ(board.files.file_names(),
-              (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                        "NEWS.ANS.kovran-old", "news/NEWS.ASC",
-                                        "news/NEWS.ASC.kovran-old"}));
+              (std::vector<std::string>{".kovran-lock", "ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                        "NEWS.ANS", "NEWS.ANS.kovran-old", "news/.kovran-lock",
+                                        "news/NEWS.ASC", "news/NEWS.ASC.kovran-old"}));
   }
 }
 

@@ -82,8 +82,9 @@ TEST(WriteWebEdition, MakesThePageAndTheFeedARunMakesOfTheBulletinsInPlace) {
   EXPECT_EQ(board.console.output, "");
   // Nothing is left beside them.
   EXPECT_EQ(board.files.file_names(),
-            (std::vector<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "NEWS.ANS",
-                                      "NEWS.ASC", "web/news.atom", "web/news.html"}));
+            (std::vector<std::string>{".kovran-lock", "ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
+                                      "NEWS.ANS", "NEWS.ASC", "web/.kovran-lock", "web/news.atom",
+                                      "web/news.html"}));
 }
 
 // A page that another user may have planted in a folder that everyone may
