@@ -136,8 +136,8 @@ TEST_F(LoadConfiguration, DropsAByteOrderMarkWithANoteAndWarnsAboutWhatItRead) {
             (std::vector<std::string>{
                 "Warning: KOVRAN.CFG line 2 (ANSI bulletin): the folder \"bulletins\" does not "
                 "exist; the path is used as it is.\n",
-                "Warning: KOVRAN.CFG line 20 (after the last field): \"twentieth\" is ignored, as "
-                "are all lines after the nineteenth.\n"}));
+                "Warning: KOVRAN.CFG line 20: \"twentieth\" is not a setting (name = value); it "
+                "is ignored.\n"}));
   EXPECT_EQ(config.notes,
             (std::vector<std::string>{"Note: KOVRAN.CFG begins with a UTF-8 byte order mark, "
                                       "which is no part of line 1.\n"}));
