@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "program_test_support.h"
 
 namespace kovran::testing {
@@ -105,8 +106,7 @@ const std::vector<WarningCase>& warning_cases() {
            "the file ends before this line; this field and the ones after it are empty.")}},
       {"MoreThanNineteenLines",
        dos_lines(kSample) + "\r\n\r\n\r\n\r\nOLD.ASC\r\n",
-       {config_warning(20, "after the last field",
-                       "\"OLD.ASC\" is ignored, as are all lines after the nineteenth.")}},
+       {setting_warning(20, "\"OLD.ASC\" is not a setting (name = value); it is ignored.")}},
       {"WebEditionLines",
        dos_lines(kSample) + "www/news.html\r\nnews atom \r\n\r\nbbs.example.org\r\n",
        {config_warning(16, "web page",
@@ -238,6 +238,105 @@ TEST(ConfigurationWarnings, ALineSixWithoutANumberStopsTheRunBeforeItWritesAnyth
       }
     }
   }
+}
+
+// Settings lines that keep today's behaviour: written as the defaults, or
+// with mistakes that leave them. Every run warns about the mistakes and
+// otherwise says and writes what it does without the lines, byte for byte;
+// --check shows each setting with its value and where it came from.
+TEST(ConfigurationWarnings, SettingsLinesThatKeepTheDefaultsChangeNoBulletin) {
+  const std::string settings =
+      "\r\n\r\n\r\n\r\n"            // lines 16 to 19: no web edition
+      "; the host's own codes\r\n"  // 20
+      "  Colour Codes = ANSI\r\n"   // 21
+      "more prompt=^E^P\r\n"        // 22
+      "\r\n"                        // 23
+      "colour code = pipe\r\n"      // 24
+      "colour codes = pipe\r\n"     // 25
+      "header =\r\n"                // 26
+      "NEWS.OLD\r\n";               // 27
+  const std::string warnings =
+      setting_warning(24, "unknown setting 'colour code'; did you mean 'colour codes'?") +
+      setting_warning(25,
+                      "'colour codes' is given twice, on lines 21 and 25; line 21 counts, this "
+                      "one is ignored.") +
+      setting_warning(26, "'header' has no value; the default header is used.") +
+      setting_warning(27, "\"NEWS.OLD\" is not a setting (name = value); it is ignored.");
+  ScratchDir plain;
+  ScratchDir with_settings;
+  plain.write("KOVRAN.CFG", dos_lines(kSample));
+  with_settings.write("KOVRAN.CFG", dos_lines(kSample) + settings);
+  for (ScratchDir* dir : {&plain, &with_settings}) {
+    dir->write("XTRAINFO.TXT", "Welcome.\r\n");
+    dir->write("ARTICLE.TXT", "Board news\r\n|14Yellow|| and \x05\x10 as typed.\r\n");
+  }
+  const std::string opening = kBanner + date_line(kWhen);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"ARTICLE.TXT"}, std::vector<std::string>{}}) {
+    const ProgramResult expected = run_kovran(plain.path(), args);
+    const ProgramResult got = run_kovran(with_settings.path(), args);
+    EXPECT_EQ(got.exit_status, expected.exit_status);
+    ASSERT_EQ(expected.output.substr(0, opening.size()), opening) << expected.output;
+    EXPECT_TRUE(
+        same_bytes(opening + warnings + expected.output.substr(opening.size()), got.output));
+    std::map<std::string, std::string> files = snapshot(with_settings.path());
+    std::map<std::string, std::string> expected_files = snapshot(plain.path());
+    files.erase("KOVRAN.CFG");
+    expected_files.erase("KOVRAN.CFG");
+    EXPECT_EQ(files, expected_files);
+  }
+
+  const ProgramResult checked = run_kovran(with_settings.path(), {"--check"});
+  EXPECT_EQ(checked.exit_status, 1);
+  const std::string shown =
+      "  line 19  web address             \"\" (the feed has no links)\n"
+      "  line 21  colour codes            ansi\n"
+      "  line 22  more prompt             \"^E^P\", bytes 05 10\n"
+      "           header                  \" -=- Kovran Version " KOVRAN_VERSION
+      " =-=  -=- \" (the default)\n";
+  EXPECT_NE(checked.output.find(shown), std::string::npos) << checked.output;
+  EXPECT_NE(checked.output.find("\n\n" + warnings + "\n4 things found.\n"), std::string::npos)
+      << checked.output;
+}
+
+// What --check shows of settings that change something, and of a value
+// that cannot be taken.
+TEST(ConfigurationWarnings, CheckShowsTheSettingsAsARunTakesThem) {
+  ScratchDir dir;
+  dir.write("KOVRAN.CFG", dos_lines(kSample) +
+                              "\r\n\r\n\r\n\r\n"
+                              "colour codes = pipe\r\n"
+                              "more prompt = ^[[0m^^^G\r\n"
+                              "HEADER = Night Owl BBS -- the news\r\n");
+  dir.write("XTRAINFO.TXT", "Welcome.\r\n");
+
+  const ProgramResult checked = run_kovran(dir.path(), {"--check"});
+
+  EXPECT_EQ(checked.exit_status, 0) << checked.output;
+  EXPECT_NE(checked.output.find("  line 19  web address             \"\" (the feed has no links)\n"
+                                "  line 20  colour codes            pipe\n"
+                                "  line 21  more prompt             \"^[[0m^^^G\", bytes 1B 5B 30 "
+                                "6D 5E 07\n"
+                                "  line 22  header                  \"Night Owl BBS -- the news\"\n"
+                                "\nKept for kovran --undo: "),
+            std::string::npos)
+      << checked.output;
+
+  dir.write("KOVRAN.CFG", dos_lines(kSample) + "\r\n\r\n\r\n\r\nmore prompt = ^E^P^\r\n");
+  const ProgramResult refused = run_kovran(dir.path(), {"--check"});
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_NE(refused.output.find("           more prompt             \"^E^P\", bytes 05 10 (the "
+                                "default)\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find("\n\n" +
+                                setting_warning(20,
+                                                "'more prompt' cannot be \"^E^P^\": it ends in a "
+                                                "lone ^; the default, ^E^P, is used.") +
+                                "\n1 thing found.\n"),
+            std::string::npos)
+      << refused.output;
 }
 
 // UTF-16 as an array of 16-bit units, with its byte order mark.

@@ -173,8 +173,8 @@ TEST(Options, QuietPrintsOnlyWarningsAndFailuresOfTheSameRun) {
   const std::string alerts =
       "Warning: KOVRAN.CFG line 2 (ANSI bulletin): the folder \"gone\" does not exist; the path "
       "is used as it is.\n"
-      "Warning: KOVRAN.CFG line 20 (after the last field): \"NEWS.OLD\" is ignored, as are all "
-      "lines after the nineteenth.\n";
+      "Warning: KOVRAN.CFG line 20: \"NEWS.OLD\" is not a setting (name = value); it is "
+      "ignored.\n";
   const std::string failure = write_error("gone/NEWS.ANS") + kNoSuchFile;
   EXPECT_TRUE(same_bytes(posting_transcript(alerts, failure), loud.output));
   EXPECT_TRUE(same_bytes(alerts + failure, quiet.output));

@@ -579,4 +579,8 @@ std::string config_warning(int line, const std::string& field, const std::string
   return "Warning: KOVRAN.CFG line " + std::to_string(line) + " (" + field + "): " + text + "\n";
 }
 
+std::string setting_warning(int line, const std::string& text) {
+  return "Warning: KOVRAN.CFG line " + std::to_string(line) + ": " + text + "\n";
+}
+
 }  // namespace kovran::testing

@@ -308,6 +308,10 @@ BoardSetup all_on();
 // "Warning: KOVRAN.CFG line N (FIELD): TEXT\n", as a run prints it.
 std::string config_warning(int line, const std::string& field, const std::string& text);
 
+// "Warning: KOVRAN.CFG line N: TEXT\n": a warning about a settings line
+// (20 on), which names the setting in TEXT.
+std::string setting_warning(int line, const std::string& text);
+
 // Writes KOVRAN.CFG, and XTRAINFO.TXT when the setup asks for it, into
 // `directory`.
 void write_setup(const std::string& directory, const BoardSetup& setup);

@@ -18,10 +18,14 @@ Configuration read_configuration(std::string_view bytes, const FolderExists& fol
   // DOS text, each line one field; a byte order mark is no part of a path.
   const ConfigLines lines = split_config_lines(bytes);
   Configuration config;
-  for (std::size_t i = 0; i < kConfigFields.size() && i < lines.lines.size(); ++i) {
-    take_field(kConfigFields[i], lines.lines[i], config.settings);
+  for (std::size_t i = 0; i < kLineFields.size() && i < lines.lines.size(); ++i) {
+    take_field(kLineFields[i], lines.lines[i], config.settings);
   }
   config.warnings = check_config_lines(lines, folder_exists);
+  // Every warning about the lines 1 to 19 comes before these.
+  SettingsRead read = read_settings_lines(lines, config.settings);
+  config.setting_lines = read.taken;
+  for (std::string& warning : read.warnings) config.warnings.push_back(std::move(warning));
   config.notes = config_form_notes(lines);
   if (std::optional<std::string> refusal = keeping_days_refusal(lines)) {
     config.refusal = Status::error(std::move(*refusal));
@@ -61,6 +65,17 @@ ColorSequences color_sequences(const Settings& s) {
   colors.datetime_colors = convert_color(s.datetime_foreground, s.datetime_background);
   colors.article_colors = convert_color(s.article_foreground, s.article_background);
   return colors;
+}
+
+void configure_newspaper(const Settings& settings, Newspaper& paper) {
+  paper.ascii.pathname = settings.ascii_pathname;
+  paper.ansi.pathname = settings.ansi_pathname;
+  paper.colors = color_sequences(settings);
+  paper.bar = select_bar_style(settings.bar_type);
+  paper.web.page.pathname = settings.page_pathname;
+  paper.web.feed.pathname = settings.feed_pathname;
+  paper.web.board_name = settings.board_name;
+  paper.web.web_address = settings.web_address;
 }
 
 namespace {

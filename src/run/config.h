@@ -1,13 +1,16 @@
-// KOVRAN.CFG: fifteen lines in a fixed order, no keys, no comments, and four
-// more for the web edition that may be left out.
+// KOVRAN.CFG: fifteen lines in a fixed order, no keys, no comments, four
+// more for the web edition that may be left out, and from line 20 on
+// settings by name.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bulletin/newspaper.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/config_table.h"
@@ -18,6 +21,9 @@ namespace kovran {
 // KOVRAN.CFG as a run takes it.
 struct Configuration {
   Settings settings;
+  // For each row of kSettingFields, the line its value came from; 0 where
+  // the default stands.
+  std::array<std::size_t, kSettingCount> setting_lines{};
   std::vector<std::string> warnings;  // each a whole console line, in line order
   std::vector<std::string> notes;     // for --check only: how the file was read
   Status failure;                     // a folder the warnings could not look at
@@ -45,6 +51,12 @@ Result<Configuration> load_configuration(FileSystem& files, bool pipes = true);
 
 // The colour sequences of the four elements of the ANSI bulletin.
 ColorSequences color_sequences(const Settings& settings);
+
+// Hands `paper` what the settings say of it: the paths of the bulletins,
+// the web page and the feed, the colours, the bar style, the board's name
+// and address. The one place where a setting reaches the newspaper, for a
+// run, a preview and --check alike.
+void configure_newspaper(const Settings& settings, Newspaper& paper);
 
 // XTRAINFO.TXT as the header block shows it.
 struct ExtraInfo {

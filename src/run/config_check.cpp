@@ -13,8 +13,7 @@ namespace kovran {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kFieldCount = kConfigFields.size();
-constexpr std::size_t kShownLength = 60;  // longer values are cut in messages
+constexpr std::size_t kFieldCount = kFixedLines;
 
 bool is_control(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -24,12 +23,7 @@ bool is_control(char c) {
 std::string quoted(std::string_view text) { return quoted_config_text(text); }
 
 std::string warning(std::size_t line_number, std::string_view field, std::string_view text) {
-  std::string message = "Warning: KOVRAN.CFG line " + std::to_string(line_number) + " (";
-  message += field;
-  message += "): ";
-  message += text;
-  message += "\n";
-  return message;
+  return config_warning(line_number, field, text);
 }
 
 // The folder a path would be created in: "" for a bare name.
@@ -114,6 +108,19 @@ void check_web_address(std::vector<std::string>& warnings, std::size_t line_numb
                                             "feed has no links."));
 }
 
+// A setting in one of lines 1 to 19 is that line's field: settings begin
+// at line 20, whatever the lines before them hold.
+void check_not_a_setting(std::vector<std::string>& warnings, const ConfigField& field,
+                         const std::string& text) {
+  const SettingLine line = split_setting_line(text);
+  if (line.form != SettingLine::Form::setting || find_setting(line.name) == nullptr) return;
+  warnings.push_back(warning(field.line, field.name,
+                             quoted(text) +
+                                 " looks like a setting, but settings begin at line "
+                                 "20; it is taken as the " +
+                                 std::string(field.name) + "."));
+}
+
 void check_flag(std::vector<std::string>& warnings, std::size_t line_number, std::string_view field,
                 const std::string& text) {
   if (text.empty()) return;  // an empty flag is off, as intended
@@ -195,6 +202,9 @@ void check_number(std::vector<std::string>& warnings, std::size_t line_number,
     case FieldKind::web_file:
     case FieldKind::board_name:
     case FieldKind::web_address:
+    case FieldKind::color_codes:
+    case FieldKind::more_prompt_code:
+    case FieldKind::header:
       break;
   }
 }
@@ -216,26 +226,17 @@ std::vector<std::string> config_form_notes(const ConfigLines& config) {
   return {};
 }
 
-std::string quoted_config_text(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = "\"";
-  const std::size_t length = std::min(text.size(), kShownLength);
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c == '\t') {
-      shown += "\\t";
-    } else if (is_control(c)) {
-      const auto byte = static_cast<unsigned char>(c);
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0xF];
-    } else {
-      shown += c;
-    }
+std::string config_warning(std::size_t line_number, std::string_view field, std::string_view text) {
+  std::string message = "Warning: KOVRAN.CFG line " + std::to_string(line_number);
+  if (!field.empty()) {
+    message += " (";
+    message += field;
+    message += ")";
   }
-  if (length < text.size()) shown += "...";
-  shown += '"';
-  return shown;
+  message += ": ";
+  message += text;
+  message += "\n";
+  return message;
 }
 
 namespace {
@@ -336,7 +337,12 @@ std::vector<std::string> check_config_lines(
       case FieldKind::bar_style:
         check_number(warnings, field.line, field.name, field.kind, text);
         break;
+      case FieldKind::color_codes:
+      case FieldKind::more_prompt_code:
+      case FieldKind::header:
+        break;  // no row of lines 1 to 19
     }
+    check_not_a_setting(warnings, field, text);
   }
   if (present < kRequiredLines) {
     const std::size_t first_missing = present + 1;
@@ -348,15 +354,61 @@ std::vector<std::string> check_config_lines(
   }
   // A feed in a file that ends before the board's name.
   if (present == kBoardNameLine - 1) check_feed_title(warnings, config);
-  for (std::size_t i = kFieldCount; i < config.lines.size(); ++i) {
-    const std::string& text = config.lines[i];
-    if (text.find_first_not_of(" \t\n\v\f\r") == std::string::npos) continue;
-    warnings.push_back(warning(i + 1, "after the last field",
-                               quoted(text) + " is ignored, as are all lines after the "
-                                              "nineteenth."));
-    break;
-  }
   return warnings;
+}
+
+SettingsRead read_settings_lines(const ConfigLines& config, Settings& settings) {
+  SettingsRead read;
+  std::array<std::size_t, kSettingCount> given{};  // the first line that names each
+  for (std::size_t i = kFixedLines; i < config.lines.size(); ++i) {
+    const std::size_t line_number = i + 1;
+    const std::string& text = config.lines[i];
+    const SettingLine line = split_setting_line(text);
+    const auto warn = [&](const std::string& problem) {
+      read.warnings.push_back(config_warning(line_number, "", problem));
+    };
+    switch (line.form) {
+      case SettingLine::Form::ignored:
+        continue;
+      case SettingLine::Form::no_equals:
+        warn(quoted(text) + " is not a setting (name = value); it is ignored.");
+        continue;
+      case SettingLine::Form::no_name:
+        warn(quoted(text) + " has no setting name before the =; it is ignored.");
+        continue;
+      case SettingLine::Form::setting:
+        break;
+    }
+    const ConfigField* field = find_setting(line.name);
+    if (field == nullptr) {
+      std::string problem = "unknown setting " + quoted_config_text(line.name, '\'');
+      if (const ConfigField* meant = nearest_setting(line.name); meant != nullptr) {
+        problem += "; did you mean '" + std::string(meant->name) + "'?";
+      } else {
+        problem += "; the settings are";
+        for (std::size_t k = 0; k < kSettingCount; ++k) {
+          problem += k == 0 ? " '" : k + 1 == kSettingCount ? " and '" : ", '";
+          problem += kSettingFields[k].name;
+          problem += "'";
+        }
+        problem += ".";
+      }
+      warn(problem);
+      continue;
+    }
+    const auto row = static_cast<std::size_t>(field - kSettingFields.data());
+    if (given[row] != 0) {
+      const std::string first = std::to_string(given[row]);
+      warn("'" + std::string(field->name) + "' is given twice, on lines " + first + " and " +
+           std::to_string(line_number) + "; line " + first + " counts, this one is ignored.");
+      continue;
+    }
+    given[row] = line_number;
+    const SettingTaken taken = take_setting(*field, line.value, settings);
+    if (taken.taken) read.taken[row] = line_number;
+    for (const std::string& problem : taken.problems) warn(problem);
+  }
+  return read;
 }
 
 }  // namespace kovran

@@ -1,14 +1,19 @@
 // Warnings about a KOVRAN.CFG that is probably not what its sysop meant:
-// the file has no keys and no comments, so a stray blank, a word where a
-// number belongs or a missing line silently changes a setting. Each
-// warning says what is wrong and which value the run uses instead.
+// lines 1 to 19 have no keys and no comments, so a stray blank, a word
+// where a number belongs or a missing line silently changes a setting; the
+// settings of lines 20 on may be misspelt, given twice or given a value
+// they cannot take. Each warning says what is wrong and which value the
+// run uses instead.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "run/config_table.h"
 
 namespace kovran {
 
@@ -34,15 +39,15 @@ ConfigLines split_config_lines(std::string_view bytes);
 // for plain bytes.
 std::vector<std::string> config_form_notes(const ConfigLines& config);
 
-// A line's text for a message: in quotes, control bytes written as \t or
-// \xNN so the console shows them, and cut when very long.
-std::string quoted_config_text(std::string_view text);
+// "Warning: KOVRAN.CFG line %d (%s): %s\n" for a line that holds one field,
+// named by `field`; "Warning: KOVRAN.CFG line %d: %s\n" for a settings
+// line, whose warning names the setting itself (`field` empty).
+std::string config_warning(std::size_t line_number, std::string_view field, std::string_view text);
 
-// One "Warning: KOVRAN.CFG line %d (%s): %s\n" text for each probable
-// mistake, in line order. folder_exists tells whether the folder a path
-// would be created in exists ("" = the working directory). An empty path
-// line is left to the caller. Lines after the nineteenth count only when
-// one of them holds more than blanks: trailing empty lines change nothing.
+// One warning for each probable mistake in lines 1 to 19, in line order.
+// folder_exists tells whether the folder a path would be created in exists
+// ("" = the working directory). An empty path line is left to the caller.
+// Lines 20 on are read_settings_lines()'s.
 std::vector<std::string> check_config_lines(
     const ConfigLines& config, const std::function<bool(const std::string& folder)>& folder_exists);
 
@@ -52,5 +57,20 @@ std::vector<std::string> check_config_lines(
 // with a number or is missing. check_config_lines() gives no warning for
 // that line then: this takes its place.
 std::optional<std::string> keeping_days_refusal(const ConfigLines& config);
+
+// The settings of lines 20 on, as a run takes them.
+struct SettingsRead {
+  std::vector<std::string> warnings;  // in line order
+  // For each row of kSettingFields, the line its value was taken from; 0
+  // when the default stands: not given, or given a value it cannot take.
+  std::array<std::size_t, kSettingCount> taken{};
+};
+
+// Takes each setting of lines 20 on into `settings` and warns about every
+// line that is not one: a line without =, an unknown name (with the name
+// probably meant), a setting given again (the first line that gives it
+// counts, the later ones are ignored) and a value it cannot take (the
+// default stands). Blank lines and comments (; first) are passed over.
+SettingsRead read_settings_lines(const ConfigLines& config, Settings& settings);
 
 }  // namespace kovran

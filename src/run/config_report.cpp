@@ -61,17 +61,39 @@ void print_value(Console& console, const ConfigField& field, const Settings& set
                           std::string(bar.bar_5));
       break;
     }
+    case FieldKind::color_codes:
+      console.write(setting_text(field, settings));
+      break;
+    case FieldKind::more_prompt_code:
+      console.write(quoted_config_text(setting_text(field, settings)) + ", bytes " +
+                    hex_bytes(settings.*field.text));
+      break;
+    case FieldKind::header:
+      // Code page 437, as the bulletins show it; it holds no control byte.
+      console.write_cp437("\"" + settings.*field.text + "\"");
+      break;
   }
 }
 
-void print_fields(Console& console, const Settings& settings, bool days_read) {
+// Each line with its field, then each setting: with the line it was taken
+// from, or, where none was, marked as the default. `days_read` is false
+// when line 6 holds no number of days.
+void print_fields(Console& console, const Configuration& config, bool days_read) {
   console.write("KOVRAN.CFG as a run reads it:\n");
-  for (const ConfigField& field : kConfigFields) {
+  for (std::size_t i = 0; i < kConfigFields.size(); ++i) {
+    const ConfigField& field = kConfigFields[i];
+    const std::size_t line = field.is_setting() ? config.setting_lines[i - kFixedLines]
+                                                : static_cast<std::size_t>(field.line);
     std::string name(field.name);
     name.resize(24, ' ');
-    console.write("  line " + std::string(field.line < 10 ? " " : "") + std::to_string(field.line) +
-                  "  " + name);
-    print_value(console, field, settings, days_read);
+    if (line == 0) {
+      console.write("           " + name);
+    } else {
+      console.write("  line " + std::string(line < 10 ? " " : "") + std::to_string(line) + "  " +
+                    name);
+    }
+    print_value(console, field, config.settings, days_read);
+    if (field.is_setting() && line == 0) console.write(" (the default)");
     console.write("\n");
   }
 }
@@ -102,7 +124,7 @@ int report_configuration(FileSystem& files, Console& console) {
     return kExitFailure;
   }
   const Configuration& config = loaded.value();
-  print_fields(console, config.settings, config.refusal.ok());
+  print_fields(console, config, config.refusal.ok());
   print_old_versions(files, console, config.settings);
   // How the file was read; no finding.
   if (!config.notes.empty()) console.write("\n");
@@ -122,10 +144,9 @@ int report_configuration(FileSystem& files, Console& console) {
   if (!config.failure.ok()) tell_status(config.failure);
   if (!config.refusal.ok()) tell_status(config.refusal);
   Status refused = check_bulletins_named(config.settings);
-  // Resolved as a run resolves them.
+  // Resolved as a run resolves them, the web page and the feed included.
   Newspaper paper;
-  paper.ascii.pathname = config.settings.ascii_pathname;
-  paper.ansi.pathname = config.settings.ansi_pathname;
+  configure_newspaper(config.settings, paper);
   if (refused.ok()) refused = resolve_bulletins(files, paper);
   if (refused.ok()) refused = check_bulletin_paths(files, nullptr, paper);
   if (!refused.ok()) tell_status(refused);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/memory_env.h"
+#include "platform/version.h"
 #include "run/driver.h"
 
 namespace kovran {
@@ -13,6 +14,13 @@ namespace {
 const std::string kSample =
     "NEWS.ASC\r\nNEWS.ANS\r\nYes\r\nYes\r\nYes\r\n14\r\n14\r\n4\r\n15\r\n4\r\n11\r\n4\r\n7\r\n0\r\n"
     "2\r\n";
+
+// The settings of lines 20 on as --check shows them when none is given.
+const std::string kDefaultSettings =
+    "           colour codes            ansi (the default)\n"
+    "           more prompt             \"^E^P\", bytes 05 10 (the default)\n"
+    "           header                  \" -=- Kovran Version " KOVRAN_VERSION
+    " =-=  -=- \" (the default)\n";
 
 struct Check {
   int run() { return report_configuration(files, console); }
@@ -48,9 +56,10 @@ TEST(ReportConfiguration, ShowsWhatARunUsesAndFindsNothingInTheSample) {
             "  line 16  web page                \"\" (not made)\n"
             "  line 17  feed                    \"\" (not made)\n"
             "  line 18  board name              \"\"\n"
-            "  line 19  web address             \"\" (the feed has no links)\n"
-            "\nKept for kovran --undo: \"NEWS.ASC.kovran-old\" and \"NEWS.ANS.kovran-old\"\n"
-            "\nNothing found that a run would stumble on.\n");
+            "  line 19  web address             \"\" (the feed has no links)\n" +
+                kDefaultSettings +
+                "\nKept for kovran --undo: \"NEWS.ASC.kovran-old\" and \"NEWS.ANS.kovran-old\"\n"
+                "\nNothing found that a run would stumble on.\n");
   EXPECT_EQ(c.console.flushed, c.console.output.size());
 }
 
@@ -69,16 +78,17 @@ TEST(ReportConfiguration, ShowsTheWebEditionsLinesAndWhatIsWrongWithThem) {
       "  line 16  web page                \"www/news.html\"\n"
       "  line 17  feed                    \"news.atom\"\n"
       "  line 18  board name              \"\"\n"
-      "  line 19  web address             \"bbs.example.org\"\n"
-      "\nKept for kovran --undo: \"NEWS.ASC.kovran-old\" and \"NEWS.ANS.kovran-old\"\n"
-      "\n"
-      "Warning: KOVRAN.CFG line 16 (web page): the folder \"www\" does not exist; the path is "
-      "used as it is.\n"
-      "Warning: KOVRAN.CFG line 18 (board name): the feed of line 17 needs the board's name "
-      "for its title; \"News\" is used.\n"
-      "Warning: KOVRAN.CFG line 19 (web address): \"bbs.example.org\" is not an absolute "
-      "http or https address; the feed has no links.\n"
-      "\n3 things found.\n");
+      "  line 19  web address             \"bbs.example.org\"\n" +
+          kDefaultSettings +
+          "\nKept for kovran --undo: \"NEWS.ASC.kovran-old\" and \"NEWS.ANS.kovran-old\"\n"
+          "\n"
+          "Warning: KOVRAN.CFG line 16 (web page): the folder \"www\" does not exist; the path is "
+          "used as it is.\n"
+          "Warning: KOVRAN.CFG line 18 (board name): the feed of line 17 needs the board's name "
+          "for its title; \"News\" is used.\n"
+          "Warning: KOVRAN.CFG line 19 (web address): \"bbs.example.org\" is not an absolute "
+          "http or https address; the feed has no links.\n"
+          "\n3 things found.\n");
 }
 
 TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
@@ -86,7 +96,7 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
     const char* name;
     std::string config;
     bool extra_info_there;
-    std::string found;  // the lines after the nineteen fields
+    std::string found;  // the lines after the fields and the settings
   } cases[] = {
       {"warnings and a missing XTRAINFO.TXT",
        "\xEF\xBB\xBFNEWS.ASC\r\nNEWS.ANS \r\nYes\r\nTRUE\r\nN\r\ntwo "
@@ -128,11 +138,57 @@ TEST(ReportConfiguration, ListsEverythingARunWouldWarnAboutOrStopAt) {
     const std::string& out = c.console.output;
     // Where no bulletin is named, nothing is kept either.
     std::size_t fields_end = out.find("Kept for kovran --undo: ");
-    if (fields_end == std::string::npos) fields_end = out.find("  line 19  ");
+    if (fields_end == std::string::npos) fields_end = out.find("           header  ");
     ASSERT_NE(fields_end, std::string::npos) << out;
     const std::size_t after = out.find('\n', fields_end) + 1;
     EXPECT_EQ(out.substr(after), "\n" + t.found);
   }
+}
+
+// Each setting with the line it was taken from; one not given, or given a
+// value it cannot take, as the default. The header as the bulletins have
+// it, in code page 437.
+TEST(ReportConfiguration, ShowsEachSettingWithItsLineOrAsTheDefault) {
+  Check c;
+  c.files.add_file("KOVRAN.CFG", kSample +
+                                     "\r\n\r\n\r\n\r\n"
+                                     "; the host's own codes\r\n"
+                                     "MORE PROMPT=^[[7m^^More^A\r\n"
+                                     "header = Caf\xC3\xA9 \xE2\x95\x90 News\r\n"
+                                     "colour codes = pipes\r\n");
+  c.files.add_file("XTRAINFO.TXT", "Call us.\r\n");
+
+  EXPECT_EQ(c.run(), kExitFailure);
+
+  const std::string& out = c.console.output;
+  const std::size_t from = out.find("  line 19  ");
+  ASSERT_NE(from, std::string::npos) << out;
+  EXPECT_EQ(out.substr(from),
+            "  line 19  web address             \"\" (the feed has no links)\n"
+            "           colour codes            ansi (the default)\n"
+            "  line 21  more prompt             \"^[[7m^^More^A\", bytes 1B 5B 37 6D 5E 4D 6F 72 "
+            "65 01\n"
+            "  line 22  header                  \"Caf\x82 \xCD News\"\n"
+            "\nKept for kovran --undo: \"NEWS.ASC.kovran-old\" and \"NEWS.ANS.kovran-old\"\n"
+            "\n"
+            "Warning: KOVRAN.CFG line 23: 'colour codes' cannot be \"pipes\": it is ansi or pipe; "
+            "the default, ansi, is used.\n"
+            "\n1 thing found.\n");
+}
+
+// The web page and the feed are guarded as a run guards them: a path that
+// names a file of the run is what a run stops at.
+TEST(ReportConfiguration, RefusesAWebFileThatARunRefuses) {
+  Check c;
+  c.files.add_file("KOVRAN.CFG", kSample + "KOVRAN.CFG\r\n");
+  c.files.add_file("XTRAINFO.TXT", "Call us.\r\n");
+
+  EXPECT_EQ(c.run(), kExitFailure);
+
+  const std::string found =
+      "\n\nFile Error: web page path KOVRAN.CFG names another file of this run!\n\n1 thing "
+      "found.\n";
+  EXPECT_TRUE(c.console.output.ends_with(found)) << c.console.output;
 }
 
 TEST(ReportConfiguration, ShowsPathsAsTheyAreAndTheDefaultBarStyle) {

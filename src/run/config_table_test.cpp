@@ -47,5 +47,21 @@ TEST(ReadFlag, IsOnOnlyForALeadingY) {
   }
 }
 
+// --check shows a more-prompt code in caret notation; read back, it must
+// give the very bytes, whatever they are.
+TEST(CaretNotation, ReadsBackAsTheBytesItShows) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string bytes = {'x', static_cast<char>(byte), '^'};
+    const std::string shown = caret_notation(bytes);
+    EXPECT_EQ(decode_caret_notation(shown), bytes) << byte << ": " << shown;
+  }
+  EXPECT_EQ(caret_notation("\x05\x10"), "^E^P");
+  EXPECT_EQ(caret_notation(std::string("\x00\x1b\x1c\x1d\x1e\x1f\x7f^", 8)), "^@^[^\\^]\x1e^_^?^^");
+  EXPECT_EQ(hex_bytes(std::string("\x05\x10\x00\xff", 4)), "05 10 00 FF");
+  EXPECT_EQ(decode_caret_notation("^"), std::nullopt);
+  EXPECT_EQ(decode_caret_notation("^E^ "), std::nullopt);
+  EXPECT_EQ(decode_caret_notation("^e^P"), "\x05\x10");
+}
+
 }  // namespace
 }  // namespace kovran

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "bulletin/file_error.h"
+#include "bulletin/layout.h"
 #include "platform/memory_env.h"
 #include "run/input_file.h"
 #include "test.h"
@@ -88,6 +90,273 @@ TEST_F(LoadConfiguration, IgnoresLinesAfterTheFifteenth) {
   expect_sample(config);
 }
 
+// "Warning: KOVRAN.CFG line N: TEXT\n", a settings line's warning.
+std::string warn(int line, const std::string& text) {
+  return "Warning: KOVRAN.CFG line " + std::to_string(line) + ": " + text + "\n";
+}
+
+// Lines 20 on, each a setting, a comment, blank or a mistake: the value
+// each setting takes, the line it was taken from, and every warning.
+TEST(ReadConfiguration, TakesTheSettingsOfLineTwentyOn) {
+  const std::string code = "\x05\x10";  // today's more-prompt code
+  const std::string header = kovran_header();
+  const std::string codes_default = "; the default, ansi, is used.";
+  const std::string prompt_default = "; the default, ^E^P, is used.";
+  const std::string header_default = "; the default header is used.";
+  const std::string eighty = std::string(40, '-') + std::string(40, '=');
+  std::string e_acute_79;
+  for (int i = 0; i < 79; ++i) e_acute_79 += "\xC3\xA9";  // 158 bytes, 79 characters
+  const std::string bar_line_end = "POSTED: 01/02/27 at 10:00\xE2\x95\xA0\xE2\x95\x90\xE2\x95\x90";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;  // line 20 first
+    std::vector<std::string> warnings;
+    ColorCodes codes;
+    std::string more_prompt;
+    std::string header;
+    std::array<std::size_t, kSettingCount> taken;  // colour codes, more prompt, header
+  } cases[] = {
+      {"none", {}, {}, ColorCodes::ansi, code, header, {0, 0, 0}},
+      {"each setting",
+       {"colour codes = pipe", "more prompt = ^E^P^G", "header = Night Owl BBS"},
+       {},
+       ColorCodes::pipe,
+       "\x05\x10\x07",
+       "Night Owl BBS",
+       {20, 21, 22}},
+      {"blanks around = optional, names and words in any case",
+       {"  COLOUR CODES=Pipe\t", "\tMore Prompt   =   ^e^p  ", "Header=  Night  Owl  "},
+       {},
+       ColorCodes::pipe,
+       code,
+       "Night  Owl",
+       {20, 21, 22}},
+      {"the default written out",
+       {"colour codes = ansi"},
+       {},
+       ColorCodes::ansi,
+       code,
+       header,
+       {20, 0, 0}},
+      {"blank lines and comments are passed over",
+       {"", "   ", "; colour codes = pipe", "  ;header = x", "\t", "colour codes = pipe"},
+       {},
+       ColorCodes::pipe,
+       code,
+       header,
+       {25, 0, 0}},
+      {"unknown names close to one",
+       {"colour code = pipe", "color codes = pipe", "colour  codes = pipe", "more = ^E",
+        "header line = Night Owl", "Headr = Night Owl"},
+       {warn(20, "unknown setting 'colour code'; did you mean 'colour codes'?"),
+        warn(21, "unknown setting 'color codes'; did you mean 'colour codes'?"),
+        warn(22, "unknown setting 'colour  codes'; did you mean 'colour codes'?"),
+        warn(23, "unknown setting 'more'; did you mean 'more prompt'?"),
+        warn(24, "unknown setting 'header line'; did you mean 'header'?"),
+        warn(25, "unknown setting 'Headr'; did you mean 'header'?")},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"unknown names close to none",
+       {"bar colour = 4", "mo = x"},
+       {warn(20,
+             "unknown setting 'bar colour'; the settings are 'colour codes', 'more prompt' and "
+             "'header'."),
+        warn(21,
+             "unknown setting 'mo'; the settings are 'colour codes', 'more prompt' and "
+             "'header'.")},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"lines that are no setting",
+       {"OLD.ASC", "colour codes pipe", "= pipe", " \t= pipe"},
+       {warn(20, "\"OLD.ASC\" is not a setting (name = value); it is ignored."),
+        warn(21, "\"colour codes pipe\" is not a setting (name = value); it is ignored."),
+        warn(22, "\"= pipe\" has no setting name before the =; it is ignored."),
+        warn(23, "\" \\t= pipe\" has no setting name before the =; it is ignored.")},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"given twice: the first counts",
+       {"colour codes = pipe", "more prompt = ^G", "Colour Codes = ansi", "header = A",
+        "MORE PROMPT = ^E"},
+       {warn(22,
+             "'colour codes' is given twice, on lines 20 and 22; line 20 counts, this one is "
+             "ignored."),
+        warn(24,
+             "'more prompt' is given twice, on lines 21 and 24; line 21 counts, this one is "
+             "ignored.")},
+       ColorCodes::pipe,
+       "\x07",
+       "A",
+       {20, 21, 23}},
+      {"given twice, the first with a bad value: the default stands",
+       {"colour codes = pipes", "colour codes = pipe"},
+       {warn(20, "'colour codes' cannot be \"pipes\": it is ansi or pipe" + codes_default),
+        warn(21,
+             "'colour codes' is given twice, on lines 20 and 21; line 20 counts, this one is "
+             "ignored.")},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"no value",
+       {"colour codes =", "more prompt =  ", "header=\t"},
+       {warn(20, "'colour codes' has no value" + codes_default),
+        warn(21, "'more prompt' has no value" + prompt_default),
+        warn(22, "'header' has no value" + header_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"colour codes: only ansi or pipe",
+       {"colour codes = yes"},
+       {warn(20, "'colour codes' cannot be \"yes\": it is ansi or pipe" + codes_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"more prompt: every caret notation",
+       {"more prompt = ^@^[^\\^]^_^?^^x^a^y^Y"},
+       {},
+       ColorCodes::ansi,
+       std::string("\x00\x1b\x1c\x1d\x1f\x7f^x\x01\x19\x19", 11),
+       header,
+       {0, 20, 0}},
+      {"more prompt: sixteen bytes",
+       {"more prompt = ^A^B^C^D^E^F^G^H^I^K^L^N^O^P^Q^R"},
+       {},
+       ColorCodes::ansi,
+       "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0b\x0c\x0e\x0f\x10\x11\x12",
+       header,
+       {0, 20, 0}},
+      {"more prompt: seventeen bytes",
+       {"more prompt = ^A^B^C^D^E^F^G^H^I^K^L^N^O^P^Q^R^S"},
+       {warn(20,
+             "'more prompt' cannot be \"^A^B^C^D^E^F^G^H^I^K^L^N^O^P^Q^R^S\": it gives 17 "
+             "bytes, more than 16" +
+                 prompt_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"more prompt: no caret notation",
+       {"more prompt = ^E^1", "more prompt = ^E^"},
+       {warn(20,
+             "'more prompt' cannot be \"^E^1\": ^1 is none of ^@, ^A to ^Z, ^[, ^\\, ^], ^^, ^_ "
+             "and ^?" +
+                 prompt_default),
+        warn(21,
+             "'more prompt' is given twice, on lines 20 and 21; line 20 counts, this one is "
+             "ignored.")},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"more prompt: a lone caret at the end",
+       {"more prompt = ^E^"},
+       {warn(20, "'more prompt' cannot be \"^E^\": it ends in a lone ^" + prompt_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"more prompt: no line end and no Ctrl-Z",
+       {"more prompt = ^E^J"},
+       {warn(20,
+             "'more prompt' cannot be \"^E^J\": ^J, ^M and ^Z end a line or the text where a run "
+             "reads the bulletin back" +
+                 prompt_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"more prompt: no ^M",
+       {"more prompt = ^M"},
+       {warn(20,
+             "'more prompt' cannot be \"^M\": ^J, ^M and ^Z end a line or the text where a run "
+             "reads the bulletin back" +
+                 prompt_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"more prompt: no ^Z",
+       {"more prompt = ^E^Z"},
+       {warn(20,
+             "'more prompt' cannot be \"^E^Z\": ^J, ^M and ^Z end a line or the text where a run "
+             "reads the bulletin back" +
+                 prompt_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"header: UTF-8 is converted",
+       {"header = Caf\xC3\xA9 \xE2\x95\x90 News \xE2\x9C\x93"},
+       {warn(20, "'header' holds characters that code page 437 lacks; each became ?: U+2713.")},
+       ColorCodes::ansi,
+       code,
+       "Caf\x82 \xCD News ?",
+       {0, 0, 20}},
+      {"header: code page 437 passes as it is",
+       {"header = \xCD\xCD News \xCD\xCD"},
+       {},
+       ColorCodes::ansi,
+       code,
+       "\xCD\xCD News \xCD\xCD",
+       {0, 0, 20}},
+      {"header: 79 characters, counted after conversion",
+       {"header = " + e_acute_79},
+       {},
+       ColorCodes::ansi,
+       code,
+       std::string(79, '\x82'),
+       {0, 0, 20}},
+      {"header: longer than 79 characters is cut",
+       {"header = " + eighty},
+       {warn(20, "'header' is 80 characters long; only its first 79 are used.")},
+       ColorCodes::ansi,
+       code,
+       eighty.substr(0, 79),
+       {0, 0, 20}},
+      {"header: a control character",
+       {"header = Night\tOwl"},
+       {warn(20, "'header' cannot be \"Night\\tOwl\": it holds a tab or another control character" +
+                     header_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+      {"header: a line a later run would take for an article",
+       {"header = Old news " + bar_line_end},
+       {warn(20, "'header' cannot be \"Old news " + bar_line_end +
+                     "\": it ends as a bar line ends, so a later run would take it for an "
+                     "article" +
+                     header_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = sample_lines();
+    lines.resize(kFixedLines);  // lines 16 to 19 empty
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    const Configuration config = read_configuration(config_text(lines, "\r\n", true),
+                                                    [](const std::string&) { return true; });
+    EXPECT_EQ(config.warnings, c.warnings);
+    EXPECT_EQ(config.settings.color_codes, c.codes);
+    EXPECT_EQ(config.settings.more_prompt_code, c.more_prompt);
+    EXPECT_EQ(config.settings.header, c.header);
+    EXPECT_EQ(config.setting_lines, c.taken);
+    // Lines 1 to 19 read as they do without settings.
+    expect_sample(config);
+  }
+}
+
 TEST_F(LoadConfiguration, KeepsTheLastCharacterOfALastLineWithoutLineEnd) {
   for (const std::string last : {"6", "16"}) {
     SCOPED_TRACE(last);
@@ -136,8 +405,8 @@ TEST_F(LoadConfiguration, DropsAByteOrderMarkWithANoteAndWarnsAboutWhatItRead) {
             (std::vector<std::string>{
                 "Warning: KOVRAN.CFG line 2 (ANSI bulletin): the folder \"bulletins\" does not "
                 "exist; the path is used as it is.\n",
-                "Warning: KOVRAN.CFG line 20 (after the last field): \"twentieth\" is ignored, as "
-                "are all lines after the nineteenth.\n"}));
+                "Warning: KOVRAN.CFG line 20: \"twentieth\" is not a setting (name = value); it "
+                "is ignored.\n"}));
   EXPECT_EQ(config.notes,
             (std::vector<std::string>{"Note: KOVRAN.CFG begins with a UTF-8 byte order mark, "
                                       "which is no part of line 1.\n"}));

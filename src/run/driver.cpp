@@ -289,13 +289,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   run.config = std::move(loaded.value());
   const Settings& settings = run.config.settings;
   Newspaper& paper = run.newspaper;
-  paper.ascii.pathname = settings.ascii_pathname;
-  paper.ansi.pathname = settings.ansi_pathname;
-  paper.colors = color_sequences(settings);
-  paper.web.page.pathname = settings.page_pathname;
-  paper.web.feed.pathname = settings.feed_pathname;
-  paper.web.board_name = settings.board_name;
-  paper.web.web_address = settings.web_address;
+  configure_newspaper(settings, paper);
   paper.web.run_time = run.stamp.today;
   paper.web.utc_offset = [&clock](const LocalTime& local) { return clock.utc_offset(local); };
   // A probable mistake is told, and the run goes on with what it read.
@@ -355,7 +349,6 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (Status status = create_temp(run, paper.ansi, "ANSI"); !status.ok()) return stop(status);
 
   write_header_block(paper, settings.clear_scrn, settings.extra_lines ? &run.extra_info : nullptr);
-  paper.bar = select_bar_style(settings.bar_type);
   // Whether the new article stands in the old ASCII bulletin already is
   // seen as the carry-over reads it, so that it is read only once.
   std::optional<EarlierPosting> earlier;
@@ -474,8 +467,7 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   }
   Result<std::unique_ptr<ReadableFile>> article =
       std::unique_ptr<ReadableFile>(std::make_unique<HeldText>(std::move(bytes.value())));
-  paper.colors = color_sequences(settings);
-  paper.bar = select_bar_style(settings.bar_type);
+  configure_newspaper(settings, paper);
   std::string ascii_text;
   std::string ansi_text;
   paper.ascii.temp = std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(ascii_text));

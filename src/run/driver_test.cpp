@@ -582,8 +582,8 @@ TEST(RunDriver, ConfigurationWarningsChangeNothingElse) {
   const std::string warnings =
       "Warning: KOVRAN.CFG line 5 (more prompt): \"1\" does not begin with Y, y, N or n; off is "
       "used.\n"
-      "Warning: KOVRAN.CFG line 20 (after the last field): \"extra line\" is ignored, as are all "
-      "lines after the nineteenth.\n";
+      "Warning: KOVRAN.CFG line 20: \"extra line\" is not a setting (name = value); it is "
+      "ignored.\n";
   const std::string expected = clean.console.output;
   EXPECT_EQ(odd.console.output, expected.substr(0, (kBanner + kDateLine).size()) + warnings +
                                     expected.substr((kBanner + kDateLine).size()));
