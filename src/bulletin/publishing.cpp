@@ -211,17 +211,6 @@ Status publish_web_file(FileSystem& files, WebFile& web, const Bulletin& source,
 
 }  // namespace
 
-Status publish_web_edition(Newspaper& paper, FileSystem& files,
-                           const Result<std::unique_ptr<Folder>>& work, Console& console) {
-  return publish_web_edition(
-      paper, files,
-      [&](const Bulletin& bulletin) -> Result<std::unique_ptr<ReadableFile>> {
-        if (!work.ok()) return work.status();
-        return work.value()->open_for_reading(bulletin.temp_name);
-      },
-      console);
-}
-
 Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource& open,
                            Console& console) {
   WebEdition& web = paper.web;
@@ -266,7 +255,8 @@ void place_more_prompt(Newspaper& paper, bool more_prmpt) {
   }
 }
 
-Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
+Status copy_and_delete(Newspaper& paper, FileSystem& files, const WebSource& in_place,
+                       Console& console) {
   progress(console, "Copying complete newspaper and Deleting temporary files\n");
   console.flush();
   Status status;
@@ -289,7 +279,15 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, Console& console) {
     status =
         combine(std::move(status), forget_kept_version(ascii_in_place ? paper.ansi : paper.ascii));
   }
-  status = combine(std::move(status), publish_web_edition(paper, files, work, console));
+  // The web shows what callers see: a new bulletin that did not take its
+  // bulletin's place makes nothing, and its web file is made from the one
+  // still there, which an earlier run may not have got onto the web.
+  const WebSource callers_see = [&](const Bulletin& bulletin) {
+    const bool placed = &bulletin == &paper.ascii ? ascii_in_place : ansi_in_place;
+    if (!placed) return in_place(bulletin);
+    return work.value()->open_for_reading(bulletin.temp_name);
+  };
+  status = combine(std::move(status), publish_web_edition(paper, files, callers_see, console));
   return combine(std::move(status), remove_temps(paper, files));
 }
 

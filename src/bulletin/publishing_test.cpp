@@ -29,6 +29,11 @@ struct Publishing : testing::PaperWithTemps {
   // Publishes as a run does: each path resolved, and the old bulletin, if
   // any, known as it was when the run opened it.
   Status publish() {
+    resolve();
+    return copy();
+  }
+
+  void resolve() {
     for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
       Result<Place> place = resolve_path(files, bulletin->pathname);
       if (!place.ok()) {
@@ -48,8 +53,26 @@ struct Publishing : testing::PaperWithTemps {
         web->unresolved = place.status();
       }
     }
-    return copy_and_delete(paper, files, console);
   }
+
+  // Publishes what resolve() found. The web file of a bulletin that is not
+  // replaced is made from the file at its name.
+  Status copy() {
+    return copy_and_delete(
+        paper, files,
+        [&](const Bulletin& bulletin) -> Result<std::unique_ptr<ReadableFile>> {
+          asked_in_place.push_back(bulletin.pathname);
+          if (!bulletin.place.folder) return std::unique_ptr<ReadableFile>();
+          Result<std::unique_ptr<ReadableFile>> file =
+              bulletin.place.folder->open_for_reading(bulletin.place.name);
+          if (file.status().is_not_found()) return std::unique_ptr<ReadableFile>();
+          return file;
+        },
+        console);
+  }
+
+  // The bulletins whose web file was to be made from them as they stand.
+  Names asked_in_place;
 };
 
 TEST(PlaceMorePrompt, AppendsThePromptLineOnlyWhenConfigured) {
@@ -229,12 +252,14 @@ TEST(CopyAndDelete, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename) {
   EXPECT_TRUE(named);
 }
 
-// A run that makes the web page and the feed too.
+// A run that makes the web page and the feed too, of new bulletins that
+// hold one article, `headline` posted on `date`.
 struct WebPublishing : Publishing {
-  WebPublishing()
-      : Publishing(" -=- header -=-\n\n" + bar(Kind::ascii) + "\n\nBody.\n\n",
-                   " -=- header -=-\n\n" + bar(Kind::ansi) + "\n\n" + std::string(kArticleColors) +
-                       "Body.\n\n") {
+  explicit WebPublishing(const std::string& headline = "Board news",
+                         const std::string& date = "12/21/26")
+      : Publishing(" -=- header -=-\n\n" + bar(Kind::ascii, headline, date) + "\n\nBody.\n\n",
+                   " -=- header -=-\n\n" + bar(Kind::ansi, headline, date) + "\n\n" +
+                       std::string(kArticleColors) + "Body.\n\n") {
     files.add_directory("www");
     paper.web.page.pathname = "www/news.html";
     paper.web.feed.pathname = "www/news.atom";
@@ -244,9 +269,9 @@ struct WebPublishing : Publishing {
     paper.web.utc_offset = [](const LocalTime&) { return 60; };
   }
 
-  std::string bar(Kind kind) const {
-    return compose_bar_line(kind, select_bar_style(1), testing::sample_colors(), "Board news",
-                            "12/21/26", "10:07");
+  static std::string bar(Kind kind, const std::string& headline, const std::string& date) {
+    return compose_bar_line(kind, select_bar_style(1), testing::sample_colors(), headline, date,
+                            "10:07");
   }
 };
 
@@ -325,6 +350,72 @@ TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
                    !publishing.files.failed());
     }
   }
+}
+
+// A new bulletin that does not take its bulletin's place puts nothing on
+// the web, whichever operation of its placing fails: its web file (the
+// page for the ANSI bulletin, the feed for the ASCII one) is made from the
+// bulletin callers still see, also where the web file lagged behind it;
+// the other web file is made from its new bulletin, which is in place.
+TEST(CopyAndDelete, TheWebFileOfABulletinNotPlacedIsMadeFromTheOneInPlace) {
+  struct Edition {
+    std::string ascii, ansi, page, feed;
+  };
+  const auto published = [](WebPublishing& publishing) {
+    EXPECT_OK(publishing.copy());
+    const auto content = [&](const char* path) {
+      return publishing.files.content(path).value_or("<missing>");
+    };
+    return Edition{content("NEWS.ASC"), content("NEWS.ANS"), content("www/news.html"),
+                   content("www/news.atom")};
+  };
+  WebPublishing before_run("Old news", "12/20/26");
+  before_run.resolve();
+  const Edition before = published(before_run);
+  WebPublishing clean_run;
+  clean_run.resolve();
+  const long clean_start = clean_run.files.operation_count();
+  const Edition fresh = published(clean_run);
+  const long operations = clean_run.files.operation_count() - clean_start;
+  ASSERT_NE(before.page, fresh.page);
+  ASSERT_NE(before.feed, fresh.feed);
+
+  std::map<Kind, int> not_placed;
+  for (long k = 1; k <= operations; ++k) {
+    SCOPED_TRACE(k);
+    WebPublishing publishing;
+    publishing.files.add_file("NEWS.ASC", before.ascii);
+    publishing.files.add_file("NEWS.ANS", before.ansi);
+    // Of a run before that could not write them.
+    publishing.files.add_file("www/news.html", "a lagging page");
+    publishing.files.add_file("www/news.atom", "a lagging feed");
+    publishing.resolve();
+    publishing.files.fail_from(publishing.files.operation_count() + k, false);
+    const Status status = publishing.copy();
+    const std::optional<std::string> ascii = publishing.files.content("NEWS.ASC");
+    const std::optional<std::string> ansi = publishing.files.content("NEWS.ANS");
+    const std::optional<std::string> page = publishing.files.content("www/news.html");
+    const std::optional<std::string> feed = publishing.files.content("www/news.atom");
+    // Whatever failed, no web file shows a bulletin other than its own.
+    EXPECT_TRUE(page == "a lagging page" || page == (ansi == fresh.ansi ? fresh : before).page);
+    EXPECT_TRUE(feed == "a lagging feed" || feed == (ascii == fresh.ascii ? fresh : before).feed);
+    // A new bulletin that was written whole and not placed; one whose
+    // writing failed is known to be wrong and makes nothing.
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+      const bool ansi_left = kind == Kind::ansi;
+      const Bulletin& left = ansi_left ? publishing.paper.ansi : publishing.paper.ascii;
+      const Edition& ansi_of = ansi_left ? before : fresh;
+      const Edition& ascii_of = ansi_left ? fresh : before;
+      if (!left.publishable || ansi != ansi_of.ansi || ascii != ascii_of.ascii) continue;
+      ++not_placed[kind];
+      EXPECT_FALSE(status.ok());
+      EXPECT_EQ(page, ansi_of.page);
+      EXPECT_EQ(feed, ascii_of.feed);
+      EXPECT_EQ(publishing.asked_in_place, Names{ansi_left ? "NEWS.ANS" : "NEWS.ASC"});
+    }
+  }
+  EXPECT_GT(not_placed[Kind::ascii], 0);
+  EXPECT_GT(not_placed[Kind::ansi], 0);
 }
 
 // The page and the feed keep what a bulletin keeps of the file they

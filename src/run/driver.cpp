@@ -26,6 +26,7 @@
 #include "run/options.h"
 #include "run/run_state.h"
 #include "run/undo.h"
+#include "run/web_edition.h"
 
 namespace kovran {
 namespace {
@@ -368,7 +369,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
                      removal ? &*removal : nullptr));
   if (earlier && earlier->found()) run.console.alert(posted_before_warning(*earlier->found()));
   place_more_prompt(paper, settings.more_prmpt);
-  note(copy_and_delete(paper, run.files, run.console));
+  note(copy_and_delete(paper, run.files, bulletin_in_place(paper, run.console), run.console));
   return exit_status;
 }
 

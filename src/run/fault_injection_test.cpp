@@ -17,7 +17,10 @@
 
 #include "platform/memory_env.h"
 #include "platform/test_forwarding.h"
+#include "run/config.h"
 #include "run/driver.h"
+#include "run/file_guard.h"
+#include "run/web_edition.h"
 #include "test.h"
 
 namespace kovran {
@@ -338,6 +341,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       fresh_web_.push_back(*fs.content(w.path));
       ASSERT_NE(fresh_web_.back(), w.previous) << w.path;
     }
+    web_of_old_ = web_of_old_bulletins();
     const RunResult second = run(fs);
     ASSERT_EQ(second.exit_status, kExitSuccess) << second.output;
     for (const BulletinFile& b : kBulletins) again_.push_back(*fs.content(b.path));
@@ -376,10 +380,52 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       SCOPED_TRACE(w.path);
       const std::optional<std::string> content = fs.content(w.path);
       is_fresh.push_back(content == fresh_web_[i]);
-      EXPECT_TRUE(content == w.previous || content == fresh_web_[i]) << "neither old nor new:\n"
-                                                                     << content.value_or("gone");
+      // Or made anew of the old bulletin, which its new one did not replace.
+      EXPECT_TRUE(content == w.previous || content == fresh_web_[i] || content == web_of_old_[i])
+          << "neither old nor new:\n"
+          << content.value_or("gone");
     }
     return is_fresh;
+  }
+
+  // What the web edition makes, at the run's time, of the bulletins as
+  // they were before it: each web file as --undo writes it.
+  std::vector<std::string> web_of_old_bulletins() const {
+    MemoryFileSystem fs;
+    prepare(fs);
+    Result<Configuration> config = load_configuration(fs);
+    EXPECT_OK(config.status());
+    if (!config.ok()) return {};
+    const Settings& settings = config.value().settings;
+    Newspaper paper;
+    paper.ascii.pathname = settings.ascii_pathname;
+    paper.ansi.pathname = settings.ansi_pathname;
+    paper.web.page.pathname = settings.page_pathname;
+    paper.web.feed.pathname = settings.feed_pathname;
+    paper.web.board_name = settings.board_name;
+    paper.web.web_address = settings.web_address;
+    paper.web.run_time = kToday;
+    EXPECT_OK(resolve_bulletins(fs, paper));
+    RecordingConsole console;
+    EXPECT_OK(write_web_edition(paper, fs, console));
+    std::vector<std::string> made;
+    for (const WebFile& w : web_files()) made.push_back(fs.content(w.path).value_or("gone"));
+    return made;
+  }
+
+  // No web file shows a newer bulletin than callers see: the page is made
+  // from the run's new ANSI bulletin, and the feed from its ASCII one, only
+  // where that bulletin took its place. (A feed that the old bulletin makes
+  // alike, of a run that only drops articles too old for it, tells nothing.)
+  void expect_web_not_ahead(const std::vector<bool>& is_fresh,
+                            const std::vector<bool>& web_is_fresh) const {
+    for (std::size_t i = 0; i < web_is_fresh.size(); ++i) {
+      const WebFile& w = web_files()[i];
+      if (web_is_fresh[i] && fresh_web_[i] != web_of_old_[i]) {
+        EXPECT_TRUE(is_fresh[w.source]) << w.path << " shows the new " << kBulletins[w.source].path
+                                        << ", which is not in place";
+      }
+    }
   }
 
   // The other user's bulletin in the shared folder.
@@ -469,6 +515,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   std::vector<std::string> again_;
   std::vector<std::string> fresh_web_;  // as kWebFiles, when on
   std::vector<std::string> again_web_;
+  std::vector<std::string> web_of_old_;  // as kWebFiles, when on
 };
 
 TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsReported) {
@@ -498,6 +545,7 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
         }
       }
       const std::vector<bool> web_is_fresh = expect_whole_web(fs);
+      expect_web_not_ahead(is_fresh, web_is_fresh);
       for (std::size_t i = 0; i < web_is_fresh.size(); ++i) {
         if (!web_is_fresh[i]) {
           EXPECT_NE(result.exit_status, kExitSuccess) << kWebFiles[i].path << " not published";
@@ -526,6 +574,7 @@ TEST_P(FaultInjection, PowerCutAtEveryOperationLeavesEachBulletinOldOrNew) {
     EXPECT_TRUE(result.output.ends_with("\n \xFE Process Complete!\n"));
     const std::vector<bool> is_fresh = expect_whole(fs);
     const std::vector<bool> web_is_fresh = expect_whole_web(fs);
+    expect_web_not_ahead(is_fresh, web_is_fresh);
     if (result.exit_status == kExitSuccess) {
       // What a run called published must be on the disk.
       for (std::size_t i = 0; i < is_fresh.size(); ++i) {

@@ -7,23 +7,21 @@
 
 namespace kovran {
 
-Status write_web_edition(Newspaper& paper, FileSystem& files, Console& console) {
-  const auto made_from = [&](const Bulletin& bulletin) -> const WebFile& {
-    return bulletin.kind == Kind::ansi ? paper.web.page : paper.web.feed;
+WebSource bulletin_in_place(const Newspaper& paper, Console& console) {
+  return [&paper, &console](const Bulletin& bulletin) -> Result<std::unique_ptr<ReadableFile>> {
+    // Through the folder the command holds, not by its name again.
+    Result<std::unique_ptr<ReadableFile>> file =
+        bulletin.place.folder ? open_bulletin_at(bulletin.place, bulletin.pathname)
+                              : Result<std::unique_ptr<ReadableFile>>(bulletin.unresolved);
+    if (file.ok() || !file.status().is_not_found()) return file;
+    const WebFile& made = bulletin.kind == Kind::ansi ? paper.web.page : paper.web.feed;
+    progress(console, "No " + bulletin.pathname + ": " + made.pathname + " stays as it is.\n");
+    return std::unique_ptr<ReadableFile>();
   };
-  return publish_web_edition(
-      paper, files,
-      [&](const Bulletin& bulletin) -> Result<std::unique_ptr<ReadableFile>> {
-        // Through the folder the command holds, not by its name again.
-        Result<std::unique_ptr<ReadableFile>> file =
-            bulletin.place.folder ? open_bulletin_at(bulletin.place, bulletin.pathname)
-                                  : Result<std::unique_ptr<ReadableFile>>(bulletin.unresolved);
-        if (file.ok() || !file.status().is_not_found()) return file;
-        progress(console, "No " + bulletin.pathname + ": " + made_from(bulletin).pathname +
-                              " stays as it is.\n");
-        return std::unique_ptr<ReadableFile>();
-      },
-      console);
+}
+
+Status write_web_edition(Newspaper& paper, FileSystem& files, Console& console) {
+  return publish_web_edition(paper, files, bulletin_in_place(paper, console), console);
 }
 
 }  // namespace kovran

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bulletin/newspaper.h"
+#include "bulletin/publishing.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -17,5 +18,11 @@ namespace kovran {
 // under the locks of the command, once its bulletins are in place; nothing
 // is done for a web file that KOVRAN.CFG does not make.
 Status write_web_edition(Newspaper& paper, FileSystem& files, Console& console);
+
+// What write_web_edition() makes each web file from: the bulletin as it
+// stands, opened through the folder `paper` resolved; one that is not
+// there gives no file, and `console` says that its web file stays as it
+// is. A run makes the web file of a bulletin it could not replace from it.
+WebSource bulletin_in_place(const Newspaper& paper, Console& console);
 
 }  // namespace kovran

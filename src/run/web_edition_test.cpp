@@ -137,5 +137,63 @@ TEST(WriteWebEdition, ReportsAFileThatCannotBeWrittenAndWritesTheOther) {
   EXPECT_EQ(board.files.content("web/news.atom"), expected.second);
 }
 
+// A run whose new ANSI (or ASCII) bulletin cannot take its bulletin's
+// place (a leftover under the replacement name that cannot be removed)
+// makes the page (or the feed) of the bulletin callers still see, not of
+// its new one, also where the page lagged behind that bulletin; the other
+// web file shows its new bulletin. A bulletin that is not there at all
+// leaves its web file as it is, and the console says so.
+TEST(WriteWebEdition, ARunMakesTheWebFileOfABulletinItCouldNotReplaceFromTheOneInPlace) {
+  struct Case {
+    const char* left;  // the bulletin whose replacement fails
+    bool gone;         // it is not there before the run either
+  } cases[] = {{"NEWS.ANS", false}, {"NEWS.ASC", false}, {"NEWS.ANS", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + (c.gone ? ", gone" : ""));
+    Board board;
+    if (c.gone) {
+      ASSERT_OK(board.files.remove(c.left));
+    }
+    const std::optional<std::string> before = board.files.content(c.left);
+    board.files.add_directory(std::string(c.left) + ".kovran-new");
+    board.files.add_file(std::string(c.left) + ".kovran-new/x", "");
+    board.files.add_file("LATER.TXT", "Later news\r\nThe other one.\r\n");
+    FixedClock clock(kNow);
+    RecordingConsole console;
+    EXPECT_EQ(run_driver({"LATER.TXT"}, board.files, clock, console), 1);
+    ASSERT_EQ(board.files.content(c.left), before);
+    const std::string twin = c.left == std::string("NEWS.ANS") ? "NEWS.ASC" : "NEWS.ANS";
+    ASSERT_NE(board.files.content(twin).value_or("").find("Later news"), std::string::npos);
+
+    const auto callers_see = board.made_by_a_run();
+    const bool page_left = c.left == std::string("NEWS.ANS");
+    EXPECT_EQ(board.files.content("web/news.html"),
+              page_left && c.gone ? "an older page" : callers_see.first);
+    EXPECT_EQ(board.files.content("web/news.atom"), callers_see.second);
+    if (!c.gone) {
+      // What tells the two apart: only the bulletin replaced has the article.
+      EXPECT_EQ(board.files.content(page_left ? "web/news.html" : "web/news.atom")
+                    .value_or("")
+                    .find("Later news"),
+                std::string::npos);
+      EXPECT_NE(board.files.content(page_left ? "web/news.atom" : "web/news.html")
+                    .value_or("")
+                    .find("Later news"),
+                std::string::npos);
+    }
+    // Only the bulletin is told as failing: a web file made is not told,
+    // and one left as it is only where its bulletin is not there.
+    EXPECT_NE(console.output.find("File Error: Error occured trying to write " +
+                                  std::string(c.left) + "!\n"),
+              std::string::npos)
+        << console.output;
+    const std::string kept = " \xFE No NEWS.ANS: web/news.html stays as it is.\n";
+    EXPECT_EQ(console.output.find(kept) != std::string::npos, c.gone) << console.output;
+    if (!c.gone) {
+      EXPECT_EQ(console.output.find("web/news."), std::string::npos) << console.output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovran
