@@ -2,23 +2,15 @@
 
 #include <chrono>
 
+#include "bulletin/stamp.h"
+
 namespace kovran {
-namespace {
-
-// The two digits at `at`, or -1.
-int two_digits(std::string_view line, std::size_t at) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!digit(line[at]) || !digit(line[at + 1])) return -1;
-  return (line[at] - '0') * 10 + (line[at + 1] - '0');
-}
-
-}  // namespace
-
 std::optional<int> stamp_age(std::string_view line, std::size_t marker, const LocalTime& today) {
-  if (line.size() < marker + 16) return std::nullopt;
-  const int mm = two_digits(line, marker + 8);
-  const int dd = two_digits(line, marker + 11);
-  const int yy = two_digits(line, marker + 14);
+  const std::optional<StampDate> stamp = stamp_date(line, marker);
+  if (!stamp) return std::nullopt;
+  const int mm = stamp->month;
+  const int dd = stamp->day;
+  const int yy = stamp->year;
   if (mm < 0 || dd < 0 || yy < 0) return std::nullopt;
 
   namespace chrono = std::chrono;

@@ -5,65 +5,10 @@
 #include <tuple>
 
 #include "bulletin/age.h"
-#include "bulletin/article_start.h"
-#include "bulletin/layout.h"
-#include "platform/dos_text.h"
-#include "style/bar_style.h"
+#include "bulletin/format.h"
 
 namespace kovran {
 namespace {
-
-// Every glyph that a bar piece of some style is made of.
-bool is_frame_glyph(char c) {
-  static const std::string glyphs = [] {
-    std::string all;
-    for (int style = 1; style <= kBarStyleCount; ++style) {
-      const BarStyle bar = select_bar_style(style);
-      for (const std::string_view piece : {bar.bar_1, bar.bar_2, bar.bar_3, bar.bar_4, bar.bar_5}) {
-        all += piece;
-      }
-    }
-    return all;
-  }();
-  return glyphs.find(c) != std::string::npos;
-}
-
-std::string without_color_sequences(std::string_view text) {
-  std::string visible;
-  visible.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t escape = std::min(text.find('\x1b', i), text.size());
-    visible.append(text.substr(i, escape - i));
-    if (escape == text.size()) break;
-    const std::size_t sequence = ansi_sequence_length(text, escape);
-    if (sequence == 0) visible += '\x1b';
-    i = escape + std::max<std::size_t>(sequence, 1);
-  }
-  return visible;
-}
-
-// The headline in what a bar line holds before its marker: bar_1, the
-// headline, bar_2, one or more fill glyphs and bar_4, in any of the styles,
-// since the style may have changed since the article was posted.
-std::optional<std::string_view> framed_headline(std::string_view before) {
-  for (int style = 1; style <= kBarStyleCount; ++style) {
-    const BarStyle bar = select_bar_style(style);
-    if (before.size() < bar.bar_1.size() + bar.bar_4.size() || !before.starts_with(bar.bar_1) ||
-        !before.ends_with(bar.bar_4)) {
-      continue;
-    }
-    std::string_view inner =
-        before.substr(bar.bar_1.size(), before.size() - bar.bar_4.size() - bar.bar_1.size());
-    const std::size_t fill_end = inner.size();
-    while (!inner.empty() && inner.back() == bar.bar_3.front()) inner.remove_suffix(1);
-    if (inner.size() == fill_end || !inner.ends_with(bar.bar_2)) continue;
-    inner.remove_suffix(bar.bar_2.size());
-    return inner;
-  }
-  return std::nullopt;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool id_before(const ArticleId& a, const ArticleId& b) {
   return std::tie(a.date, a.time, a.headline) < std::tie(b.date, b.time, b.headline);
@@ -73,42 +18,22 @@ bool id_before(const ArticleId& a, const ArticleId& b) {
 
 ArticleId article_id(std::string_view line, std::size_t marker) {
   ArticleId id;
-  id.date = std::string(line.substr(marker + kMarker.size() + 1, 8));
-  const std::string_view after = line.substr(marker + kMarker.size() + 9);
-  if (after.size() >= 9 && after.starts_with(" at ") && is_digit(after[4]) && is_digit(after[5]) &&
-      after[6] == ':' && is_digit(after[7]) && is_digit(after[8])) {
-    id.time = std::string(after.substr(4, 5));
-  }
-  const std::string before = without_color_sequences(line.substr(0, marker));
-  if (const std::optional<std::string_view> headline = framed_headline(before)) {
-    id.headline = std::string(*headline);
-    return id;
-  }
-  // Not framed as a bar line of any style, such as a frame drawn by hand
-  // or the end of a line longer than a chunk: frame glyphs and blanks at
-  // both ends are left out.
-  const auto framing = [](char c) { return is_frame_glyph(c) || c == ' '; };
-  std::string_view headline(before);
-  while (!headline.empty() && framing(headline.front())) headline.remove_prefix(1);
-  while (!headline.empty() && framing(headline.back())) headline.remove_suffix(1);
-  id.headline = std::string(headline);
+  id.date = std::string(line.substr(marker + StampLayout::kDateAt, StampLayout::kDateSize));
+  id.time = std::string(id_time(line, marker));
+  id.headline = listed_headline(line, marker);
   return id;
 }
 
 Status scan_articles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
                      const std::function<bool(const ArticleEntry&)>& each) {
-  ChunkReader reader(bulletin);
-  std::string chunk;
-  int number = 0;
+  ArticleScanner scanner(bulletin, kind, today);
   for (;;) {
-    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) return read;
-    if (chunk.empty()) return Status();
-    const bool line_end = chunk.back() == '\n';
-    if (line_end) chunk.pop_back();
-    blank_more_prompt_code(chunk);
-    const std::optional<DatedMarker> marker = article_start(chunk, line_end, kind, today);
-    if (!marker) continue;
-    if (!each(ArticleEntry{++number, article_id(chunk, marker->at), marker->age})) {
+    if (Status read = scanner.next(ArticleScanner::Lines::passed); !read.ok()) return read;
+    if (scanner.event() == ArticleScanner::Event::end) return Status();
+    if (scanner.event() != ArticleScanner::Event::article) continue;
+    const std::size_t marker = scanner.marker().at;
+    if (!each(ArticleEntry{scanner.articles(), article_id(scanner.line(), marker),
+                           scanner.marker().age})) {
       return Status();
     }
   }
