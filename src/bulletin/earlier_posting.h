@@ -71,7 +71,8 @@ class EarlierPosting {
   std::optional<std::string> found_;
 };
 
-// A reader that shows `earlier` every byte read from `inner`.
+// A reader that shows `earlier` every byte read from `inner` (take(), which
+// holds them: a run shows it the carry-over's events instead).
 class WatchedFile final : public ReadableFile {
  public:
   WatchedFile(std::unique_ptr<ReadableFile> inner, EarlierPosting& earlier)
