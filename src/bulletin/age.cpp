@@ -5,6 +5,7 @@
 #include "bulletin/stamp.h"
 
 namespace kovran {
+
 std::optional<int> stamp_age(std::string_view line, std::size_t marker, const LocalTime& today) {
   const std::optional<StampDate> stamp = stamp_date(line, marker);
   if (!stamp) return std::nullopt;
