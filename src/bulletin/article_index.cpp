@@ -269,7 +269,7 @@ std::string listing_line(const NewspaperEntry& entry, bool holders) {
 
 std::string posting_stamp(const ArticleId& id) {
   const std::string date = printable(id.date);
-  return id.time.empty() ? date : date + " at " + id.time;
+  return id.time.empty() ? date : date + std::string(StampLayout::kBeforeTime) + id.time;
 }
 
 std::string printable(std::string_view text) {
