@@ -1,6 +1,7 @@
 #include "bulletin/age.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "bulletin/stamp.h"
 
@@ -25,6 +26,21 @@ std::optional<int> stamp_age(std::string_view line, std::size_t marker, const Lo
   const chrono::year_month_day posted = date(full_year, mm, dd);
   if (!posted.ok() || !now.ok()) return std::nullopt;
   return static_cast<int>((chrono::sys_days(now) - chrono::sys_days(posted)).count());
+}
+
+std::optional<int> StampAges::age(std::string_view line, std::size_t marker,
+                                  const LocalTime& today) {
+  const std::size_t at = marker + StampLayout::kDateAt;
+  if (line.size() < at + sizeof date_) return stamp_age(line, marker, today);
+  const bool same_day =
+      today.year == today_.year && today.month == today_.month && today.day == today_.day;
+  if (!known_ || !same_day || std::memcmp(date_, line.data() + at, sizeof date_) != 0) {
+    age_ = stamp_age(line, marker, today);
+    std::memcpy(date_, line.data() + at, sizeof date_);
+    today_ = today;
+    known_ = true;
+  }
+  return age_;
 }
 
 }  // namespace kovran

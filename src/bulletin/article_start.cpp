@@ -78,7 +78,7 @@ static_assert(kMarkerAndBlank.starts_with(kMarker));
 }  // namespace
 
 std::optional<DatedMarker> article_start(std::string_view text, bool line_end, Kind kind,
-                                         const LocalTime& today) {
+                                         const LocalTime& today, StampAges* ages) {
   // A chunk without its line end that is shorter than a chunk ends the
   // file, which ends its line as well: a last line that lacks its line end
   // gets one when it is carried over, and must be read the same way then.
@@ -94,7 +94,8 @@ std::optional<DatedMarker> article_start(std::string_view text, bool line_end, K
   }
   if (!at) at = stamp_ending_at(before_cap, before_cap.size());
   if (!at) return std::nullopt;
-  const std::optional<int> age = stamp_age(text, *at, today);
+  const std::optional<int> age =
+      ages != nullptr ? ages->age(text, *at, today) : stamp_age(text, *at, today);
   if (!age) return std::nullopt;
   return DatedMarker{*at, *age};
 }

@@ -220,7 +220,7 @@ Status ArticleScanner::next(Lines lines) {
     line_ = chunk_.text;
   }
   if (const std::optional<DatedMarker> marker =
-          article_start(line_, chunk_.line_end, kind_, today_)) {
+          article_start(line_, chunk_.line_end, kind_, today_, &ages_)) {
     marker_ = *marker;
     ++articles_;
     event_ = Event::article;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/age.h"
 #include "bulletin/article_start.h"
 #include "bulletin/newspaper.h"
 #include "bulletin/stamp.h"
@@ -110,6 +111,7 @@ class ArticleScanner {
   bool has_code_ = false;
   DatedMarker marker_;
   int articles_ = 0;
+  StampAges ages_;
 };
 
 }  // namespace kovran
