@@ -1,10 +1,10 @@
-// The bulletin format in one place: the bar line that opens an article
-// (composed, and read back), and the one reading of an old bulletin that
-// tells its articles apart (ArticleScanner); the stamp that dates an
-// article is laid out in bulletin/stamp.h, which the passes below this one
-// (the bar line's composing, the article start, the age) read it by. Every
-// pass that reads a bulletin back reads it through the scanner, so that
-// all of them find the same articles.
+// The bulletin format in one place: the bar line that opens an article,
+// composed and read back (BarLine), and the one reading of an old bulletin
+// that tells its articles apart (ArticleScanner). The stamp's layout is in
+// bulletin/stamp.h, on its own so that the bar line's composing, the
+// article start and the age, which this builds on, read it from there.
+// Every pass that reads an old bulletin does so through the scanner, so
+// that all of them find the same articles.
 #pragma once
 
 #include <cstddef>
