@@ -1,24 +1,18 @@
 #include "bulletin/age.h"
 
 #include <chrono>
+#include <cstring>
+
+#include "bulletin/stamp.h"
 
 namespace kovran {
-namespace {
-
-// The two digits at `at`, or -1.
-int two_digits(std::string_view line, std::size_t at) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!digit(line[at]) || !digit(line[at + 1])) return -1;
-  return (line[at] - '0') * 10 + (line[at + 1] - '0');
-}
-
-}  // namespace
 
 std::optional<int> stamp_age(std::string_view line, std::size_t marker, const LocalTime& today) {
-  if (line.size() < marker + 16) return std::nullopt;
-  const int mm = two_digits(line, marker + 8);
-  const int dd = two_digits(line, marker + 11);
-  const int yy = two_digits(line, marker + 14);
+  const std::optional<StampDate> stamp = stamp_date(line, marker);
+  if (!stamp) return std::nullopt;
+  const int mm = stamp->month;
+  const int dd = stamp->day;
+  const int yy = stamp->year;
   if (mm < 0 || dd < 0 || yy < 0) return std::nullopt;
 
   namespace chrono = std::chrono;
@@ -32,6 +26,21 @@ std::optional<int> stamp_age(std::string_view line, std::size_t marker, const Lo
   const chrono::year_month_day posted = date(full_year, mm, dd);
   if (!posted.ok() || !now.ok()) return std::nullopt;
   return static_cast<int>((chrono::sys_days(now) - chrono::sys_days(posted)).count());
+}
+
+std::optional<int> StampAges::age(std::string_view line, std::size_t marker,
+                                  const LocalTime& today) {
+  const std::size_t at = marker + StampLayout::kDateAt;
+  if (line.size() < at + sizeof date_) return stamp_age(line, marker, today);
+  const bool same_day =
+      today.year == today_.year && today.month == today_.month && today.day == today_.day;
+  if (!known_ || !same_day || std::memcmp(date_, line.data() + at, sizeof date_) != 0) {
+    age_ = stamp_age(line, marker, today);
+    std::memcpy(date_, line.data() + at, sizeof date_);
+    today_ = today;
+    known_ = true;
+  }
+  return age_;
 }
 
 }  // namespace kovran

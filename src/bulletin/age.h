@@ -21,4 +21,17 @@ inline constexpr int kMaxAge = 32767;
 // digits that form a real calendar date.
 std::optional<int> stamp_age(std::string_view line, std::size_t marker, const LocalTime& today);
 
+// stamp_age() of the stamps a reading meets one after another: articles
+// next to each other are mostly of one day, whose age is worked out once.
+class StampAges {
+ public:
+  std::optional<int> age(std::string_view line, std::size_t marker, const LocalTime& today);
+
+ private:
+  char date_[8] = {};  // the stamp's date bytes when last worked out
+  LocalTime today_;
+  std::optional<int> age_;
+  bool known_ = false;
+};
+
 }  // namespace kovran

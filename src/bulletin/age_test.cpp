@@ -102,5 +102,25 @@ TEST(ArticleAge, GivesNothingForADateCutShort) {
   EXPECT_EQ(first_stamp_age("POSTED: 03/01/93", today), 0);
 }
 
+// Ages worked out once for a run of stamps of one day give what each stamp
+// gives alone, when the day, the date or today changes too.
+TEST(ArticleAge, StampsOfOneDayInARowAgeAsEachAlone) {
+  const struct {
+    std::string line;
+    LocalTime today;
+  } reading[] = {
+      {bar_line("12/20/93"), day(1993, 12, 21)}, {bar_line("12/20/93"), day(1993, 12, 21)},
+      {bar_line("12/19/93"), day(1993, 12, 21)}, {bar_line("12/19/93"), day(1994, 1, 2)},
+      {bar_line("13/45/93"), day(1994, 1, 2)},   {bar_line("13/45/93"), day(1994, 1, 2)},
+      {bar_line("12/19/93"), day(1994, 1, 2)},   {"POSTED: 12/19/", day(1994, 1, 2)},
+      {bar_line("12-19-93"), day(1994, 1, 2)},
+  };
+  StampAges ages;
+  for (const auto& r : reading) {
+    const std::size_t marker = r.line.find(kMarker);
+    EXPECT_EQ(ages.age(r.line, marker, r.today), stamp_age(r.line, marker, r.today)) << r.line;
+  }
+}
+
 }  // namespace
 }  // namespace kovran

@@ -5,176 +5,246 @@
 #include <tuple>
 
 #include "bulletin/age.h"
-#include "bulletin/article_start.h"
-#include "bulletin/layout.h"
-#include "platform/dos_text.h"
-#include "style/bar_style.h"
+#include "bulletin/file_error.h"
+#include "bulletin/format.h"
 
 namespace kovran {
-namespace {
-
-// Every glyph that a bar piece of some style is made of.
-bool is_frame_glyph(char c) {
-  static const std::string glyphs = [] {
-    std::string all;
-    for (int style = 1; style <= kBarStyleCount; ++style) {
-      const BarStyle bar = select_bar_style(style);
-      for (const std::string_view piece : {bar.bar_1, bar.bar_2, bar.bar_3, bar.bar_4, bar.bar_5}) {
-        all += piece;
-      }
-    }
-    return all;
-  }();
-  return glyphs.find(c) != std::string::npos;
-}
-
-std::string without_color_sequences(std::string_view text) {
-  std::string visible;
-  visible.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t escape = std::min(text.find('\x1b', i), text.size());
-    visible.append(text.substr(i, escape - i));
-    if (escape == text.size()) break;
-    const std::size_t sequence = ansi_sequence_length(text, escape);
-    if (sequence == 0) visible += '\x1b';
-    i = escape + std::max<std::size_t>(sequence, 1);
-  }
-  return visible;
-}
-
-// The headline in what a bar line holds before its marker: bar_1, the
-// headline, bar_2, one or more fill glyphs and bar_4, in any of the styles,
-// since the style may have changed since the article was posted.
-std::optional<std::string_view> framed_headline(std::string_view before) {
-  for (int style = 1; style <= kBarStyleCount; ++style) {
-    const BarStyle bar = select_bar_style(style);
-    if (before.size() < bar.bar_1.size() + bar.bar_4.size() || !before.starts_with(bar.bar_1) ||
-        !before.ends_with(bar.bar_4)) {
-      continue;
-    }
-    std::string_view inner =
-        before.substr(bar.bar_1.size(), before.size() - bar.bar_4.size() - bar.bar_1.size());
-    const std::size_t fill_end = inner.size();
-    while (!inner.empty() && inner.back() == bar.bar_3.front()) inner.remove_suffix(1);
-    if (inner.size() == fill_end || !inner.ends_with(bar.bar_2)) continue;
-    inner.remove_suffix(bar.bar_2.size());
-    return inner;
-  }
-  return std::nullopt;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool id_before(const ArticleId& a, const ArticleId& b) {
-  return std::tie(a.date, a.time, a.headline) < std::tie(b.date, b.time, b.headline);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ArticleId article_id(std::string_view line, std::size_t marker) {
   ArticleId id;
-  id.date = std::string(line.substr(marker + kMarker.size() + 1, 8));
-  const std::string_view after = line.substr(marker + kMarker.size() + 9);
-  if (after.size() >= 9 && after.starts_with(" at ") && is_digit(after[4]) && is_digit(after[5]) &&
-      after[6] == ':' && is_digit(after[7]) && is_digit(after[8])) {
-    id.time = std::string(after.substr(4, 5));
-  }
-  const std::string before = without_color_sequences(line.substr(0, marker));
-  if (const std::optional<std::string_view> headline = framed_headline(before)) {
-    id.headline = std::string(*headline);
-    return id;
-  }
-  // Not framed as a bar line of any style, such as a frame drawn by hand
-  // or the end of a line longer than a chunk: frame glyphs and blanks at
-  // both ends are left out.
-  const auto framing = [](char c) { return is_frame_glyph(c) || c == ' '; };
-  std::string_view headline(before);
-  while (!headline.empty() && framing(headline.front())) headline.remove_prefix(1);
-  while (!headline.empty() && framing(headline.back())) headline.remove_suffix(1);
-  id.headline = std::string(headline);
+  id.date = std::string(line.substr(marker + StampLayout::kDateAt, StampLayout::kDateSize));
+  id.time = std::string(id_time(line, marker));
+  id.headline = listed_headline(line, marker);
   return id;
 }
 
 Status scan_articles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
                      const std::function<bool(const ArticleEntry&)>& each) {
-  ChunkReader reader(bulletin);
-  std::string chunk;
-  int number = 0;
+  ArticleScanner scanner(bulletin, kind, today);
   for (;;) {
-    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) return read;
-    if (chunk.empty()) return Status();
-    const bool line_end = chunk.back() == '\n';
-    if (line_end) chunk.pop_back();
-    blank_more_prompt_code(chunk);
-    const std::optional<DatedMarker> marker = article_start(chunk, line_end, kind, today);
-    if (!marker) continue;
-    if (!each(ArticleEntry{++number, article_id(chunk, marker->at), marker->age})) {
+    if (Status read = scanner.next(ArticleScanner::Lines::passed); !read.ok()) return read;
+    if (scanner.event() == ArticleScanner::Event::end) return Status();
+    if (scanner.event() != ArticleScanner::Event::article) continue;
+    const std::size_t marker = scanner.marker().at;
+    if (!each(ArticleEntry{scanner.articles(), article_id(scanner.line(), marker),
+                           scanner.marker().age})) {
       return Status();
     }
   }
 }
 
-std::vector<NewspaperEntry> newspaper_articles(const std::vector<ArticleEntry>& ascii,
-                                               const std::vector<ArticleEntry>& ansi) {
+namespace {
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+
+// FNV-1a over the id's pieces, each with its length, and a final mix so
+// that every bit of the digest depends on every byte.
+std::uint64_t digest_of(const ArticleId& id) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  const auto add = [&](std::string_view piece) {
+    for (const char c : piece) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3ULL;
+    }
+    for (std::size_t size = piece.size(), i = 0; i < sizeof size; ++i, size >>= 8) {
+      hash ^= size & 0xFF;
+      hash *= 0x100000001b3ULL;
+    }
+  };
+  add(id.date);
+  add(id.time);
+  add(id.headline);
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdULL;
+  hash ^= hash >> 33;
+  hash *= 0xc4ceb9fe1a85ec53ULL;
+  hash ^= hash >> 33;
+  return hash;
+}
+
+// The articles a list holds.
+class ListedArticles final : public ArticleSource {
+ public:
+  explicit ListedArticles(const std::vector<ArticleEntry>& entries) : entries_(entries) {}
+  Result<bool> next(ArticleEntry& entry) override {
+    if (next_ == entries_.size()) return false;
+    entry = entries_[next_++];
+    return true;
+  }
+
+ private:
+  const std::vector<ArticleEntry>& entries_;
+  std::size_t next_ = 0;
+};
+
+// One bulletin's articles as the walk goes down them: the one it stands at.
+class Cursor {
+ public:
+  Cursor(ArticleSource* source, std::size_t count) : source_(source), count_(count) {}
+
+  // Moves to the first article.
+  Status start() { return count_ == 0 ? Status() : read(); }
+  std::size_t at() const { return at_; }
+  bool ended() const { return at_ >= count_; }
+  const ArticleEntry& entry() const { return entry_; }
+  Status advance() {
+    ++at_;
+    return ended() ? Status() : read();
+  }
+
+ private:
+  Status read() {
+    Result<bool> got = source_->next(entry_);
+    if (!got.ok()) return got.status();
+    // The bulletin changed under the walk: fewer articles than added.
+    if (!got.value()) return Status::error("A bulletin changed while it was read.\n");
+    return Status();
+  }
+
+  ArticleSource* source_;
+  std::size_t count_;
+  std::size_t at_ = 0;
+  ArticleEntry entry_;
+};
+
+}  // namespace
+
+class ScannedArticles::Reader {
+ public:
+  Reader(ReadableFile& bulletin, Kind kind, const LocalTime& today)
+      : scanner(bulletin, kind, today) {}
+  ArticleScanner scanner;
+};
+
+ScannedArticles::ScannedArticles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
+                                 std::string path)
+    : reader_(std::make_unique<Reader>(bulletin, kind, today)), path_(std::move(path)) {}
+
+ScannedArticles::~ScannedArticles() = default;
+
+Result<bool> ScannedArticles::next(ArticleEntry& entry) {
+  ArticleScanner& scanner = reader_->scanner;
+  for (;;) {
+    if (Status read = scanner.next(ArticleScanner::Lines::passed); !read.ok()) {
+      return file_error("read", path_, read);
+    }
+    if (scanner.event() == ArticleScanner::Event::end) return false;
+    if (scanner.event() != ArticleScanner::Event::article) continue;
+    entry.number = scanner.articles();
+    entry.id = article_id(scanner.line(), scanner.marker().at);
+    entry.age = scanner.marker().age;
+    return true;
+  }
+}
+
+void NewspaperIndex::add(Kind kind, const ArticleId& id) {
+  digests_[kind == Kind::ascii ? 0 : 1].push_back(digest_of(id));
+}
+
+void NewspaperIndex::pair_off() {
   // An article is known by its id and how many of that id stand above it.
-  // Sorted by id, each bulletin's articles of one id stand together in
-  // their order, so the two sorted lists pair them off in one walk; only
-  // the positions are sorted, which keeps a long bulletin's listing small.
-  const auto by_id = [](const std::vector<ArticleEntry>& entries) {
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-      return id_before(entries[x].id, entries[y].id);
+  // Sorted by digest and then place, each bulletin's articles of one id
+  // stand together in their order, so the two sorted lists pair them off in
+  // one walk; only the places are sorted.
+  std::vector<std::uint64_t>& ascii = digests_[0];
+  std::vector<std::uint64_t>& ansi = digests_[1];
+  ascii_count_ = ascii.size();
+  ansi_count_ = ansi.size();
+  const auto by_digest = [](const std::vector<std::uint64_t>& digests) {
+    std::vector<std::uint32_t> order(digests.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      return digests[x] != digests[y] ? digests[x] < digests[y] : x < y;
     });
     return order;
   };
-  const std::vector<std::size_t> ascii_order = by_id(ascii);
-  const std::vector<std::size_t> ansi_order = by_id(ansi);
-  // The ANSI article that each ASCII one is, or npos; and whether each
-  // ANSI article is one of the ASCII bulletin's.
-  std::vector<std::size_t> partner(ascii.size(), std::string::npos);
-  std::vector<bool> matched(ansi.size(), false);
-  for (std::size_t x = 0, y = 0; x < ascii_order.size() && y < ansi_order.size();) {
-    const ArticleId& a = ascii[ascii_order[x]].id;
-    const ArticleId& b = ansi[ansi_order[y]].id;
-    if (id_before(a, b)) {
-      ++x;
-    } else if (id_before(b, a)) {
-      ++y;
-    } else {
-      partner[ascii_order[x]] = ansi_order[y];
-      matched[ansi_order[y]] = true;
-      ++x;
-      ++y;
+  partner_.assign(ascii_count_, kNone);
+  matched_.assign(ansi_count_, false);
+  {
+    const std::vector<std::uint32_t> ascii_order = by_digest(ascii);
+    const std::vector<std::uint32_t> ansi_order = by_digest(ansi);
+    for (std::size_t x = 0, y = 0; x < ascii_order.size() && y < ansi_order.size();) {
+      const std::uint64_t a = ascii[ascii_order[x]];
+      const std::uint64_t b = ansi[ansi_order[y]];
+      if (a < b) {
+        ++x;
+      } else if (b < a) {
+        ++y;
+      } else {
+        partner_[ascii_order[x]] = ansi_order[y];
+        matched_[ansi_order[y]] = true;
+        ++x;
+        ++y;
+      }
     }
   }
+  std::vector<std::uint64_t>().swap(ascii);
+  std::vector<std::uint64_t>().swap(ansi);
+  count_ =
+      ascii_count_ + static_cast<std::size_t>(std::count(matched_.begin(), matched_.end(), false));
+}
 
-  std::vector<NewspaperEntry> articles;
-  const auto add = [&](const ArticleEntry& entry, int ascii_number, int ansi_number) {
-    articles.push_back(
-        {static_cast<int>(articles.size()) + 1, entry.id, entry.age, ascii_number, ansi_number});
+bool NewspaperIndex::in_step() const {
+  return std::find(partner_.begin(), partner_.end(), kNone) == partner_.end() &&
+         std::find(matched_.begin(), matched_.end(), false) == matched_.end();
+}
+
+Status NewspaperIndex::walk(ArticleSource* ascii_source, ArticleSource* ansi_source,
+                            const std::function<bool(const NewspaperEntry&)>& each) const {
+  Cursor ascii(ascii_source, ascii_source != nullptr ? ascii_count_ : 0);
+  Cursor ansi(ansi_source, ansi_source != nullptr ? ansi_count_ : 0);
+  if (Status status = ascii.start(); !status.ok()) return status;
+  if (Status status = ansi.start(); !status.ok()) return status;
+  int number = 0;
+  const auto add = [&](const ArticleEntry& entry, std::size_t ascii_at, std::size_t ansi_at) {
+    const auto number_of = [](std::size_t at) {
+      return at == kNone ? 0 : static_cast<int>(at) + 1;
+    };
+    return each({++number, entry.id, entry.age, number_of(ascii_at), number_of(ansi_at)});
   };
-  std::vector<bool> listed(ansi.size(), false);
-  std::size_t i = 0;
-  std::size_t j = 0;
+  // The ANSI articles listed with an ASCII one, which the walk down the
+  // ANSI bulletin passes over.
+  std::vector<bool> listed(ansi_count_, false);
   for (;;) {
-    while (j < ansi.size() && listed[j]) ++j;
-    if (i < ascii.size() && partner[i] == std::string::npos) {
-      add(ascii[i], ascii[i].number, 0);
-      ++i;
-    } else if (j < ansi.size() && !matched[j]) {
-      add(ansi[j], 0, ansi[j].number);
-      listed[j] = true;
-    } else if (i < ascii.size()) {
-      add(ascii[i], ascii[i].number, ansi[partner[i]].number);
-      listed[partner[i]] = true;
-      ++i;
+    while (!ansi.ended() && listed[ansi.at()]) {
+      if (Status status = ansi.advance(); !status.ok()) return status;
+    }
+    bool go_on = true;
+    if (!ascii.ended() && partner_[ascii.at()] == kNone) {
+      go_on = add(ascii.entry(), ascii.at(), kNone);
+      if (Status status = ascii.advance(); !status.ok()) return status;
+    } else if (!ansi.ended() && !matched_[ansi.at()]) {
+      go_on = add(ansi.entry(), kNone, ansi.at());
+      listed[ansi.at()] = true;
+    } else if (!ascii.ended()) {
+      const std::uint32_t partner = partner_[ascii.at()];
+      go_on = add(ascii.entry(), ascii.at(), partner);
+      listed[partner] = true;
+      if (Status status = ascii.advance(); !status.ok()) return status;
     } else {
       // Every ANSI article that is one of the ASCII bulletin's was listed
       // with it.
-      break;
+      return Status();
     }
+    if (!go_on) return Status();
   }
+}
+
+std::vector<NewspaperEntry> newspaper_articles(const std::vector<ArticleEntry>& ascii,
+                                               const std::vector<ArticleEntry>& ansi) {
+  NewspaperIndex index;
+  for (const ArticleEntry& entry : ascii) index.add(Kind::ascii, entry.id);
+  for (const ArticleEntry& entry : ansi) index.add(Kind::ansi, entry.id);
+  index.pair_off();
+  ListedArticles ascii_source(ascii);
+  ListedArticles ansi_source(ansi);
+  std::vector<NewspaperEntry> articles;
+  // Articles in memory: no read fails.
+  (void)index.walk(&ascii_source, &ansi_source, [&](const NewspaperEntry& entry) {
+    articles.push_back(entry);
+    return true;
+  });
   return articles;
 }
 
@@ -199,7 +269,7 @@ std::string listing_line(const NewspaperEntry& entry, bool holders) {
 
 std::string posting_stamp(const ArticleId& id) {
   const std::string date = printable(id.date);
-  return id.time.empty() ? date : date + " at " + id.time;
+  return id.time.empty() ? date : date + std::string(StampLayout::kBeforeTime) + id.time;
 }
 
 std::string printable(std::string_view text) {

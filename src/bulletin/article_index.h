@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "bulletin/newspaper.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/status.h"
 
 namespace kovran {
 
@@ -70,6 +73,65 @@ struct NewspaperEntry {
 // both hold (or that the ASCII one holds), the ASCII bulletin's first.
 std::vector<NewspaperEntry> newspaper_articles(const std::vector<ArticleEntry>& ascii,
                                                const std::vector<ArticleEntry>& ansi);
+
+// A bulletin's articles in order, as scan_articles() finds them, one at a
+// time, from the top.
+class ArticleSource {
+ public:
+  virtual ~ArticleSource() = default;
+  // The next article into `entry`; false when there is none left.
+  virtual Result<bool> next(ArticleEntry& entry) = 0;
+};
+
+// The articles of `bulletin`, of `kind`, read through a scanner; a read
+// failure is a "read" file error that names `path`.
+class ScannedArticles final : public ArticleSource {
+ public:
+  ScannedArticles(ReadableFile& bulletin, Kind kind, const LocalTime& today, std::string path);
+  ~ScannedArticles() override;
+  Result<bool> next(ArticleEntry& entry) override;
+
+ private:
+  class Reader;
+  std::unique_ptr<Reader> reader_;
+  std::string path_;
+};
+
+// How the articles of the two bulletins pair off (as newspaper_articles()
+// says), worked out in memory that holds no article's text: a digest of
+// each article's id and a few bits and numbers for each. The newspaper's
+// articles are then handed on by reading both bulletins again, so that a
+// listing of a long pair takes little memory. Two ids of one digest would
+// be taken for one (64 bits: about once in 10^8 listings of 300,000
+// articles each); the expiry pass still compares the whole id of the
+// article it takes out, so that such a pair loses nothing it should keep.
+class NewspaperIndex {
+ public:
+  // The next article of the `kind` bulletin, from the top.
+  void add(Kind kind, const ArticleId& id);
+  // Pairs off the articles added; before walk(), count() and in_step().
+  void pair_off();
+
+  // The newspaper's articles.
+  std::size_t count() const { return count_; }
+  // Whether every article is in both bulletins.
+  bool in_step() const;
+
+  // Hands `each` the newspaper's articles in order until it returns false,
+  // reading them from `ascii` and `ansi` (null for a bulletin that is not
+  // there), which must give the articles that were added.
+  Status walk(ArticleSource* ascii, ArticleSource* ansi,
+              const std::function<bool(const NewspaperEntry&)>& each) const;
+
+ private:
+  std::vector<std::uint64_t> digests_[2];  // until pair_off(): each article's, in order
+  // For each ASCII article, the ANSI article it is (its index), or kNone.
+  std::vector<std::uint32_t> partner_;
+  std::vector<bool> matched_;  // each ANSI article is one of the ASCII bulletin's
+  std::size_t ascii_count_ = 0;
+  std::size_t ansi_count_ = 0;
+  std::size_t count_ = 0;
+};
 
 // One line of a listing, code page 437 without a line end: number, posting
 // date and time, age in days, with `holders` the column that says when only

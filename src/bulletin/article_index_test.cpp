@@ -274,5 +274,42 @@ TEST(NewspaperArticles, ListsEachArticleOfEitherBulletinOnce) {
   }
 }
 
+// The index walks the bulletins again from files: each article once, in
+// the order and with the numbers the lists give, and a bulletin that
+// lost articles since it was indexed is a failure, not a short listing.
+TEST(NewspaperIndex, ReadsTheBulletinsAgainToHandOnTheArticles) {
+  const std::string a = ascii_article("Alpha", "12/20/93");
+  const std::string b = ascii_article("Beta", "12/19/93");
+  const std::string c = ascii_article("Gamma", "12/18/93");
+  NewspaperIndex index;
+  for (const ArticleEntry& entry : scan(a + b + c)) index.add(Kind::ascii, entry.id);
+  for (const ArticleEntry& entry : scan(b + c)) index.add(Kind::ansi, entry.id);
+  index.pair_off();
+  EXPECT_EQ(index.count(), 3U);
+  EXPECT_FALSE(index.in_step());
+
+  MemoryFileSystem files;
+  files.add_file("NEWS.ASC", a + b + c);
+  files.add_file("NEWS.ANS", b + c);
+  files.add_file("SHORT.ANS", b);
+  const auto walk = [&](const std::string& ansi_name, std::vector<std::string>* seen) {
+    std::unique_ptr<ReadableFile> ascii = std::move(files.open_for_reading("NEWS.ASC").value());
+    std::unique_ptr<ReadableFile> ansi = std::move(files.open_for_reading(ansi_name).value());
+    // The ANSI file is read as ASCII here: the lines are the same.
+    ScannedArticles ascii_articles(*ascii, Kind::ascii, kToday, "NEWS.ASC");
+    ScannedArticles ansi_articles(*ansi, Kind::ascii, kToday, ansi_name);
+    return index.walk(&ascii_articles, &ansi_articles, [&](const NewspaperEntry& entry) {
+      seen->push_back(std::to_string(entry.number) + " " + entry.id.headline + " " +
+                      std::to_string(entry.ascii_number) + "/" + std::to_string(entry.ansi_number));
+      return true;
+    });
+  };
+  std::vector<std::string> seen;
+  EXPECT_OK(walk("NEWS.ANS", &seen));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 Alpha 1/0", "2 Beta 2/1", "3 Gamma 3/2"}));
+  seen.clear();
+  EXPECT_FALSE(walk("SHORT.ANS", &seen).ok());
+}
+
 }  // namespace
 }  // namespace kovran

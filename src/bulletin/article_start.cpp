@@ -8,16 +8,16 @@
 
 #include "bulletin/age.h"
 #include "bulletin/layout.h"
+#include "bulletin/stamp.h"
 #include "style/bar_style.h"
 
 namespace kovran {
 namespace {
 
-// "POSTED: MM/DD/YY at HH:MM"
-constexpr std::size_t kStampSize = 25;
-constexpr char kMarkerAndBlank[] = "POSTED: ";
-constexpr char kBeforeTime[] = " at ";
-constexpr std::size_t kBeforeTimeAt = 16;  // after "POSTED: MM/DD/YY"
+constexpr std::size_t kStampSize = StampLayout::kSize;
+constexpr std::string_view kMarkerAndBlank = StampLayout::kMarkerAndBlank;
+constexpr std::string_view kBeforeTime = StampLayout::kBeforeTime;
+constexpr std::size_t kBeforeTimeAt = StampLayout::kBeforeTimeAt;
 constexpr std::size_t kCapSize = 3;
 
 // Every line of an old bulletin that holds a 'P' is judged here, so the
@@ -66,19 +66,19 @@ std::size_t color_sequence_at_end(std::string_view text) {
 std::optional<std::size_t> stamp_ending_at(std::string_view text, std::size_t end) {
   if (end < kStampSize || end > text.size()) return std::nullopt;
   const std::size_t at = end - kStampSize;
-  if (std::memcmp(text.data() + at, kMarkerAndBlank, sizeof kMarkerAndBlank - 1) != 0 ||
-      std::memcmp(text.data() + at + kBeforeTimeAt, kBeforeTime, sizeof kBeforeTime - 1) != 0) {
+  if (std::memcmp(text.data() + at, kMarkerAndBlank.data(), kMarkerAndBlank.size()) != 0 ||
+      std::memcmp(text.data() + at + kBeforeTimeAt, kBeforeTime.data(), kBeforeTime.size()) != 0) {
     return std::nullopt;
   }
   return at;
 }
 
-static_assert(std::string_view(kMarkerAndBlank).starts_with(kMarker));
+static_assert(kMarkerAndBlank.starts_with(kMarker));
 
 }  // namespace
 
 std::optional<DatedMarker> article_start(std::string_view text, bool line_end, Kind kind,
-                                         const LocalTime& today) {
+                                         const LocalTime& today, StampAges* ages) {
   // A chunk without its line end that is shorter than a chunk ends the
   // file, which ends its line as well: a last line that lacks its line end
   // gets one when it is carried over, and must be read the same way then.
@@ -94,7 +94,8 @@ std::optional<DatedMarker> article_start(std::string_view text, bool line_end, K
   }
   if (!at) at = stamp_ending_at(before_cap, before_cap.size());
   if (!at) return std::nullopt;
-  const std::optional<int> age = stamp_age(text, *at, today);
+  const std::optional<int> age =
+      ages != nullptr ? ages->age(text, *at, today) : stamp_age(text, *at, today);
   if (!age) return std::nullopt;
   return DatedMarker{*at, *age};
 }

@@ -31,8 +31,11 @@ struct DatedMarker {
 // belongs to the article above it. The expiry pass, the article index and
 // the look for an article posted before all decide here, so that they
 // always find the same articles.
+// `ages`, when given, works the stamps' ages out for a reading that calls
+// this for each line in turn.
+class StampAges;
 std::optional<DatedMarker> article_start(std::string_view text, bool line_end, Kind kind,
-                                         const LocalTime& today);
+                                         const LocalTime& today, StampAges* ages = nullptr);
 
 // Whether `line`, written into a new bulletin outside any article (a line
 // of the extra information under the header), would start an article when

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "bulletin/age.h"
-#include "bulletin/article_start.h"
+#include "bulletin/format.h"
 #include "bulletin/layout.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
@@ -85,7 +85,9 @@ class FeedWriter {
     line_ends_ = 0;
   }
 
-  void body_chunk(const TextChunk& chunk) {
+  // A chunk after the bar line's first; `more_prompt` when it holds the
+  // code, and is never carried over.
+  void body_chunk(const TextChunk& chunk, bool more_prompt = false) {
     if (!in_entry_) return;
     const bool line_start = at_line_start_;
     at_line_start_ = chunk.line_end;
@@ -93,7 +95,7 @@ class FeedWriter {
       in_bar_line_ = !chunk.line_end;
       return;
     }
-    if (chunk.text.find(kMorePromptCode) != std::string_view::npos) return;  // never carried over
+    if (more_prompt) return;
     if (line_start && chunk.text.empty()) {
       if (chunk.line_end && body_started_) ++line_ends_;
       return;
@@ -230,25 +232,34 @@ std::string address_of(std::string_view address, std::string_view file) {
 Status write_atom_feed(ReadableFile& bulletin, const LocalTime& today, const FeedHead& head,
                        const UtcOffset& utc_offset, const TextSink& sink) {
   FeedWriter feed(head, utc_offset, sink);
-  ChunkReader reader(bulletin);
+  ArticleScanner scanner(bulletin, Kind::ascii, today);
   ArticleAnchors anchors;
-  TextChunk chunk;
-  std::string line;
-  for (;;) {
-    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) return read;
-    if (chunk.at_end()) break;
-    line.assign(chunk.text);
-    blank_more_prompt_code(line);
-    if (const std::optional<DatedMarker> marker =
-            article_start(line, chunk.line_end, Kind::ascii, today)) {
-      if (feed.entries() == kFeedEntries) break;
-      const ArticleId id = article_id(line, marker->at);
-      const LocalTime posted = posted_at(id, marker->age, today);
-      feed.open_entry(id, posted, anchors.next(id, posted));
-      feed.body_chunk(chunk);
-      continue;
+  for (bool reading = true; reading;) {
+    if (Status read = scanner.next(); !read.ok()) return read;
+    switch (scanner.event()) {
+      case ArticleScanner::Event::end:
+        reading = false;
+        break;
+      case ArticleScanner::Event::article: {
+        if (feed.entries() == kFeedEntries) {
+          reading = false;
+          break;
+        }
+        const ArticleId id = article_id(scanner.line(), scanner.marker().at);
+        const LocalTime posted = posted_at(id, scanner.marker().age, today);
+        feed.open_entry(id, posted, anchors.next(id, posted));
+        feed.body_chunk(scanner.chunk());
+        break;
+      }
+      case ArticleScanner::Event::text:
+        feed.body_chunk(scanner.chunk());
+        break;
+      case ArticleScanner::Event::more_prompt:
+        feed.body_chunk(scanner.chunk(), true);
+        break;
+      case ArticleScanner::Event::plain_lines:  // not asked for
+        break;
     }
-    feed.body_chunk(chunk);
   }
   feed.finish();
   return Status();

@@ -3,7 +3,8 @@
 // same body. Colours and bar styles change between runs; the ASCII
 // bulletin has neither colours nor anything else that changes. The old
 // bulletin's articles are the ones the carry-over finds in it, read in the
-// same chunks and told apart by the same first lines.
+// same chunks and told apart by the same first lines: the carry-over's
+// own pass shows it what it reads (delete_scheme()).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/format.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
@@ -24,7 +26,23 @@ class EarlierPosting {
   // the carry-over tells whether an old stamp's date is a real day.
   EarlierPosting(std::string_view block, const LocalTime& today);
 
-  // The old ASCII bulletin's bytes, in order, as they are on the disk.
+  // What a pass over the old ASCII bulletin meets (ArticleScanner's
+  // events), in order: an article's first line, the more-prompt code
+  // blanked; a chunk of a body, which it needs only while wants_text(); the
+  // end. Chunks that hold the more-prompt code are dropped, as the
+  // carry-over drops them, and need not be shown.
+  void article(std::string_view line, bool line_end);
+  void text(std::string_view text, bool line_end);
+  void end();
+  // Whether the article being read may still be the new one: only then are
+  // its body's chunks needed.
+  bool wants_text() const { return matched_.has_value() && !found_; }
+
+  // Reads the old ASCII bulletin through on its own, as a preview does.
+  Status read(ReadableFile& bulletin);
+
+  // The old ASCII bulletin's bytes, in order, as they are on the disk; they
+  // are held until finish(), which reads them as read() does.
   void take(std::string_view bytes);
   // The bulletin has ended.
   void finish();
@@ -33,27 +51,28 @@ class EarlierPosting {
   const std::optional<std::string>& found() const { return found_; }
 
  private:
-  // The chunk gathered in chunk_ has been read whole.
-  void take_chunk(bool line_end);
+  // Shows it what `scanner` reads, up to the end or a failure.
+  Status scan(ArticleScanner& scanner);
   // Where in block_ the article read so far ends, if it matches the block
   // up to there and goes on with `text` (and a line end, if `line_end`).
   std::optional<std::size_t> goes_on(std::size_t at, std::string_view text, bool line_end) const;
 
   std::string block_;
   std::size_t bar_size_ = 0;  // the block's bar line, without its line end
-  std::size_t stamp_at_ = 0;  // where the stamp's date stands in it
+  std::size_t stamp_at_ = 0;  // where the posting stamp ("MM/DD/YY at HH:MM") stands in it
   LocalTime today_;           // by which the carry-over tells a stamp's date real
-  std::string chunk_;         // the chunk being read, CRs left out
+  std::string taken_;         // bytes given to take()
   // How much of the block the article being read matches, while it does,
   // and its stamp.
   std::optional<std::size_t> matched_;
   std::string stamp_;
   bool line_open_ = false;  // the last chunk of the article had no line end
-  bool ended_ = false;      // a Ctrl-Z, or finish()
+  bool ended_ = false;      // end(), or a block that no bulletin line can match
   std::optional<std::string> found_;
 };
 
-// A reader that shows `earlier` every byte read from `inner`.
+// A reader that shows `earlier` every byte read from `inner` (take(), which
+// holds them: a run shows it the carry-over's events instead).
 class WatchedFile final : public ReadableFile {
  public:
   WatchedFile(std::unique_ptr<ReadableFile> inner, EarlierPosting& earlier)

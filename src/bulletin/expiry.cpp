@@ -5,8 +5,8 @@
 #include <string>
 
 #include "bulletin/age.h"
-#include "bulletin/article_start.h"
 #include "bulletin/file_error.h"
+#include "bulletin/format.h"
 #include "bulletin/layout.h"
 #include "bulletin/posting.h"
 #include "bulletin/rebuild.h"
@@ -85,54 +85,56 @@ bool judge_article(std::string_view kind, std::string_view line, const DatedMark
 }
 
 Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,
-                  Console& console, Removal* removal) {
+                  Console& console, Removal* removal, EarlierPosting* earlier) {
+  using Event = ArticleScanner::Event;
+  using Lines = ArticleScanner::Lines;
   const std::string_view kind = kind_name(bulletin.kind);
-  ChunkReader reader(*bulletin.old, kLineStops);
+  ArticleScanner scanner(*bulletin.old, bulletin.kind, today);
   RemovalMatcher removing(removal, bulletin.kind, bulletin.kind);
-  TextChunk chunk;
-  std::string first_line;  // a first line with the more-prompt code blanked
   std::string report;
   bool copying = false;
   bool line_open = false;  // the last chunk written has no line end
-  int articles = 0;
   for (;;) {
     // Whole runs of lines are copied as they stand. Lines that are dropped
-    // need no look unless they may open an article or hold the code.
-    if (!copying) {
-      reader.skip_unwatched_lines();
-    } else if (const std::string_view plain = reader.plain_lines(kTextChunk); !plain.empty()) {
-      bulletin.temp->write_dos(plain);
-      line_open = false;
-    }
-    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) {
+    // need no look unless they may open an article or hold the code. The
+    // look for an earlier posting sees every chunk of an article that may
+    // be the new one.
+    const bool watching = earlier != nullptr && earlier->wants_text();
+    const Lines lines = watching ? Lines::each : copying ? Lines::runs : Lines::passed;
+    if (Status read = scanner.next(lines); !read.ok()) {
       bulletin.publishable = false;
       return file_error("read", bulletin.pathname, read);
     }
-    if (chunk.at_end()) {
-      // An old bulletin may end without a line end; what follows must not
-      // join its last line.
-      if (line_open) bulletin.temp->write("\n");
-      return Status();
+    const TextChunk& chunk = scanner.chunk();
+    switch (scanner.event()) {
+      case Event::plain_lines:
+        bulletin.temp->write_dos(scanner.plain());
+        line_open = false;
+        continue;
+      case Event::end:
+        if (earlier != nullptr) earlier->end();
+        // An old bulletin may end without a line end; what follows must not
+        // join its last line.
+        if (line_open) bulletin.temp->write("\n");
+        return Status();
+      case Event::more_prompt:
+        // Lines holding the more-prompt code are dropped, but an article's
+        // first line is kept with the code blanked, or the article would
+        // fall apart.
+        continue;
+      case Event::article:
+        if (earlier != nullptr) earlier->article(scanner.line(), chunk.line_end);
+        copying = judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(),
+                                keepdays, removing, report, console);
+        if (copying) ++bulletin.number_copied;
+        break;
+      case Event::text:
+        if (earlier != nullptr && watching) earlier->text(chunk.text, chunk.line_end);
+        break;
     }
-    // Lines holding the more-prompt code are dropped, but an article's first
-    // line is kept with the code blanked, or the article would fall apart.
-    // Blanking changes no byte of a marker or a date, so a line without the
-    // code is read as it stands.
-    const bool has_code = chunk.text.find(kMorePromptCode) != std::string_view::npos;
-    if (has_code) {
-      first_line.assign(chunk.text);
-      blank_more_prompt_code(first_line);
-    }
-    const std::string_view line = has_code ? std::string_view(first_line) : chunk.text;
-    const std::optional<DatedMarker> marker =
-        article_start(line, chunk.line_end, bulletin.kind, today);
-    if (marker) {
-      copying = judge_article(kind, line, *marker, ++articles, keepdays, removing, report, console);
-      if (copying) ++bulletin.number_copied;
-    }
-    if (!copying || (has_code && !marker)) continue;
-    if (has_code) {
-      bulletin.temp->write(first_line);
+    if (!copying) continue;
+    if (scanner.has_code()) {
+      bulletin.temp->write(scanner.line());
       if (chunk.line_end) bulletin.temp->write("\n");
     } else if (!chunk.on_disk.empty()) {
       bulletin.temp->write_dos(chunk.on_disk);
@@ -153,63 +155,64 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
 Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspaper& paper,
                          std::int16_t keepdays, const LocalTime& today, Console& console,
                          Removal* removal) {
+  using Event = ArticleScanner::Event;
   const std::string_view kind = kind_name(bulletin.kind);
-  ChunkReader reader(*bulletin.rebuild_from, kLineStops);
+  ArticleScanner scanner(*bulletin.rebuild_from, twin.kind, today);
   RemovalMatcher removing(removal, twin.kind, bulletin.kind);
   BodyWriter writer(bulletin, paper.colors);
   BodyRestorer body(twin.kind, [&](std::string_view chunk) { writer.write(chunk); });
-  TextChunk chunk;
-  std::string first_line;
   std::string report;
   bool copying = false;
-  int articles = 0;
   const auto end_kept_article = [&] {
     if (!copying) return;
     body.finish();
     writer.finish();
   };
   for (;;) {
-    if (!copying) reader.skip_unwatched_lines();
-    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) {
+    const ArticleScanner::Lines lines =
+        copying ? ArticleScanner::Lines::each : ArticleScanner::Lines::passed;
+    if (Status read = scanner.next(lines); !read.ok()) {
       bulletin.publishable = false;
       return file_error("read", twin.pathname, read);
     }
-    if (chunk.at_end()) {
-      end_kept_article();
-      return Status();
+    const TextChunk& chunk = scanner.chunk();
+    switch (scanner.event()) {
+      case Event::end:
+        end_kept_article();
+        return Status();
+      case Event::article: {
+        end_kept_article();
+        copying = judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(),
+                                keepdays, removing, report, console);
+        if (!copying) continue;
+        ++bulletin.number_copied;
+        const BarLine bar = scanner.bar_line(paper.bar);
+        write_article_bar(bulletin, bar.bar, paper.colors, bar.headline, bar.date, bar.time);
+        body.start();
+        continue;
+      }
+      case Event::text:
+        if (!copying) continue;
+        body.take(chunk.text);
+        if (chunk.line_end) body.take("\n");
+        continue;
+      case Event::plain_lines:
+      case Event::more_prompt:  // as the twin's pass drops them
+        continue;
     }
-    const bool has_code = chunk.text.find(kMorePromptCode) != std::string_view::npos;
-    if (has_code) {
-      first_line.assign(chunk.text);
-      blank_more_prompt_code(first_line);
-    }
-    const std::string_view line = has_code ? std::string_view(first_line) : chunk.text;
-    if (const std::optional<DatedMarker> marker =
-            article_start(line, chunk.line_end, twin.kind, today)) {
-      end_kept_article();
-      copying = judge_article(kind, line, *marker, ++articles, keepdays, removing, report, console);
-      if (!copying) continue;
-      ++bulletin.number_copied;
-      const BarLineParts bar = read_bar_line(twin.kind, line, marker->at, paper.bar);
-      write_article_bar(bulletin, bar.bar, paper.colors, bar.headline, bar.date, bar.time);
-      body.start();
-      continue;
-    }
-    // As the twin's pass drops them.
-    if (!copying || has_code) continue;
-    body.take(chunk.text);
-    if (chunk.line_end) body.take("\n");
   }
 }
 
 }  // namespace
 
 Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& today, bool adding,
-                     Console& console, Removal* removal) {
+                     Console& console, Removal* removal, EarlierPosting* earlier) {
   Status status;
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (bulletin->old) {
-      status = combine(std::move(status), carry_over(*bulletin, keepdays, today, console, removal));
+      status =
+          combine(std::move(status), carry_over(*bulletin, keepdays, today, console, removal,
+                                                bulletin->kind == Kind::ascii ? earlier : nullptr));
     } else if (bulletin->rebuild_from) {
       const Bulletin& twin = bulletin == &paper.ascii ? paper.ansi : paper.ascii;
       status = combine(std::move(status), rebuild_from_twin(*bulletin, twin, paper, keepdays, today,

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bulletin/article_index.h"
+#include "bulletin/earlier_posting.h"
 #include "bulletin/newspaper.h"
 #include "platform/console.h"
 
@@ -30,7 +31,12 @@ namespace kovran {
 // that holds it, whatever its age, and reported as removed; a bulletin to
 // be published that does not hold it says so. The removal records where
 // the article was found.
+//
+// With an `earlier`, the pass over the previous ASCII bulletin shows it
+// the bulletin's articles as it reads them, so that whether the new article
+// was posted before is known without a second reading.
 Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& today, bool adding,
-                     Console& console, Removal* removal = nullptr);
+                     Console& console, Removal* removal = nullptr,
+                     EarlierPosting* earlier = nullptr);
 
 }  // namespace kovran

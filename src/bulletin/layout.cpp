@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bulletin/stamp.h"
+
 namespace kovran {
 namespace {
 
@@ -147,11 +149,7 @@ std::string bar_line_of(Kind kind, const BarStyle& bar, const ColorSequences& co
   line += bar.bar_3.substr(0, fill_count);
   line += bar.bar_4;
   if (ansi) line += colors.datetime_colors;
-  line += kMarker;
-  line += " ";
-  line += date;
-  line += " at ";
-  line += time;
+  line += compose_stamp(date, time);
   if (ansi) line += colors.bar_colors;
   line += bar.bar_5;
   return line;

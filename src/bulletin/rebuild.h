@@ -8,14 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin/format.h"
 #include "bulletin/newspaper.h"
 #include "style/bar_style.h"
 
 namespace kovran {
-
-// The length of the colour sequence (ESC, "[", digits and semicolons, "m")
-// that starts at `at` in `text`, or 0 when none does.
-std::size_t color_sequence_length(std::string_view text, std::size_t at);
 
 // What a bar line was composed of.
 struct BarLineParts {
@@ -25,8 +22,8 @@ struct BarLineParts {
   std::string time;      // HH:MM, as the line has it
 };
 
-// Takes apart `line`, an article's first line in a `kind` bulletin whose
-// dating marker stands at `marker`: in the ANSI form, the colour sequences
+// BarLine::parse() of `line`, the age left out: takes apart `line`, an article's first line in a
+// `kind` bulletin whose dating marker stands at `marker`: in the ANSI form, the colour sequences
 // that posting put around its pieces are left out. A line that ends in no
 // bar piece gets the style `fallback`; one whose headline is framed in no
 // way that posting frames it gets the headline that a listing shows.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bulletin/age.h"
-#include "bulletin/article_start.h"
+#include "bulletin/format.h"
 #include "bulletin/layout.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
@@ -279,10 +279,12 @@ LocalTime posted_at(const ArticleId& id, int age, const LocalTime& today) {
     posted.month = static_cast<int>(static_cast<unsigned>(day.month()));
     posted.day = static_cast<int>(static_cast<unsigned>(day.day()));
   } else {
-    posted.year = today.year - today.year % 100 + digits(6);
+    // Offsets in the date as the stamp lays it out.
+    constexpr std::size_t kDate = StampLayout::kDateAt;
+    posted.year = today.year - today.year % 100 + digits(StampLayout::kYearAt - kDate);
     if (posted.year < today.year) posted.year += 100;
-    posted.month = digits(0);
-    posted.day = digits(3);
+    posted.month = digits(StampLayout::kMonthAt - kDate);
+    posted.day = digits(StampLayout::kDayAt - kDate);
   }
   if (id.time.size() == 5) {
     posted.hour = (id.time[0] - '0') * 10 + (id.time[1] - '0');
@@ -692,28 +694,31 @@ namespace {
 // A block's writer hands on to the block's own markup: a small buffer does.
 constexpr std::size_t kBlockHandOn = std::size_t{8} << 10;
 
-// Gives the page the lines that `reader` reads, opening an element for
+// Gives the page the lines that `scanner` reads, opening an element for
 // each article they start. `first`, when given, gets the anchor of the
 // first article before its repeat is counted.
-Status write_lines(ChunkReader& reader, const LocalTime& today, WebPageWriter& page,
+Status write_lines(ArticleScanner& scanner, const LocalTime& today, WebPageWriter& page,
                    ArticleAnchors& anchors, std::string* first = nullptr) {
-  TextChunk chunk;
-  std::string line;
+  using Event = ArticleScanner::Event;
   for (;;) {
-    if (const std::string_view plain = reader.plain_lines(kTextChunk); !plain.empty()) {
-      page.write(plain);
-      continue;
-    }
-    if (Status read = reader.next(kTextChunk, chunk); !read.ok()) return read;
-    if (chunk.at_end()) return Status();
-    line.assign(chunk.text);
-    blank_more_prompt_code(line);
-    if (const std::optional<DatedMarker> marker =
-            article_start(line, chunk.line_end, Kind::ansi, today)) {
-      const ArticleId id = article_id(line, marker->at);
-      const std::string& anchor = anchors.next(id, posted_at(id, marker->age, today));
-      if (first != nullptr && first->empty()) *first = anchors.last();
-      page.open_article(anchor, id.headline);
+    if (Status read = scanner.next(ArticleScanner::Lines::runs); !read.ok()) return read;
+    const TextChunk& chunk = scanner.chunk();
+    switch (scanner.event()) {
+      case Event::end:
+        return Status();
+      case Event::plain_lines:
+        page.write(scanner.plain());
+        continue;
+      case Event::article: {
+        const ArticleId id = article_id(scanner.line(), scanner.marker().at);
+        const std::string& anchor = anchors.next(id, posted_at(id, scanner.marker().age, today));
+        if (first != nullptr && first->empty()) *first = anchors.last();
+        page.open_article(anchor, id.headline);
+        break;
+      }
+      case Event::text:
+      case Event::more_prompt:
+        break;
     }
     page.write(chunk.text);
     if (chunk.line_end) page.write("\r\n");
@@ -749,9 +754,9 @@ void make_block(Block& block, const PageState& start, const ArticleAnchors& anch
   block.markup.reserve(markup_room(block.text.size()));
   WebPageWriter page([&block](std::string_view made) { block.markup += made; }, start,
                      kBlockHandOn);
-  ChunkReader reader(block.text, kLineStops);
+  ArticleScanner scanner(block.text, Kind::ansi, today);
   // Text in memory: no read fails.
-  (void)write_lines(reader, today, page, block.anchors, &block.first);
+  (void)write_lines(scanner, today, page, block.anchors, &block.first);
   block.end = page.state();
   if (block.last) {
     page.finish();
@@ -834,8 +839,8 @@ class BlockedPage {
   // Writes the lines that `rest` reads, and the page's end, on this thread.
   Status write_rest(ReadableFile& rest) {
     WebPageWriter page(sink_, state_);
-    ChunkReader reader(rest, kLineStops);
-    if (Status read = write_lines(reader, today_, page, anchors_); !read.ok()) return read;
+    ArticleScanner scanner(rest, Kind::ansi, today_);
+    if (Status read = write_lines(scanner, today_, page, anchors_); !read.ok()) return read;
     page.finish();
     return Status();
   }

@@ -1,6 +1,8 @@
 #include "platform/terminal_safe.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/cp437.h"
 
@@ -51,8 +53,30 @@ Unit unit_at(std::string_view text, std::size_t at, bool utf8_console, bool colo
   return byte > 0x9F ? Unit{1, 0} : Unit{0, 1};
 }
 
+// Whether the eight bytes at `at` are all printable ASCII, 20-7E, which
+// nearly all of a console's text is: looked at in one word.
+bool printable_word(const char* at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  // Some byte below 20; some byte 7F; some byte 80 or above.
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+  const std::uint64_t del = word ^ (kOnes * 0x7F);
+  const std::uint64_t is_del = (del - kOnes) & ~del & kHighs;
+  return (below | is_del | (word & kHighs)) == 0;
+}
+
 std::size_t plain_run_end(std::string_view text, std::size_t at, bool utf8_console) {
-  while (at < text.size() && plain(static_cast<unsigned char>(text[at]), utf8_console)) ++at;
+  while (at < text.size()) {
+    if (text.size() - at >= 8 && printable_word(text.data() + at)) {
+      at += 8;
+    } else if (plain(static_cast<unsigned char>(text[at]), utf8_console)) {
+      ++at;
+    } else {
+      break;
+    }
+  }
   return at;
 }
 

@@ -76,5 +76,24 @@ TEST(TerminalSafe, AppendsToWhatIsThere) {
   EXPECT_EQ(out, "File Error: a?b");
 }
 
+// Printable text is passed over many bytes at a time: a byte is shown as
+// it is shown alone wherever it stands among printable ones, in a word
+// looked at whole or in the bytes after the last whole word.
+TEST(TerminalSafe, JudgesEveryByteAlikeWhereverItStands) {
+  for (const bool utf8 : {false, true}) {
+    for (int value = 0; value < 256; ++value) {
+      const std::string byte(1, static_cast<char>(value));
+      const std::string alone = terminal_safe(byte, utf8);
+      for (std::size_t at = 0; at < 19; ++at) {
+        std::string text(19, 'a');
+        text[at] = byte[0];
+        const std::string want = text.substr(0, at) + alone + text.substr(at + 1);
+        ASSERT_EQ(terminal_safe(text, utf8), want) << "byte " << value << " at " << at;
+        ASSERT_EQ(is_terminal_safe(text, utf8), alone == byte) << "byte " << value << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovran

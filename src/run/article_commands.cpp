@@ -1,6 +1,7 @@
 #include "run/article_commands.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,24 +36,31 @@ Result<std::unique_ptr<ReadableFile>> open_bulletin(FileSystem& files, const std
 
 namespace {
 
-// The articles of the bulletin at `path` that `opened` gives; not_found
-// when there is none.
-Result<std::vector<ArticleEntry>> read_articles(Result<std::unique_ptr<ReadableFile>> opened,
-                                                const std::string& path, Kind kind,
-                                                const LocalTime& today) {
-  if (!opened.ok()) return opened.status();
-  std::vector<ArticleEntry> articles;
-  const Status read = scan_articles(*opened.value(), kind, today, [&](const ArticleEntry& entry) {
-    articles.push_back(entry);
+// Adds the articles of the bulletin at `path`, of `kind`, to `index`.
+Status index_articles(ReadableFile& bulletin, const std::string& path, Kind kind,
+                      const LocalTime& today, NewspaperIndex& index) {
+  const Status read = scan_articles(bulletin, kind, today, [&](const ArticleEntry& entry) {
+    index.add(kind, entry.id);
     return true;
   });
   if (!read.ok()) return file_error("read", path, read);
-  return articles;
+  return Status();
 }
 
-bool in_step(const std::vector<NewspaperEntry>& articles) {
-  return std::all_of(articles.begin(), articles.end(),
-                     [](const NewspaperEntry& entry) { return entry.in_both(); });
+// The bulletin read again from the top, as a source of its articles.
+struct SecondReading {
+  std::unique_ptr<ReadableFile> file;
+  std::unique_ptr<ScannedArticles> articles;
+};
+
+Result<SecondReading> read_again(ReadableFile& bulletin, const std::string& path, Kind kind,
+                                 const LocalTime& today) {
+  Result<std::unique_ptr<ReadableFile>> again = bulletin.read_again();
+  if (!again.ok()) return file_error("read", path, again.status());
+  SecondReading reading;
+  reading.file = std::move(again.value());
+  reading.articles = std::make_unique<ScannedArticles>(*reading.file, kind, today, path);
+  return reading;
 }
 
 std::string count_of_articles(std::size_t count) {
@@ -76,33 +84,56 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
   const LocalTime today = clock.now();
 
   // A bulletin that is there but cannot be read is not passed over: without
-  // its articles the numbers would not be the ones --remove takes.
-  Result<std::vector<ArticleEntry>> ascii = read_articles(
-      open_bulletin(files, settings.ascii_pathname), settings.ascii_pathname, Kind::ascii, today);
-  if (!ascii.ok() && !ascii.status().is_not_found()) return fail(ascii.status());
-  Result<std::vector<ArticleEntry>> ansi = read_articles(
-      open_bulletin(files, settings.ansi_pathname), settings.ansi_pathname, Kind::ansi, today);
-  if (!ansi.ok() && !ansi.status().is_not_found()) return fail(ansi.status());
-  if (!ascii.ok() && !ansi.ok()) {
+  // its articles the numbers would not be the ones --remove takes. The
+  // articles are paired off first, then read again to be listed, so that
+  // no article's text is held.
+  NewspaperIndex index;
+  const struct {
+    const std::string& path;
+    Kind kind;
+  } bulletins[] = {{settings.ascii_pathname, Kind::ascii}, {settings.ansi_pathname, Kind::ansi}};
+  std::unique_ptr<ReadableFile> opened[2];
+  for (int i = 0; i < 2; ++i) {
+    Result<std::unique_ptr<ReadableFile>> file = open_bulletin(files, bulletins[i].path);
+    if (!file.ok() && !file.status().is_not_found()) return fail(file.status());
+    if (!file.ok()) continue;
+    opened[i] = std::move(file.value());
+    const Status read =
+        index_articles(*opened[i], bulletins[i].path, bulletins[i].kind, today, index);
+    if (!read.ok()) return fail(read);
+  }
+  const bool ascii = opened[0] != nullptr;
+  const bool ansi = opened[1] != nullptr;
+  if (!ascii && !ansi) {
     console.write("Neither " + settings.ascii_pathname + " nor " + settings.ansi_pathname +
                   " exists: there are no articles.\n");
     console.flush();
     return 0;
   }
+  index.pair_off();
+  std::optional<SecondReading> again[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!opened[i]) continue;
+    Result<SecondReading> reading =
+        read_again(*opened[i], bulletins[i].path, bulletins[i].kind, today);
+    if (!reading.ok()) return fail(reading.status());
+    again[i] = std::move(reading.value());
+  }
 
-  const std::vector<ArticleEntry> none;
-  const std::vector<NewspaperEntry> articles =
-      newspaper_articles(ascii.ok() ? ascii.value() : none, ansi.ok() ? ansi.value() : none);
   // The column that tells the bulletins apart is shown only where they differ.
-  const bool holders = ascii.ok() && ansi.ok() && !in_step(articles);
-  const std::string& path = ascii.ok() ? settings.ascii_pathname : settings.ansi_pathname;
+  const bool holders = ascii && ansi && !index.in_step();
+  const std::string& path = ascii ? settings.ascii_pathname : settings.ansi_pathname;
   console.write("Articles in " + path + (holders ? " and " + settings.ansi_pathname : "") +
                 ", newest first:\n");
-  for (const NewspaperEntry& entry : articles) {
-    console.write_cp437(listing_line(entry, holders));
-    console.write("\n");
-  }
-  if (articles.empty()) console.write(path + " holds no articles.\n");
+  const Status walked =
+      index.walk(ascii ? again[0]->articles.get() : nullptr,
+                 ansi ? again[1]->articles.get() : nullptr, [&](const NewspaperEntry& entry) {
+                   console.write_cp437(listing_line(entry, holders));
+                   console.write("\n");
+                   return true;
+                 });
+  if (!walked.ok()) return fail(walked);
+  if (index.count() == 0) console.write(path + " holds no articles.\n");
   console.flush();
   return 0;
 }
@@ -120,30 +151,47 @@ Result<Removal> find_removal(const Newspaper& paper, int number, const LocalTime
     return Status::error("There is no " + wanted +
                          " to remove: there is no bulletin to take it from.\n");
   }
-  std::vector<ArticleEntry> read[2];
+  NewspaperIndex index;
+  std::optional<SecondReading> again[2];
   for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (!bulletin->old) continue;
     const std::string& path = bulletin->pathname;
-    // The file the run carries over, not what has its name by now.
-    Result<std::unique_ptr<ReadableFile>> again = bulletin->old->read_again();
-    if (!again.ok()) return file_error("read", path, again.status());
-    Result<std::vector<ArticleEntry>> articles =
-        read_articles(std::move(again), path, bulletin->kind, today);
-    if (!articles.ok()) return articles.status();
-    read[bulletin->kind == Kind::ascii ? 0 : 1] = std::move(articles.value());
+    const int i = bulletin->kind == Kind::ascii ? 0 : 1;
+    // The file the run carries over, not what has its name by now; read
+    // once to pair the articles off and once more to find the one.
+    for (int reading = 0; reading < 2; ++reading) {
+      Result<SecondReading> read = read_again(*bulletin->old, path, bulletin->kind, today);
+      if (!read.ok()) return read.status();
+      if (reading == 1) {
+        again[i] = std::move(read.value());
+        break;
+      }
+      if (Status status = index_articles(*read.value().file, path, bulletin->kind, today, index);
+          !status.ok()) {
+        return status;
+      }
+    }
   }
-  const std::vector<NewspaperEntry> articles = newspaper_articles(read[0], read[1]);
-  if (number < 1 || static_cast<std::size_t>(number) > articles.size()) {
+  index.pair_off();
+  const std::size_t count = index.count();
+  if (number < 1 || static_cast<std::size_t>(number) > count) {
     const std::string& path = paper.ascii.old ? paper.ascii.pathname : paper.ansi.pathname;
-    if (paper.ascii.old && paper.ansi.old && !in_step(articles)) {
+    if (paper.ascii.old && paper.ansi.old && !index.in_step()) {
       return Status::error("There is no " + wanted + " in " + path + " and " + paper.ansi.pathname +
-                           ": together they hold " + count_of_articles(articles.size()) + ".\n");
+                           ": together they hold " + count_of_articles(count) + ".\n");
     }
     return Status::error("There is no " + wanted + " in " + path + ": it holds " +
-                         count_of_articles(articles.size()) + ".\n");
+                         count_of_articles(count) + ".\n");
   }
   Removal removal;
-  removal.article = articles[static_cast<std::size_t>(number) - 1];
+  const Status walked =
+      index.walk(again[0] ? again[0]->articles.get() : nullptr,
+                 again[1] ? again[1]->articles.get() : nullptr, [&](const NewspaperEntry& entry) {
+                   if (entry.number != number) return true;
+                   removal.article = entry;
+                   return false;
+                 });
+  if (!walked.ok()) return walked;
   return removal;
 }
 

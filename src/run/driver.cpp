@@ -358,15 +358,12 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     std::string ascii_block;
     note(post_article(paper, *run.newarticle, input_name(run.filename), run.stamp, run.console,
                       &ascii_block));
-    if (!ascii_block.empty() && paper.ascii.old) {
-      earlier.emplace(ascii_block, run.stamp.today);
-      paper.ascii.old = std::make_unique<WatchedFile>(std::move(paper.ascii.old), *earlier);
-    }
+    if (!ascii_block.empty() && paper.ascii.old) earlier.emplace(ascii_block, run.stamp.today);
   }
   if (!open_twins(run)) exit_status = kExitFailure;
   if (removal) report_removal(*removal, paper, run.console);
   note(delete_scheme(paper, settings.keepdays, run.stamp.today, run.adding, run.console,
-                     removal ? &*removal : nullptr));
+                     removal ? &*removal : nullptr, earlier ? &*earlier : nullptr));
   if (earlier && earlier->found()) run.console.alert(posted_before_warning(*earlier->found()));
   place_more_prompt(paper, settings.more_prmpt);
   note(copy_and_delete(paper, run.files, bulletin_in_place(paper, run.console), run.console));
@@ -484,12 +481,8 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   Result<std::unique_ptr<ReadableFile>> old = open_bulletin(files, paper.ascii.pathname);
   if (old.ok() && !ascii_block.empty()) {
     EarlierPosting earlier(ascii_block, run.stamp.today);
-    WatchedFile watched(std::move(old.value()), earlier);
-    char buffer[64 * 1024];
-    for (;;) {
-      Result<std::size_t> got = watched.read(buffer, sizeof buffer);
-      if (!got.ok() || got.value() == 0 || earlier.found()) break;
-    }
+    // A bulletin that cannot be read says nothing of what it holds.
+    (void)earlier.read(*old.value());
     if (earlier.found()) console.alert(posted_before_warning(*earlier.found()));
   }
   (void)paper.ansi.temp->close();

@@ -1,0 +1,237 @@
+#include "bulletin/format.h"
+
+#include <algorithm>
+
+#include "bulletin/layout.h"
+
+namespace kovran {
+namespace {
+
+constexpr char kEscape = '\x1b';
+
+bool is_parameter(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+
+// The length of the colour sequence (ESC, "[", digits and semicolons, "m")
+// that starts at `at` in `text`, or 0.
+std::size_t color_sequence_at(std::string_view text, std::size_t at) {
+  if (text.substr(at, 2) != "\x1b[") return 0;
+  for (std::size_t i = at + 2; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == 'm') return i + 1 - at;
+    if (!is_parameter(c)) return 0;
+  }
+  return 0;
+}
+
+// What a bar line holds, read from both ends, leaving out in the ANSI form
+// the colour sequences posting puts between its pieces.
+class Pieces {
+ public:
+  Pieces(Kind kind, std::string_view text) : colored_(kind == Kind::ansi), text_(text) {}
+
+  void skip_front_color() {
+    if (colored_) text_.remove_prefix(color_sequence_at(text_, 0));
+  }
+  void skip_back_color() {
+    if (!colored_) return;
+    const std::size_t at = text_.rfind(kEscape);
+    if (at != std::string_view::npos && color_sequence_at(text_, at) == text_.size() - at) {
+      text_.remove_suffix(text_.size() - at);
+    }
+  }
+  bool skip_front(std::string_view piece) {
+    if (!text_.starts_with(piece)) return false;
+    text_.remove_prefix(piece.size());
+    return true;
+  }
+  bool skip_back(std::string_view piece) {
+    if (!text_.ends_with(piece)) return false;
+    text_.remove_suffix(piece.size());
+    return true;
+  }
+  // Leaves out one or more `c` at the back.
+  bool skip_back_run(char c) {
+    const std::size_t before = text_.size();
+    while (!text_.empty() && text_.back() == c) text_.remove_suffix(1);
+    return text_.size() < before;
+  }
+  std::string_view rest() const { return text_; }
+
+ private:
+  bool colored_;
+  std::string_view text_;
+};
+
+// The headline between the frame pieces of `bar` as posting composes them:
+// bar_1, headline, bar_2, fill and bar_4, each coloured in the ANSI form.
+std::optional<std::string_view> headline_framed_as_posted(Kind kind, std::string_view before_marker,
+                                                          const BarStyle& bar) {
+  Pieces pieces(kind, before_marker);
+  pieces.skip_front_color();
+  if (!pieces.skip_front(bar.bar_1)) return std::nullopt;
+  pieces.skip_front_color();
+  pieces.skip_back_color();
+  if (!pieces.skip_back(bar.bar_4) || !pieces.skip_back_run(bar.bar_3.front()) ||
+      !pieces.skip_back(bar.bar_2)) {
+    return std::nullopt;
+  }
+  pieces.skip_back_color();
+  return pieces.rest();
+}
+
+// Every glyph that a bar piece of some style is made of.
+bool is_frame_glyph(char c) {
+  static const std::string glyphs = [] {
+    std::string all;
+    for (int style = 1; style <= kBarStyleCount; ++style) {
+      const BarStyle bar = select_bar_style(style);
+      for (const std::string_view piece : {bar.bar_1, bar.bar_2, bar.bar_3, bar.bar_4, bar.bar_5}) {
+        all += piece;
+      }
+    }
+    return all;
+  }();
+  return glyphs.find(c) != std::string::npos;
+}
+
+std::string without_color_sequences(std::string_view text) {
+  std::string visible;
+  visible.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t escape = std::min(text.find(kEscape, i), text.size());
+    visible.append(text.substr(i, escape - i));
+    if (escape == text.size()) break;
+    const std::size_t sequence = ansi_sequence_length(text, escape);
+    if (sequence == 0) visible += kEscape;
+    i = escape + std::max<std::size_t>(sequence, 1);
+  }
+  return visible;
+}
+
+// The headline in what a bar line holds before its marker, colours left
+// out: bar_1, the headline, bar_2, one or more fill glyphs and bar_4, in
+// any of the styles.
+std::optional<std::string_view> headline_framed_in_any_style(std::string_view before) {
+  for (int style = 1; style <= kBarStyleCount; ++style) {
+    const BarStyle bar = select_bar_style(style);
+    if (before.size() < bar.bar_1.size() + bar.bar_4.size() || !before.starts_with(bar.bar_1) ||
+        !before.ends_with(bar.bar_4)) {
+      continue;
+    }
+    std::string_view inner =
+        before.substr(bar.bar_1.size(), before.size() - bar.bar_4.size() - bar.bar_1.size());
+    const std::size_t fill_end = inner.size();
+    while (!inner.empty() && inner.back() == bar.bar_3.front()) inner.remove_suffix(1);
+    if (inner.size() == fill_end || !inner.ends_with(bar.bar_2)) continue;
+    inner.remove_suffix(bar.bar_2.size());
+    return inner;
+  }
+  return std::nullopt;
+}
+
+static_assert(StampLayout::kMarkerAndBlank.starts_with(kMarker));
+
+}  // namespace
+
+std::size_t color_sequence_length(std::string_view text, std::size_t at) {
+  return color_sequence_at(text, at);
+}
+
+std::string BarLine::compose(Kind kind, const ColorSequences& colors) const {
+  return compose_bar_line(kind, bar, colors, headline, date, time);
+}
+
+BarLine BarLine::parse(Kind kind, std::string_view line, const DatedMarker& marker,
+                       const BarStyle& fallback) {
+  BarLine parts;
+  parts.bar = fallback;
+  parts.age = marker.age;
+  const std::size_t date_at = std::min(line.size(), marker.at + StampLayout::kDateAt);
+  parts.date = std::string(line.substr(date_at, StampLayout::kDateSize));
+  std::string_view after = line.substr(std::min(line.size(), date_at + StampLayout::kDateSize));
+  if (after.starts_with(StampLayout::kBeforeTime)) {
+    parts.time = std::string(after.substr(StampLayout::kBeforeTime.size(), StampLayout::kTimeSize));
+    after.remove_prefix(
+        std::min(after.size(), StampLayout::kBeforeTime.size() + StampLayout::kTimeSize));
+  }
+  Pieces cap(kind, after);
+  cap.skip_front_color();
+  for (int style = 1; style <= kBarStyleCount; ++style) {
+    const BarStyle bar = select_bar_style(style);
+    if (cap.rest() == bar.bar_5) parts.bar = bar;
+  }
+  const std::string_view before = line.substr(0, marker.at);
+  if (const std::optional<std::string_view> headline =
+          headline_framed_as_posted(kind, before, parts.bar)) {
+    parts.headline = std::string(*headline);
+  } else {
+    parts.headline = listed_headline(line, marker.at);
+  }
+  return parts;
+}
+
+std::string listed_headline(std::string_view line, std::size_t marker) {
+  const std::string before = without_color_sequences(line.substr(0, marker));
+  if (const std::optional<std::string_view> headline = headline_framed_in_any_style(before)) {
+    return std::string(*headline);
+  }
+  // Not framed as a bar line of any style, such as a frame drawn by hand
+  // or the end of a line longer than a chunk: frame glyphs and blanks at
+  // both ends are left out.
+  const auto framing = [](char c) { return is_frame_glyph(c) || c == ' '; };
+  std::string_view headline(before);
+  while (!headline.empty() && framing(headline.front())) headline.remove_prefix(1);
+  while (!headline.empty() && framing(headline.back())) headline.remove_suffix(1);
+  return std::string(headline);
+}
+
+ArticleScanner::ArticleScanner(ReadableFile& file, Kind kind, const LocalTime& today)
+    : reader_(file, kLineStops), kind_(kind), today_(today) {}
+
+ArticleScanner::ArticleScanner(std::string_view text, Kind kind, const LocalTime& today)
+    : reader_(text, kLineStops), kind_(kind), today_(today) {}
+
+Status ArticleScanner::next(Lines lines) {
+  if (lines == Lines::passed) {
+    reader_.skip_unwatched_lines();
+  } else if (lines == Lines::runs) {
+    plain_ = reader_.plain_lines(kTextChunk);
+    if (!plain_.empty()) {
+      event_ = Event::plain_lines;
+      return Status();
+    }
+  }
+  if (Status read = reader_.next(kTextChunk, chunk_); !read.ok()) {
+    event_ = Event::end;
+    return read;
+  }
+  if (chunk_.at_end()) {
+    event_ = Event::end;
+    return Status();
+  }
+  // Blanking changes no byte of a marker or a date, so a line without the
+  // code is read as it stands.
+  has_code_ = chunk_.text.find(kMorePromptCode) != std::string_view::npos;
+  if (has_code_) {
+    blanked_.assign(chunk_.text);
+    blank_more_prompt_code(blanked_);
+    line_ = blanked_;
+  } else {
+    line_ = chunk_.text;
+  }
+  if (const std::optional<DatedMarker> marker =
+          article_start(line_, chunk_.line_end, kind_, today_, &ages_)) {
+    marker_ = *marker;
+    ++articles_;
+    event_ = Event::article;
+  } else {
+    event_ = has_code_ ? Event::more_prompt : Event::text;
+  }
+  return Status();
+}
+
+BarLine ArticleScanner::bar_line(const BarStyle& fallback) const {
+  return BarLine::parse(kind_, line_, marker_, fallback);
+}
+
+}  // namespace kovran
