@@ -322,7 +322,10 @@ const std::vector<std::string>& previous_web() {
     const RunResult undo = run(fs, {"--undo"}, true);
     EXPECT_EQ(undo.exit_status, kExitSuccess) << undo.output;
     std::vector<std::string> files;
-    for (const WebFile& w : kWebFiles) files.push_back(fs.content(w.path).value_or("(none)"));
+    for (const WebFile& w : kWebFiles) {
+      EXPECT_TRUE(fs.content(w.path).has_value()) << "the undo wrote no " << w.path;
+      files.push_back(fs.content(w.path).value_or("(none)"));
+    }
     return files;
   }();
   return made;
