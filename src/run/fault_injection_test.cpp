@@ -309,9 +309,9 @@ std::vector<std::string> leftovers(const MemoryFileSystem& fs) {
   return found;
 }
 
-// The web edition of the previous bulletins, as a board has it: then a
-// failed undo that writes it anew from the bulletins it leaves as they
-// were gives the same bytes. An undo that puts back copies of them makes it.
+// What the web edition makes of the previous bulletins, as the run that
+// wrote them left it: an undo that fails before it swaps anything writes
+// these bytes again. Made by an undo that puts back copies of them.
 const std::vector<std::string>& previous_web() {
   static const std::vector<std::string> made = [] {
     MemoryFileSystem fs;
