@@ -27,6 +27,7 @@
 #include "run/run_state.h"
 #include "run/undo.h"
 #include "run/web_edition.h"
+#include "web/web_publishing.h"
 
 namespace kovran {
 namespace {
@@ -366,7 +367,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
                      removal ? &*removal : nullptr, earlier ? &*earlier : nullptr));
   if (earlier && earlier->found()) run.console.alert(posted_before_warning(*earlier->found()));
   place_more_prompt(paper, settings.more_prmpt);
-  note(copy_and_delete(paper, run.files, bulletin_in_place(paper, run.console), run.console));
+  note(copy_and_delete(paper, run.files, bulletin_in_place(paper, run.console), publish_web_edition,
+                       run.console));
   return exit_status;
 }
 

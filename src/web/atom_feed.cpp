@@ -1,4 +1,4 @@
-#include "bulletin/atom_feed.h"
+#include "web/atom_feed.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,8 @@
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
 #include "platform/version.h"
+#include "web/article_anchors.h"
+#include "web/web_text.h"
 
 namespace kovran {
 namespace {
