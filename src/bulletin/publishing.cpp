@@ -203,15 +203,15 @@ Status publish_web_file(FileSystem& files, WebFile& web, const Bulletin& source,
   return Status();
 }
 
-void place_more_prompt(Newspaper& paper, bool more_prmpt) {
-  if (!more_prmpt) return;
+void place_more_prompt(Newspaper& paper, bool more_prompt_line) {
+  if (!more_prompt_line) return;
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     bulletin->temp->write(compose_more_prompt_line(bulletin->kind, paper.colors));
   }
 }
 
-Status copy_and_delete(Newspaper& paper, FileSystem& files, const WebSource& in_place,
-                       const WebEditionWriter& web_edition, Console& console) {
+Status publish_newspaper(Newspaper& paper, FileSystem& files, const WebSource& in_place,
+                         const WebEditionWriter& web_edition, Console& console) {
   progress(console, "Copying complete newspaper and Deleting temporary files\n");
   console.flush();
   Status status;

@@ -12,7 +12,7 @@
 namespace kovran {
 
 // Appends the more-prompt line to both new bulletins when configured.
-void place_more_prompt(Newspaper& paper, bool more_prmpt);
+void place_more_prompt(Newspaper& paper, bool more_prompt_line);
 
 // Opens the bulletin that a file of the web edition is made from; gives
 // no file when there is none to make it from, which leaves that file as it
@@ -32,8 +32,8 @@ using WebEditionWriter = std::function<Status(Newspaper& paper, FileSystem& file
 // stands, as `in_place` opens it, where the new one could not take its
 // place. Each file is published on its own: one that fails keeps its old
 // content and is reported, and the others are still published.
-Status copy_and_delete(Newspaper& paper, FileSystem& files, const WebSource& in_place,
-                       const WebEditionWriter& web_edition, Console& console);
+Status publish_newspaper(Newspaper& paper, FileSystem& files, const WebSource& in_place,
+                         const WebEditionWriter& web_edition, Console& console);
 
 // Takes a web file's bytes as they are made.
 using TextSink = std::function<void(std::string_view)>;

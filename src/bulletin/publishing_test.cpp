@@ -33,7 +33,7 @@ TEST(PlaceMorePrompt, AppendsThePromptLineOnlyWhenConfigured) {
   }
 }
 
-TEST(CopyAndDelete, PublishesBothAndRemovesTheTemporaryFiles) {
+TEST(PublishNewspaper, PublishesBothAndRemovesTheTemporaryFiles) {
   Publishing publishing(std::string("new ascii\n\x1A\0end\n", 16), "\x1b[0;37;40mnew ansi\n");
   publishing.files.add_file("NEWS.ASC", "old ascii\r\n");  // the ANSI one is a first
   ASSERT_OK(publishing.publish());
@@ -46,7 +46,7 @@ TEST(CopyAndDelete, PublishesBothAndRemovesTheTemporaryFiles) {
   EXPECT_EQ(publishing.files.file_names(), (Names{"NEWS.ANS", "NEWS.ASC", "NEWS.ASC.kovran-old"}));
 }
 
-TEST(CopyAndDelete, KeepsTheOldBulletinThatIsNotPublishable) {
+TEST(PublishNewspaper, KeepsTheOldBulletinThatIsNotPublishable) {
   for (Kind spoiled : {Kind::ascii, Kind::ansi}) {
     Publishing publishing("new ascii\n", "new ansi\n");
     publishing.files.add_file("NEWS.ASC", "old ascii\r\n");
@@ -69,7 +69,7 @@ TEST(CopyAndDelete, KeepsTheOldBulletinThatIsNotPublishable) {
 
 // What --undo would put back: the run's old bulletin where it replaced one,
 // and nothing of the run before where it left one as it was.
-TEST(CopyAndDelete, ABulletinLeftAsItWasKeepsNoVersionOfTheRunBefore) {
+TEST(PublishNewspaper, ABulletinLeftAsItWasKeepsNoVersionOfTheRunBefore) {
   for (Kind spoiled : {Kind::ascii, Kind::ansi}) {
     Publishing publishing("new ascii\n", "new ansi\n");
     publishing.files.add_file("NEWS.ASC", "old ascii\r\n");
@@ -97,7 +97,7 @@ TEST(CopyAndDelete, ABulletinLeftAsItWasKeepsNoVersionOfTheRunBefore) {
   EXPECT_EQ(publishing.files.content("NEWS.ANS.kovran-old"), "older ansi\r\n");
 }
 
-TEST(CopyAndDelete, ReportsABulletinInAMissingFolderAndPublishesTheOther) {
+TEST(PublishNewspaper, ReportsABulletinInAMissingFolderAndPublishesTheOther) {
   Publishing publishing("new ascii\n", "new ansi\n");
   publishing.paper.ascii.pathname = "gone/NEWS.ASC";
   const Status status = publishing.publish();
@@ -111,7 +111,7 @@ TEST(CopyAndDelete, ReportsABulletinInAMissingFolderAndPublishesTheOther) {
 // mode of any new file of the run and none of her attributes, and the
 // console says so once. One of hers in a folder only root writes in keeps
 // all it had.
-TEST(CopyAndDelete, GivesAPlantedBulletinToTheUserRunningAndWarns) {
+TEST(PublishNewspaper, GivesAPlantedBulletinToTheUserRunningAndWarns) {
   Publishing publishing("new ascii\n", "new ansi\n");
   publishing.files.set_umask(027);
   publishing.files.name_user(1001, "mallory");
@@ -146,7 +146,7 @@ TEST(CopyAndDelete, GivesAPlantedBulletinToTheUserRunningAndWarns) {
 // Once renamed into place the bulletin is published, even if its folder
 // could not be flushed: the console says so rather than that the write
 // failed, so that nobody posts the article again.
-TEST(CopyAndDelete, SaysABulletinIsInPlaceWhenOnlyItsFolderCouldNotBeFlushed) {
+TEST(PublishNewspaper, SaysABulletinIsInPlaceWhenOnlyItsFolderCouldNotBeFlushed) {
   const auto prepared = [] {
     auto publishing = std::make_unique<Publishing>("new ascii\n", "new ansi\n");
     publishing->files.add_directory("news");
@@ -177,7 +177,7 @@ TEST(CopyAndDelete, SaysABulletinIsInPlaceWhenOnlyItsFolderCouldNotBeFlushed) {
   EXPECT_EQ(in_place, 1) << "exactly one operation, the folder's flush, fails after the rename";
 }
 
-TEST(CopyAndDelete, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename) {
+TEST(PublishNewspaper, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename) {
   // Every operation from k on fails; at one k the rename fails first and
   // the removal of the replacement after it.
   bool named = false;

@@ -55,7 +55,7 @@ struct Publishing : PaperWithTemps {
   // `web_edition`. The web file of a bulletin that is not replaced is made
   // from the file at its name.
   Status copy() {
-    return copy_and_delete(
+    return publish_newspaper(
         paper, files,
         [&](const Bulletin& bulletin) -> Result<std::unique_ptr<ReadableFile>> {
           asked_in_place.push_back(bulletin.pathname);

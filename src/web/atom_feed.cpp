@@ -47,7 +47,7 @@ const std::array<std::string, 256>& body_markup() {
 void append_body_text(std::string& out, std::string_view text) {
   const std::array<std::string, 256>& markup = body_markup();
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+    if (const std::size_t sequence = control_sequence_length(text, i); sequence > 0) {
       i += sequence;  // colour sequences typed into the article
       continue;
     }

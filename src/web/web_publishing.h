@@ -16,7 +16,7 @@ namespace kovran {
 // known to be wrong makes nothing; the page or feed keeps what it held and
 // is reported, as is any other failure. A file that another user may have
 // planted becomes the user's running, with a warning on `console`. A
-// WebEditionWriter, for copy_and_delete().
+// WebEditionWriter, for publish_newspaper().
 Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource& open,
                            Console& console);
 

@@ -45,7 +45,7 @@ struct WebPublishing : Publishing {
   }
 };
 
-TEST(CopyAndDelete, WritesTheWebPageAndTheFeedOfTheNewBulletins) {
+TEST(PublishNewspaper, WritesTheWebPageAndTheFeedOfTheNewBulletins) {
   WebPublishing publishing;
   publishing.files.add_file("www/news.html", "old page");
   ASSERT_OK(publishing.publish());
@@ -63,7 +63,7 @@ TEST(CopyAndDelete, WritesTheWebPageAndTheFeedOfTheNewBulletins) {
             (Names{"NEWS.ANS", "NEWS.ASC", "www/news.atom", "www/news.html"}));
 }
 
-TEST(CopyAndDelete, KeepsTheOldWebFileThatCannotBeWrittenAndPublishesTheRest) {
+TEST(PublishNewspaper, KeepsTheOldWebFileThatCannotBeWrittenAndPublishesTheRest) {
   // The page's bulletin is not sound, or the feed's folder is missing.
   for (const bool spoiled_ansi : {true, false}) {
     SCOPED_TRACE(spoiled_ansi);
@@ -91,7 +91,7 @@ TEST(CopyAndDelete, KeepsTheOldWebFileThatCannotBeWrittenAndPublishesTheRest) {
   }
 }
 
-TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
+TEST(PublishNewspaper, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
   // Every operation from k on fails, once or for good: each web file holds
   // its old content or its whole new one, with the old one's attributes
   // either way, and nothing is left beside it.
@@ -127,7 +127,7 @@ TEST(CopyAndDelete, AFailureAnywhereInTheWebFilesLeavesThemWholeOldOrNew) {
 // page for the ANSI bulletin, the feed for the ASCII one) is made from the
 // bulletin callers still see, also where the web file lagged behind it;
 // the other web file is made from its new bulletin, which is in place.
-TEST(CopyAndDelete, TheWebFileOfABulletinNotPlacedIsMadeFromTheOneInPlace) {
+TEST(PublishNewspaper, TheWebFileOfABulletinNotPlacedIsMadeFromTheOneInPlace) {
   struct Edition {
     std::string ascii, ansi, page, feed;
   };
@@ -192,7 +192,7 @@ TEST(CopyAndDelete, TheWebFileOfABulletinNotPlacedIsMadeFromTheOneInPlace) {
 // replace, under the same owner rule: a file of the sysop's keeps its
 // owner, mode, access list and attributes; one that another user may have
 // planted in a shared folder keeps none of them, and the console says so.
-TEST(CopyAndDelete, TheWebFilesKeepWhatABulletinKeepsUnderTheSameOwnerRule) {
+TEST(PublishNewspaper, TheWebFilesKeepWhatABulletinKeepsUnderTheSameOwnerRule) {
   constexpr std::uint32_t kSysop = 1002;
   const std::map<std::string, std::string> attributes = {
       {"system.posix_acl_access", "web server may read"}, {"user.x", "kept"}};
