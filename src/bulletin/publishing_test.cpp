@@ -196,5 +196,41 @@ TEST(PublishNewspaper, NamesTheReplacementThatCannotBeRemovedAfterAFailedRename)
   EXPECT_TRUE(named);
 }
 
+// The web edition is written once, after both bulletins are in place and
+// before the temporary files go, from the bulletins callers then see; what
+// it reports is the run's too.
+TEST(PublishNewspaper, WritesTheWebEditionFromTheBulletinsInPlace) {
+  Publishing publishing("new ascii\n", "new ansi\n");
+  publishing.files.add_file("NEWS.ANS", "old ansi\r\n");
+  publishing.paper.ansi.publishable = false;  // stays as it was
+  int calls = 0;
+  std::map<std::string, std::string> sources;
+  publishing.web_edition = [&](Newspaper& paper, FileSystem& files, const WebSource& open,
+                               Console&) {
+    ++calls;
+    EXPECT_EQ(&files, &publishing.files);
+    EXPECT_EQ(publishing.files.content("NEWS.ASC"), "new ascii\r\n");
+    for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
+      Result<std::unique_ptr<ReadableFile>> file = open(*bulletin);
+      EXPECT_OK(file.status());
+      if (!file.ok() || !file.value()) continue;
+      std::string text(64, '\0');
+      Result<std::size_t> got = file.value()->read(text.data(), text.size());
+      text.resize(got.ok() ? got.value() : 0);
+      sources[bulletin->pathname] = text;
+    }
+    EXPECT_TRUE(publishing.files.content("NEWSTEMP.ASC").has_value());
+    return Status::error("web edition failed");
+  };
+  const Status status = publishing.publish();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(sources, (std::map<std::string, std::string>{{"NEWS.ASC", "new ascii\r\n"},
+                                                         {"NEWS.ANS", "old ansi\r\n"}}));
+  EXPECT_EQ(publishing.asked_in_place, Names{"NEWS.ANS"});
+  EXPECT_NE(console_text(status).find("web edition failed"), std::string::npos)
+      << console_text(status);
+  EXPECT_FALSE(publishing.files.content("NEWSTEMP.ASC").has_value());
+}
+
 }  // namespace
 }  // namespace kovran
