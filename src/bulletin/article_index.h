@@ -145,6 +145,13 @@ std::string listing_line(const NewspaperEntry& entry, bool holders = false);
 struct Removal {
   NewspaperEntry article;
 
+  // For --replace: the article that takes its place, as each bulletin has
+  // it (DOS text, from its bar line to the blank line that closes it).
+  // A replacing pass lets no other article expire.
+  bool replacing = false;
+  std::string ascii_block;
+  std::string ansi_block;
+
   // Filled in by the expiry pass.
   bool from_ascii = false;
   bool from_ansi = false;
