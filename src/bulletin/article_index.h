@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +152,11 @@ struct Removal {
   bool replacing = false;
   std::string ascii_block;
   std::string ansi_block;
+  // When the article is one bulletin's alone: the id of the article that
+  // the `twin_kind` bulletin holds in its place, under the article's
+  // number there, replaced with it; else nothing.
+  std::optional<ArticleId> twin_id;
+  Kind twin_kind = Kind::ansi;
 
   // Filled in by the expiry pass.
   bool from_ascii = false;

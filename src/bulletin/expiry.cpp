@@ -21,7 +21,8 @@ class RemovalMatcher {
   // but where a lost bulletin is rebuilt from its twin.
   RemovalMatcher(Removal* removal, Kind read, Kind written) {
     if (removal == nullptr) return;
-    id_ = &removal->article.id;
+    id_ =
+        removal->twin_id && read == removal->twin_kind ? &*removal->twin_id : &removal->article.id;
     number_ = read == Kind::ascii ? removal->article.ascii_number : removal->article.ansi_number;
     removed_ = written == Kind::ascii ? &removal->from_ascii : &removal->from_ansi;
     if (removal->replacing) {

@@ -191,14 +191,48 @@ Result<Removal> find_article(const Newspaper& paper, int number, const std::stri
   }
   Removal removal;
   removal.replacing = replacing;
+  // A replacement that one bulletin holds alone also takes the place of
+  // the article of the same stamp that the other holds alone among the
+  // same neighbours, when there is exactly one: the two are one posting
+  // that a run stopped halfway through mending, and the same command then
+  // finishes it. The articles that one bulletin holds alone are gathered
+  // from the last article both hold to the next.
+  std::vector<NewspaperEntry> alone;
+  bool found = false;
   const Status walked =
       index.walk(again[0] ? again[0]->articles.get() : nullptr,
                  again[1] ? again[1]->articles.get() : nullptr, [&](const NewspaperEntry& entry) {
-                   if (entry.number != number) return true;
-                   removal.article = entry;
-                   return false;
+                   if (entry.number == number) {
+                     removal.article = entry;
+                     found = true;
+                     if (!replacing || entry.in_both()) return false;
+                   } else if (replacing && !entry.in_both()) {
+                     alone.push_back(entry);
+                   }
+                   if (!entry.in_both()) return true;
+                   if (found) return false;
+                   alone.clear();
+                   return true;
                  });
   if (!walked.ok()) return walked;
+  if (replacing && !removal.article.in_both()) {
+    const NewspaperEntry& article = removal.article;
+    const bool in_ascii = article.ascii_number != 0;
+    const NewspaperEntry* twin = nullptr;
+    int twins = 0;
+    for (const NewspaperEntry& other : alone) {
+      if ((other.ascii_number != 0) == in_ascii) continue;
+      if (other.id.date != article.id.date || other.id.time != article.id.time) continue;
+      twin = &other;
+      ++twins;
+    }
+    if (twins == 1) {
+      (in_ascii ? removal.article.ansi_number : removal.article.ascii_number) =
+          in_ascii ? twin->ansi_number : twin->ascii_number;
+      removal.twin_id = twin->id;
+      removal.twin_kind = in_ascii ? Kind::ansi : Kind::ascii;
+    }
+  }
   return removal;
 }
 
@@ -222,7 +256,10 @@ Result<Removal> find_replacement(const Newspaper& paper, const std::string& numb
 
 void report_removal(const Removal& removal, const Newspaper& paper, Console& console) {
   const NewspaperEntry& article = removal.article;
-  const std::string& path = article.ascii_number != 0 ? paper.ascii.pathname : paper.ansi.pathname;
+  // Not by the twin that a replacement takes along.
+  const bool in_ascii =
+      article.ascii_number != 0 && !(removal.twin_id && removal.twin_kind == Kind::ascii);
+  const std::string& path = in_ascii ? paper.ascii.pathname : paper.ansi.pathname;
   progress(console, std::string(removal.replacing ? "Replacing" : "Removing") + " article " +
                         std::to_string(article.number) + " of " + path + ", posted " +
                         posting_stamp(article.id) + ": ");

@@ -51,15 +51,15 @@ const BulletinFile kBulletins[] = {
             "\n"
             "Old information line\n"
             "\n"
-            "\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
+            "\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\xC6\xCD\xCD\n"
             "\n"
             "The board is down on Sundays.\n"
             "\n"
-            "\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
+            "\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\xC6\xCD\xCD\n"
             "\n"
             "Trade routes reopen at midnight.\n"
             "\n"
-            "\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
+            "\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\xC6\xCD\xCD\n"
             "\n"
             "Held at the library.\n"
             "\n"
@@ -70,15 +70,18 @@ const BulletinFile kBulletins[] = {
             "\n"
             "\x1B[0;37mOld information line\n"
             "\n"
-            "\x1B[0;1;36m\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at 18:05\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Board hours change \xC6\xCD\xCD POSTED: 03/08/26 at "
+            "18:05\xC6\xCD\xCD\n"
             "\n"
             "\x1B[0;37mThe board is down on Sundays.\n"
             "\n"
-            "\x1B[0;1;36m\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at 07:45\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Door games are back \xC6\xCD\xCD POSTED: 03/01/26 at "
+            "07:45\xC6\xCD\xCD\n"
             "\n"
             "\x1B[0;37mTrade routes reopen at midnight.\n"
             "\n"
-            "\x1B[0;1;36m\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at 20:00\n"
+            "\x1B[0;1;36m\xCD\xCD\xB5 Winter meeting \xC6\xCD\xCD POSTED: 02/01/26 at "
+            "20:00\xC6\xCD\xCD\n"
             "\n"
             "\x1B[0;37mHeld at the library.\n"
             "\n"
@@ -112,8 +115,9 @@ const WebFile kWebFiles[] = {
 std::string kept_version(const BulletinFile& b) {
   const std::string article =
       b.path == std::string("NEWS.ANS")
-          ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n"
-          : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\n";
+          ? "\x1B[0;1;36m\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at "
+            "10:00\xC6\xCD\xCD\n"
+          : "\xCD\xCD\xB5 Kept news \xC6\xCD\xCD POSTED: 03/05/26 at 10:00\xC6\xCD\xCD\n";
   return to_dos(kHeaderLine + "\n\n\n" + article + "\nOnly this.\n\n");
 }
 
@@ -324,6 +328,11 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       ASSERT_NE(first.output.find(" bulletin: rebuilt from the "), std::string::npos)
           << first.output;
     }
+    // The old bulletins' articles are read as articles, or the sweep would
+    // carry nothing over.
+    if (!undoing()) {
+      ASSERT_NE(first.output.find(" Article posted "), std::string::npos) << first.output;
+    }
     ASSERT_EQ(fs.operation_count(), static_cast<long>(first.operations.size()));
     operations_ = first.operations;
     for (const BulletinFile& b : kBulletins) {
@@ -357,6 +366,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     return kovran::run(fs, args(), GetParam().hard_links);
   }
   const std::vector<std::string>& args() const { return GetParam().args; }
+  bool undoing() const { return args() == std::vector<std::string>{"--undo"}; }
   long operation_total() const { return static_cast<long>(operations_.size()); }
 
   std::string describe(long k, const char* how, const RunResult& result) const {
@@ -484,11 +494,15 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     const RunResult next = run(fs);
     SCOPED_TRACE("the next run, console:\n" + next.output);
     EXPECT_EQ(next.exit_status, kExitSuccess);
+    // An undo puts back only one run's pair: after one that swapped one
+    // bulletin of the two, the next swaps that one back and leaves the
+    // other, which then holds the same articles, as it is.
+    const bool undo_halfway = undoing() && was_fresh[0] != was_fresh[1];
     for (std::size_t i = 0; i < std::size(kBulletins); ++i) {
       const BulletinFile& b = kBulletins[i];
       // A lost bulletin still missing is rebuilt from its twin as that is
       // now, so it is one run on when its twin is.
-      const bool one_run_on = was_fresh[i] || (was_lost(b) && was_fresh[1 - i]);
+      const bool one_run_on = was_fresh[i] || (was_lost(b) && was_fresh[1 - i]) || undo_halfway;
       EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : fresh_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
       EXPECT_TRUE(info && info->mode == (was_lost(b) || planted(b) ? fresh_modes_[i] : b.mode))
@@ -502,8 +516,9 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
     // Each web file is made from the bulletin the next run makes.
     for (std::size_t i = 0; i < web_files().size(); ++i) {
       const WebFile& w = web_files()[i];
-      const bool one_run_on =
-          was_fresh[w.source] || (was_lost(kBulletins[w.source]) && was_fresh[1 - w.source]);
+      const bool one_run_on = was_fresh[w.source] ||
+                              (was_lost(kBulletins[w.source]) && was_fresh[1 - w.source]) ||
+                              undo_halfway;
       EXPECT_EQ(fs.content(w.path), one_run_on ? again_web_[i] : fresh_web_[i]) << w.path;
     }
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
@@ -609,7 +624,17 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "RebuildingAnsiWithTheWebEdition",
                  .args = {"ARTICLE.TXT"},
                  .lost = "NEWS.ANS",
-                 .web = true}),
+                 .web = true},
+        // An article mended in place, the expired one left as it is.
+        Scenario{.name = "ReplacingWithTheWebEdition",
+                 .args = {"--replace", "2", "ARTICLE.TXT"},
+                 .web = true},
+        Scenario{.name = "ReplacingByCopy",
+                 .args = {"--replace", "1", "ARTICLE.TXT"},
+                 .hard_links = false},
+        Scenario{.name = "ReplacingRebuildingAnsi",
+                 .args = {"--replace", "3", "ARTICLE.TXT"},
+                 .lost = "NEWS.ANS"}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 }  // namespace
