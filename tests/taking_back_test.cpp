@@ -25,8 +25,8 @@ const Article kOld{"Welcome back", {"The board is open again."}, stamp_of("2026-
 void write_pair(const ScratchDir& dir, const BoardSetup& setup, const std::vector<Article>& ascii,
                 const std::vector<Article>& ansi) {
   write_setup(dir, setup);
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, ascii, false));
-  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, ansi, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, ascii, false));
+  dir.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup, ansi, false));
 }
 
 // Both bulletins, one list: each article once, and where they differ a
@@ -92,27 +92,27 @@ void expect_removal(const ScratchDir& dir, const BoardSetup& setup, const Remova
   std::string said = progress_line("Removing article " + removal.number + " of " + removal.file +
                                    ", posted " + removal.posted + ": " + removal.headline + "\n");
   std::string warnings;
-  for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-    const Removal::Report& report = flavour == Flavour::ascii ? removal.ascii : removal.ansi;
-    const std::string kind = flavour == Flavour::ascii ? "ASCII" : "ANSI";
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    const Removal::Report& report = kind == Kind::ascii ? removal.ascii : removal.ansi;
+    const std::string name = kind == Kind::ascii ? "ASCII" : "ANSI";
     for (std::size_t i = 0; i <= report.kept.size(); ++i) {
       if (static_cast<int>(i) == report.removed_after) {
-        said += progress_line(kind + " Article removed.\n");
+        said += progress_line(name + " Article removed.\n");
       }
       if (i < report.kept.size()) {
-        said += progress_line(kept_report(flavour, report.kept[i].first, report.kept[i].second));
+        said += progress_line(kept_report(kind, report.kept[i].first, report.kept[i].second));
       }
     }
     if (report.removed_after < 0) {
-      warnings += "Warning: the " + kind + " bulletin holds no article posted " + removal.posted +
+      warnings += "Warning: the " + name + " bulletin holds no article posted " + removal.posted +
                   " under that headline; nothing was removed from it.\n";
     }
   }
   EXPECT_TRUE(
       same_bytes(transcript(kWhen, said + warnings + progress_line(kCopying)), result.output));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, removal.ascii_after, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, removal.ascii_after, false),
                          dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, removal.ansi_after, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, removal.ansi_after, false),
                          dir.read("NEWS.ANS")));
 }
 
@@ -243,8 +243,8 @@ TEST(RemoveOption, RemovingTheOnlyArticleLeavesTheNotice) {
   write_pair(dir, setup, {kWrong}, {kWrong});
   const ProgramResult result = run_kovran(dir.path(), {"--remove", "1"});
   EXPECT_EQ(result.exit_status, 0) << result.output;
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {}, true), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {}, true), dir.read("NEWS.ANS")));
   EXPECT_NE(result.output.find(progress_line(kNothingCopied)), std::string::npos) << result.output;
 }
 
@@ -258,16 +258,16 @@ Article mended(const Article& article) {
 
 // The carry-over reports of a --replace run over `ages` (days, newest
 // first) with keeping days 3, the `replaced`th (from 1) being replaced.
-std::string replace_reports(Flavour flavour, const std::vector<int>& ages, int replaced) {
+std::string replace_reports(Kind kind, const std::vector<int>& ages, int replaced) {
   std::string said;
   for (std::size_t i = 0; i < ages.size(); ++i) {
     if (static_cast<int>(i) + 1 == replaced) {
-      said += progress_line(name_of(flavour) + " Article replaced.\n");
+      said += progress_line(name_of(kind) + " Article replaced.\n");
     } else if (ages[i] > 3) {
-      said += progress_line(name_of(flavour) + " Article posted " + std::to_string(ages[i]) +
+      said += progress_line(name_of(kind) + " Article posted " + std::to_string(ages[i]) +
                             " days, past the keeping days: left for the next run.\n");
     } else {
-      said += progress_line(kept_report(flavour, ages[i], 3 - ages[i]));
+      said += progress_line(kept_report(kind, ages[i], 3 - ages[i]));
     }
   }
   return said;
@@ -339,20 +339,20 @@ TEST(ReplaceOption, PutsTheMendedArticleInItsPlaceUnderItsStampThenUndoTakesItBa
             kWhen,
             progress_line("Replacing article " + number + " of NEWS.ASC, posted " + c.posted +
                           ": " + c.headline + "\n") +
-                replace_reports(Flavour::ascii, {0, 1, 2, 3}, c.number) +
-                replace_reports(Flavour::ansi, {0, 1, 2, 3}, c.number) + progress_line(kCopying) +
+                replace_reports(Kind::ascii, {0, 1, 2, 3}, c.number) +
+                replace_reports(Kind::ansi, {0, 1, 2, 3}, c.number) + progress_line(kCopying) +
                 progress_line("Replaced article " + number + ", posted " + c.posted + ".\n")),
         result.output));
     std::vector<Article> after = articles;
     after[c.number - 1] = fixed;
-    for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-      SCOPED_TRACE(name_of(flavour));
-      const std::string path = flavour == Flavour::ascii ? "NEWS.ASC" : "NEWS.ANS";
-      const std::string& old_bytes = before[flavour == Flavour::ascii ? 0 : 1];
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+      SCOPED_TRACE(name_of(kind));
+      const std::string path = kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS";
+      const std::string& old_bytes = before[kind == Kind::ascii ? 0 : 1];
       const std::string now = dir.read(path).value_or("");
-      EXPECT_TRUE(same_bytes(expected_bulletin(flavour, setup, after, false), now));
-      EXPECT_TRUE(only_block_changed(old_bytes, now, article_block(flavour, setup, old),
-                                     article_block(flavour, setup, fixed)));
+      EXPECT_TRUE(same_bytes(expected_bulletin(kind, setup, after, false), now));
+      EXPECT_TRUE(only_block_changed(old_bytes, now, article_block(kind, setup, old),
+                                     article_block(kind, setup, fixed)));
       // Kept for --undo.
       EXPECT_TRUE(same_bytes(old_bytes, dir.read(path + ".kovran-old")));
     }
@@ -389,9 +389,9 @@ TEST(ReplaceOption, WritesTheArticleAsPostingWouldAndLetsNoOtherArticleExpire) {
   const std::vector<Article> articles = {kMenu, kFiles, kWrong, kOld, stale};
   ScratchDir dir;
   write_setup(dir, today);
-  for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-    dir.write(flavour == Flavour::ascii ? "NEWS.ASC" : "NEWS.ANS",
-              expected_bulletin(flavour, earlier, articles, false));
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    dir.write(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS",
+              expected_bulletin(kind, earlier, articles, false));
   }
   const Article fixed{"Wrong news, now with a headline longer than the bar",
                       {"Posted by mistake, mended."},
@@ -407,24 +407,23 @@ TEST(ReplaceOption, WritesTheArticleAsPostingWouldAndLetsNoOtherArticleExpire) {
           kWhen,
           progress_line("Replacing article 3 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong news\n") +
               "Warning: the headline has 51 characters; the bar shows the first 45.\n" +
-              replace_reports(Flavour::ascii, ages, 3) + replace_reports(Flavour::ansi, ages, 3) +
+              replace_reports(Kind::ascii, ages, 3) + replace_reports(Kind::ansi, ages, 3) +
               progress_line(kCopying) +
               progress_line("Replaced article 3, posted 12/19/26 at 07:00.\n")),
       result.output));
-  for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-    SCOPED_TRACE(name_of(flavour));
-    std::string expected = header_block(flavour, today);
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    SCOPED_TRACE(name_of(kind));
+    std::string expected = header_block(kind, today);
     for (const Article& article : articles) {
-      expected += &article == &articles[2] ? article_block(flavour, today, fixed)
-                                           : article_block(flavour, earlier, article);
+      expected += &article == &articles[2] ? article_block(kind, today, fixed)
+                                           : article_block(kind, earlier, article);
     }
-    expected += more_prompt_line(flavour, today);
-    EXPECT_TRUE(
-        same_bytes(expected, dir.read(flavour == Flavour::ascii ? "NEWS.ASC" : "NEWS.ANS")));
+    expected += more_prompt_line(kind, today);
+    EXPECT_TRUE(same_bytes(expected, dir.read(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS")));
   }
   // The next run lets the old one go, as every run does.
   const ProgramResult next = run_kovran(dir.path(), {});
-  EXPECT_NE(next.output.find(progress_line(deleted_report(Flavour::ascii))), std::string::npos)
+  EXPECT_NE(next.output.find(progress_line(deleted_report(Kind::ascii))), std::string::npos)
       << next.output;
 }
 
@@ -445,18 +444,17 @@ TEST(ReplaceOption, ReplacesAnArticleWhereverItIsAndSaysWhereItIsNot) {
       transcript(
           kWhen,
           progress_line("Replacing article 3 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong news\n") +
-              replace_reports(Flavour::ascii, {0, 1, 2, 3}, 3) +
-              replace_reports(Flavour::ansi, {0, 3}, 0) +
+              replace_reports(Kind::ascii, {0, 1, 2, 3}, 3) +
+              replace_reports(Kind::ansi, {0, 3}, 0) +
               "Warning: the ANSI bulletin holds no article posted 12/19/26 at 07:00 under "
               "that headline; nothing was replaced in it.\n" +
               progress_line(kCopying) +
               progress_line("Replaced article 3, posted 12/19/26 at 07:00.\n")),
       result.output));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {kMenu, kFiles, fixed, kOld}, false),
+                         dir.read("NEWS.ASC")));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, setup, {kMenu, kFiles, fixed, kOld}, false),
-                 dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {kMenu, kOld}, false),
-                         dir.read("NEWS.ANS")));
+      same_bytes(expected_bulletin(Kind::ansi, setup, {kMenu, kOld}, false), dir.read("NEWS.ANS")));
 }
 
 // A run stopped halfway through a replacement leaves one bulletin with
@@ -487,16 +485,16 @@ TEST(ReplaceOption, FinishesAReplacementThatARunLeftHalfDone) {
     EXPECT_TRUE(same_bytes(
         transcript(kWhen, progress_line("Replacing article " + std::string(number) + " of " + file +
                                         ", posted 12/20/26 at 19:05: " + headline + "\n") +
-                              replace_reports(Flavour::ascii, {0, 1, 2, 3}, 2) +
-                              replace_reports(Flavour::ansi, {0, 1, 2, 3}, 2) +
+                              replace_reports(Kind::ascii, {0, 1, 2, 3}, 2) +
+                              replace_reports(Kind::ansi, {0, 1, 2, 3}, 2) +
                               progress_line(kCopying) +
                               progress_line("Replaced article " + std::string(number) +
                                             ", posted 12/20/26 at 19:05.\n")),
         result.output));
-    for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-      EXPECT_TRUE(same_bytes(expected_bulletin(flavour, setup, {kMenu, fixed, kWrong, kOld}, false),
-                             dir.read(flavour == Flavour::ascii ? "NEWS.ASC" : "NEWS.ANS")))
-          << name_of(flavour);
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+      EXPECT_TRUE(same_bytes(expected_bulletin(kind, setup, {kMenu, fixed, kWrong, kOld}, false),
+                             dir.read(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS")))
+          << name_of(kind);
     }
   }
 }
