@@ -10,7 +10,7 @@ namespace {
 
 bool holds_stray_control(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+    if (const std::size_t sequence = control_sequence_length(text, i); sequence > 0) {
       i += sequence;
       continue;
     }
@@ -22,14 +22,14 @@ bool holds_stray_control(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) {
-  return without_ansi_sequences(text).find_first_not_of(" \t") == std::string::npos;
+  return without_control_sequences(text).find_first_not_of(" \t") == std::string::npos;
 }
 
 // The rest's first word as a screen shows it, at most kQuoted characters.
 std::string first_word(std::string_view rest) {
   constexpr std::size_t kQuoted = 20;
-  std::string word = without_ansi_sequences(rest);
-  erase_more_prompt_code(word);
+  std::string word = without_control_sequences(rest);
+  remove_more_prompt_codes(word);
   const std::size_t start = std::min(word.find_first_not_of(' '), word.size());
   const std::size_t end = std::min(word.find(' ', start), word.size());
   return word.substr(0, std::min(end, kQuoted));
@@ -40,7 +40,7 @@ std::string first_word(std::string_view rest) {
 std::vector<std::string> headline_warnings(const FirstLine& first_line) {
   // Counted as the bar line shows it.
   std::string shown(first_line.headline);
-  erase_more_prompt_code(shown);
+  remove_more_prompt_codes(shown);
   std::vector<std::string> warnings;
   if (first_line.file_empty) {
     warnings.emplace_back("Warning: the article file is empty; its bar shows no headline.\n");

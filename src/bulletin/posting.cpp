@@ -48,7 +48,7 @@ void BodyWriter::put_chunk(std::string_view chunk) {
 bool BodyWriter::line_reads_back_as_article_start() const {
   // Every line that posting writes is judged: most hold no marker at all.
   if (line_.find(kMarker) == std::string::npos) return false;
-  if (reads_back_as_article_start(without_ansi_sequences(line_))) return true;
+  if (reads_back_as_article_start(without_control_sequences(line_))) return true;
   // The line as the ANSI bulletin has it, written as put_chunk() writes it.
   std::string ansi;
   std::string waiting;
@@ -100,7 +100,7 @@ std::size_t headline_cut(std::string_view first_line, bool goes_on) {
   // leave no headline at all.
   const std::size_t blank = first_line.substr(0, shown).rfind(' ');
   if (blank != std::string_view::npos &&
-      without_ansi_sequences(first_line.substr(0, blank)).find_first_not_of(' ') !=
+      without_control_sequences(first_line.substr(0, blank)).find_first_not_of(' ') !=
           std::string::npos) {
     return blank + 1;
   }
@@ -114,13 +114,13 @@ void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSeque
   bulletin.temp->write("\n\n");
 }
 
-Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
+Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& article_path,
                     const PostingStamp& stamp, Console& console, std::string* ascii_block) {
   Result<std::unique_ptr<SysopText>> text = SysopText::read(article_file);
   if (!text.ok()) {
     paper.ascii.publishable = false;
     paper.ansi.publishable = false;
-    return file_error("read", filename, text.status());
+    return file_error("read", article_path, text.status());
   }
   report_text_form(*text.value(), "Article", "the article", console);
   ChunkReader article(*text.value());
@@ -133,7 +133,7 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   if (status.ok() && line_ended) headline.pop_back();
   const bool goes_on = status.ok() && !line_ended && headline.size() == kHeadlineChunk;
   // The bar drops the code; the next run would drop a body line holding it.
-  erase_more_prompt_code(headline);
+  remove_more_prompt_codes(headline);
   first_line.length = visible_length(headline);
   // What the bar cannot show goes on as the first body line.
   std::string rest = headline.substr(headline_cut(headline, goes_on));
@@ -203,7 +203,7 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   // Half an article is worse than none: keep both old bulletins.
   paper.ascii.publishable = false;
   paper.ansi.publishable = false;
-  return file_error("read", filename, status);
+  return file_error("read", article_path, status);
 }
 
 }  // namespace kovran

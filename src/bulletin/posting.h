@@ -78,7 +78,7 @@ std::size_t headline_cut(std::string_view first_line, bool goes_on);
 // failure spoils both new bulletins. When `ascii_block` is given, it gets
 // the article block as the ASCII bulletin has it, with "\n" for each line
 // end, or nothing for an article longer than kComparedBlockBytes.
-Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
+Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& article_path,
                     const PostingStamp& stamp, Console& console,
                     std::string* ascii_block = nullptr);
 

@@ -183,9 +183,9 @@ TEST(PostArticle, CutsALongFirstLineIntoHeadlineAndFirstBodyLine) {
     ASSERT_EQ(c.headline + c.rest, c.line) << "every character once";
     Posting posting(c.line + "\r\nBody\r\n");
     ASSERT_OK(posting.post());
-    const std::string plain = without_ansi_sequences(c.headline);
+    const std::string plain = without_control_sequences(c.headline);
     const std::size_t fill = 46 - std::min<std::size_t>(plain.size(), 45);
-    const std::string rest = c.rest.empty() ? "" : without_ansi_sequences(c.rest) + "\r\n";
+    const std::string rest = c.rest.empty() ? "" : without_control_sequences(c.rest) + "\r\n";
     EXPECT_EQ(posting.ascii(), ascii_bar(plain, fill) + "\r\n\r\n" + rest + "Body\r\n\r\n");
     const std::string ansi_rest = c.rest.empty() ? "" : a + c.rest + "\r\n";
     EXPECT_EQ(
@@ -228,7 +228,7 @@ TEST(PostArticle, GivesBackTheElementsColoursAfterATypedReset) {
     SCOPED_TRACE(c.name);
     Posting posting(c.typed + "\r\n" + c.typed + "\r\n");
     ASSERT_OK(posting.post());
-    const std::string plain = without_ansi_sequences(c.typed);
+    const std::string plain = without_control_sequences(c.typed);
     EXPECT_EQ(posting.ansi(),
               ansi_bar(c.in_bar, 46 - plain.size()) + "\r\n\r\n" + c.in_body + "\r\n\r\n");
     EXPECT_EQ(posting.ascii(),
