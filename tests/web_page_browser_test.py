@@ -286,7 +286,8 @@ FIRST_LINE_COLORS = (14, 4, 15, 4, 11, 4, 2, 1)  # headline bright white on blue
 
 def first_lines(program, libfaketime):
     board = Board(program, libfaketime)
-    board.configure(keeping_days=30, colors=FIRST_LINE_COLORS, bar_style=1, extra=False, clear=False)
+    board.configure(keeping_days=30, colors=FIRST_LINE_COLORS, bar_style=1, extra=False,
+                    clear=False)
     when = None
     for i, line in enumerate(list(FIRST_LINES.values()) + [HEADLINE_RESET]):
         board.write("ARTICLE.TXT", dos([line.encode("cp437"), b"The body."]))
