@@ -406,7 +406,8 @@ TEST(ReplaceOption, WritesTheArticleAsPostingWouldAndLetsNoOtherArticleExpire) {
       transcript(
           kWhen,
           progress_line("Replacing article 3 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong news\n") +
-              "Warning: the headline has 51 characters; the bar shows the first 45.\n" +
+              "Warning: the headline has 51 characters; the bar shows the first 45.\n"
+              "The rest of the first line, from \"the\", begins the article's body.\n" +
               replace_reports(Kind::ascii, ages, 3) + replace_reports(Kind::ansi, ages, 3) +
               progress_line(kCopying) +
               progress_line("Replaced article 3, posted 12/19/26 at 07:00.\n")),
