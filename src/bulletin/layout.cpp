@@ -94,21 +94,11 @@ void blank_more_prompt_code(std::string& line) {
   }
 }
 
-std::string kovran_header() {
-  constexpr std::string_view kPreDesign = " -=- ";
-  constexpr std::string_view kMidDesign = " =-= ";
-  std::string header(kPreDesign);
-  header += kVersionInfo;
-  header += kMidDesign;
-  header += kPreDesign;
-  return header;
-}
-
-std::string compose_header_block(Kind kind, bool clear_scrn,
+std::string compose_header_block(Kind kind, bool clear_scrn, std::string_view header,
                                  const std::vector<std::string>* extra) {
   std::string block;
   if (clear_scrn) block += kind == Kind::ascii ? "\x0C\n" : "\x1b[2J\n";
-  block += kovran_header();
+  block += header;
   block += "\n\n";
   if (extra != nullptr) {
     for (const std::string& chunk : *extra) block += chunk;
@@ -201,7 +191,7 @@ std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors) {
 
 void write_header_block(Newspaper& paper, bool clear_scrn, const std::vector<std::string>* extra) {
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    bulletin->temp->write(compose_header_block(bulletin->kind, clear_scrn, extra));
+    bulletin->temp->write(compose_header_block(bulletin->kind, clear_scrn, paper.header, extra));
   }
 }
 

@@ -68,12 +68,10 @@ class SequenceStripper {
 // marker is made or broken.
 void blank_more_prompt_code(std::string& line);
 
-// " -=- Kovran Version 1.10 =-=  -=- " in version 1.10.
-std::string kovran_header();
-
-// Clear-screen code (when asked for), header line, blank line, the extra
-// information chunks (when given) and a closing blank line.
-std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<std::string>* extra);
+// Clear-screen code (when asked for), `header` on a line of its own, blank
+// line, the extra information chunks (when given) and a closing blank line.
+std::string compose_header_block(Kind kind, bool clear_scrn, std::string_view header,
+                                 const std::vector<std::string>* extra);
 
 // Whether the ANSI bar line of `headline` keeps the colour sequences typed
 // into it. A later run finds an article only at a bar line that it reads
@@ -98,7 +96,8 @@ std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequ
 // The host's more-prompt code on a line of its own.
 std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors);
 
-// Writes the header block into both new bulletins.
+// Writes the header block, with the newspaper's header line, into both new
+// bulletins.
 void write_header_block(Newspaper& paper, bool clear_scrn, const std::vector<std::string>* extra);
 
 }  // namespace kovran
