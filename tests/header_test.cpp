@@ -36,16 +36,14 @@ BoardSetup night_owl(bool clear_screen) {
   return setup;
 }
 
-std::string bulletin_name(Flavour flavour) {
-  return flavour == Flavour::ascii ? "NEWS.ASC" : "NEWS.ANS";
-}
+std::string bulletin_name(Kind kind) { return kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS"; }
 
 void expect_bulletins(const ScratchDir& dir, const BoardSetup& setup,
                       const std::vector<Article>& articles) {
-  for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-    SCOPED_TRACE(name_of(flavour));
-    EXPECT_TRUE(same_bytes(expected_bulletin(flavour, setup, articles, false),
-                           dir.read(bulletin_name(flavour))));
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    SCOPED_TRACE(name_of(kind));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(kind, setup, articles, false), dir.read(bulletin_name(kind))));
   }
 }
 
@@ -85,8 +83,8 @@ TEST(Header, IsPassedOverWhenALaterRunCarriesTheArticles) {
 
   const ProgramResult same = run_kovran(dir.path(), {}, {kLater});
   EXPECT_EQ(same.exit_status, 0) << same.output;
-  EXPECT_EQ(count_of(same.output, kept_report(Flavour::ascii, 1, 2)), 1U) << same.output;
-  EXPECT_EQ(count_of(same.output, kept_report(Flavour::ansi, 1, 2)), 1U) << same.output;
+  EXPECT_EQ(count_of(same.output, kept_report(Kind::ascii, 1, 2)), 1U) << same.output;
+  EXPECT_EQ(count_of(same.output, kept_report(Kind::ansi, 1, 2)), 1U) << same.output;
   expect_bulletins(dir, setup, {board_news()});
 
   setup.header_setting = "\xE2\x95\x90\xE2\x95\x90 Night Owl \xE2\x95\x90\xE2\x95\x90";
@@ -146,8 +144,8 @@ TEST(Header, IsAtMost79CharactersAndNeverReadsBackAsAnArticle) {
     const ProgramResult later = run_kovran(dir.path(), {}, {kLater});
     EXPECT_EQ(later.exit_status, 0) << later.output;
     EXPECT_TRUE(
-        same_bytes(transcript(kLater, c.warning + progress_line(kept_report(Flavour::ascii, 1, 2)) +
-                                          progress_line(kept_report(Flavour::ansi, 1, 2)) +
+        same_bytes(transcript(kLater, c.warning + progress_line(kept_report(Kind::ascii, 1, 2)) +
+                                          progress_line(kept_report(Kind::ansi, 1, 2)) +
                                           progress_line(kCopying)),
                    later.output));
     expect_bulletins(dir, setup, {board_news()});

@@ -6,6 +6,7 @@ The program and libfaketime come from the command line:
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -59,12 +60,12 @@ class Board:
         with open(self.path(name), "rb") as got:
             return got.read()
 
-    def configure(self, keepdays=14, colors=(14, 4, 15, 4, 11, 4, 7, 0), bar_style=2,
+    def configure(self, keeping_days=14, colors=(14, 4, 15, 4, 11, 4, 7, 0), bar_style=2,
                   extra=True, clear=True, more=True, page=b"news.html", feed=b"news.atom",
                   name=b"Night Owl BBS", address=b"https://bbs.example.org/"):
         flag = lambda on: b"Yes" if on else b"No"
         lines = [b"NEWS.ASC", b"NEWS.ANS", flag(extra), flag(clear), flag(more),
-                 str(keepdays).encode()] + [str(c).encode() for c in colors]
+                 str(keeping_days).encode()] + [str(c).encode() for c in colors]
         lines += [str(bar_style).encode(), page, feed, name, address]
         self.write("KOVRAN.CFG", dos(lines))
 
@@ -107,3 +108,27 @@ class Checks:
         if self.failures:
             sys.exit(1)
         print("OK")
+
+
+# First lines of articles, as typed, for the checks that every character of
+# one stands once in what a caller sees: in the bar, or in the first body
+# line after it.
+RED, OFF = "\x1b[1;31m", "\x1b[0m"
+WORDS = "This is a very long first line that keeps going"  # 47 characters
+FIRST_LINES = {
+    "short": "Board news",
+    "exactly 45": "Forty-five characters, no more and no fewer!!",
+    "46 to 79 with blanks": WORDS + " past the end of the bar",
+    "46 to 79 without a blank": "W" * 60,
+    "79 with blanks": WORDS + " on and on past the end of a bar",
+    "longer than 79": WORDS + " and on " * 20 + "to its end",
+    "longer than 79 without a blank": "L" * 200,
+    "with colour sequences": RED + "Red" + OFF + " alert: the board moves to a new number " +
+                             RED + "next" + OFF + " week, all of it",
+}
+
+
+def visible(text):
+    """What a screen shows of `text`: its colour sequences left out."""
+    return re.sub("\x1b\\[[0-9;]*[A-Za-z]", "", text)
+

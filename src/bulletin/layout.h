@@ -26,17 +26,20 @@ inline constexpr std::size_t kExtraInfoChunks = 4;
 inline constexpr std::size_t kHeadlineChunk = 79;
 inline constexpr std::size_t kTextChunk = 159;  // chunk of an article body or an old bulletin
 
-// Removes every more-prompt code from `text`. The next run drops a line
+// Removes every more-prompt code from `text`, which gets shorter (compare
+// replace_more_prompt_codes_with_blanks()). The next run drops a line
 // holding the code, so it must never stand in an article's bar line.
-void erase_more_prompt_code(std::string& text);
+void remove_more_prompt_codes(std::string& text);
 
-// The length of the ANSI sequence (ESC, "[", digits and semicolons, a
-// letter) that starts at `at` in `text`, or 0 when none does.
-std::size_t ansi_sequence_length(std::string_view text, std::size_t at);
+// The length of the ANSI control sequence (ESC, "[", digits and
+// semicolons, any letter: a colour, a move, a clear screen) that starts at
+// `at` in `text`, or 0 when none does. color_sequence_length() takes only
+// those that end in "m".
+std::size_t control_sequence_length(std::string_view text, std::size_t at);
 
-// `text` without its ANSI sequences: what the ASCII bulletin takes of text
-// that the sysop coloured.
-std::string without_ansi_sequences(std::string_view text);
+// `text` without its ANSI control sequences (control_sequence_length()):
+// what the ASCII bulletin takes of text that the sysop coloured.
+std::string without_control_sequences(std::string_view text);
 
 // How many characters of `text` a caller's screen shows: every byte but
 // those of ANSI sequences.
@@ -45,6 +48,20 @@ std::size_t visible_length(std::string_view text);
 // The start of `text` that shows `count` characters, with the sequences
 // among them; the sequences after the last of them are left out.
 std::string_view visible_prefix(std::string_view text, std::size_t count);
+
+// Where an ANSI sequence that `text` does not finish begins at its end
+// (ESC, or ESC "[" with digits and semicolons), or text.size() when none
+// does: the next chunk may finish it.
+std::size_t unfinished_sequence_start(std::string_view text);
+
+// `text` with `colors` written after every colour reset in it, so that
+// what follows keeps the colours of the element it stands in: a reset is
+// ESC [ m, or a colour sequence with a parameter 0 or empty (ESC [ 0 m,
+// ESC [ 0 ; 1 ; 33 m). Where parameters follow the last reset, they come
+// again after `colors` (ESC [ 1 ; 33 m), or they would be overruled. The
+// sequence `colors` itself, and a reset already followed by what would be
+// written, get nothing: so this changes nothing of what it gives.
+std::string with_colors_after_resets(std::string_view text, std::string_view colors);
 
 // Takes the ANSI sequences out of text that arrives in chunks, so that a
 // sequence cut in two by a chunk's end is still found.
@@ -62,15 +79,16 @@ class SequenceStripper {
   std::string waiting_;
 };
 
-// Blanks every more-prompt code in an old bulletin's line that opens an
-// article. Blanks rather than nothing: the line keeps its length, so the
+// Writes blanks over every more-prompt code in an old bulletin's line that
+// opens an article (compare remove_more_prompt_codes()). Blanks rather
+// than nothing: the line keeps its length, so the
 // next run cuts it into the same chunks and finds the same articles, and no
 // marker is made or broken.
-void blank_more_prompt_code(std::string& line);
+void replace_more_prompt_codes_with_blanks(std::string& line);
 
 // Clear-screen code (when asked for), `header` on a line of its own, blank
 // line, the extra information chunks (when given) and a closing blank line.
-std::string compose_header_block(Kind kind, bool clear_scrn, std::string_view header,
+std::string compose_header_block(Kind kind, bool clear_screen, std::string_view header,
                                  const std::vector<std::string>* extra);
 
 // Whether the ANSI bar line of `headline` keeps the colour sequences typed
@@ -98,6 +116,6 @@ std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors);
 
 // Writes the header block, with the newspaper's header line, into both new
 // bulletins.
-void write_header_block(Newspaper& paper, bool clear_scrn, const std::vector<std::string>* extra);
+void write_header_block(Newspaper& paper, bool clear_screen, const std::vector<std::string>* extra);
 
 }  // namespace kovran
