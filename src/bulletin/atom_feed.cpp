@@ -49,6 +49,10 @@ void append_body_text(std::string& out, std::string_view text) {
       i += sequence;  // colour sequences typed into the article
       continue;
     }
+    if (text.substr(i).starts_with(kMorePromptCode)) {
+      i += kMorePromptCode.size();  // a pause typed into the article: nothing to read
+      continue;
+    }
     out += markup[static_cast<unsigned char>(text[i++])];
   }
 }
