@@ -167,6 +167,12 @@ TEST(DeleteScheme, CarriesOverTheArticlesItKeepsWhole) {
   const std::string prompt_blanked =
       "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
       "  News\x05  \x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n";
+  const std::string paused_body =
+      "Press \x05\x10 to go on\r\n\x05\x10 \r\n\x05\x10\x05\x10\r\n" + std::string(159, 'p');
+  const std::string paused_ascii =
+      ascii_article("Paused", "12/20/93") + paused_body + "\x05\x10\r\n\r\n";
+  const std::string paused_ansi =
+      ansi_article("Paused", "12/20/93") + paused_body + kArticleColors + "\x05\x10\r\n\r\n";
   const PassCase cases[] = {
       {.name = "within keeping days, and older ones dropped whole",
        // The articles are 0, 3 and 4 days old.
@@ -223,6 +229,16 @@ TEST(DeleteScheme, CarriesOverTheArticlesItKeepsWhole) {
        .ansi = prompt_blanked,
        .console = kept_reports("ASCII", {{2, 1}, {1, 2}}) + kept_reports("ANSI", {{2, 1}, {1, 2}}),
        .copied = {2, 2}},
+      // A pause typed into an article is kept whole, also where a long
+      // line's chunk holds nothing else; only the run's own more-prompt
+      // line at the end is dropped.
+      {.name = "body lines holding the more-prompt code kept whole",
+       .ascii_old = paused_ascii + "\x05\x10\r\n",
+       .ansi_old = paused_ansi + kArticleColors + "\x05\x10\r\n",
+       .ascii = paused_ascii,
+       .ansi = paused_ansi,
+       .console = kept_reports("ASCII", {{1, 2}}) + kept_reports("ANSI", {{1, 2}}),
+       .copied = {1, 1}},
   };
   for (const PassCase& c : cases) expect_pass(c);
 }
