@@ -95,17 +95,16 @@ const std::map<std::string, std::string> kAttributes = {
 };
 
 // The web page, made from the ANSI bulletin, and the feed, made from the
-// ASCII one; each as the run before left it.
+// ASCII one.
 struct WebFile {
   const char* path;
   std::size_t source;  // in kBulletins
-  std::string previous;
 };
 
-const WebFile kWebFiles[] = {
-    {"news/news.html", 1, "<!DOCTYPE html>\n<p>The page of the run before.</p>\n"},
-    {"news.atom", 0, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed>before</feed>\n"},
-};
+const WebFile kWebFiles[] = {{"news/news.html", 1}, {"news.atom", 0}};
+
+// Each web file as the run before left it, in the order of kWebFiles.
+const std::vector<std::string>& previous_web();
 
 // `lost`: the path of a bulletin that is not there, to be rebuilt from its twin.
 // What the run before the previous one published: for an undo to put back.
@@ -117,21 +116,32 @@ std::string kept_version(const BulletinFile& b) {
   return to_dos(kHeaderLine + "\n\n\n" + article + "\nOnly this.\n\n");
 }
 
+// A bulletin's text with its bars ending in the right cap of bar style 2,
+// as a run writes them, so that its articles are read as articles: the web
+// edition shows them, --remove finds them and --undo tells two runs' pairs
+// apart. Without the cap every reader takes the bars for text.
+std::string with_caps(std::string text, bool readable) {
+  if (!readable) return text;
+  for (std::size_t at = text.find("POSTED: "); at != std::string::npos;
+       at = text.find("POSTED: ", at + 1)) {
+    text.insert(text.find("\r\n", at), "\xC6\xCD\xCD");
+  }
+  return text;
+}
+
 // `kept`: each bulletin has a version kept beside it for an undo.
 // With `shared`, the ASCII bulletin's folder is sticky and everyone may
 // write in it (as /tmp), the old ASCII bulletin is another user's, and the
 // ANSI one is reached through a link into store/.
 // With `web`, the run also writes the web page and the feed, over those of
-// the run before.
-void prepare(MemoryFileSystem& fs, const char* lost, bool kept, bool shared, bool web) {
+// the run before, and the bars of the bulletins end in their cap, so that
+// the web files show articles.
+void prepare_board(MemoryFileSystem& fs, const char* lost, bool kept, bool shared, bool web) {
   fs.add_directory("news", shared ? 01777 : 0755);
   const std::string web_lines = "news/news.html\nnews.atom\nNight Owl\nhttps://bbs.example.org/\n";
   fs.add_file("KOVRAN.CFG", to_dos("news/NEWS.ASC\nNEWS.ANS\nYes\nYes\nYes\n14\n"
                                    "14\n4\n15\n4\n11\n4\n7\n0\n2\n" +
                                    (web ? web_lines : "")));
-  if (web) {
-    for (const WebFile& w : kWebFiles) fs.add_file(w.path, w.previous);
-  }
   fs.add_file("XTRAINFO.TXT", to_dos("Call 555-0100 for help.\nThe sysop is in after six.\n"));
   fs.add_file("ARTICLE.TXT", to_dos("New file area\nUploads go to area 7 now.\n\nThanks.\n"));
   if (shared) {
@@ -142,15 +152,24 @@ void prepare(MemoryFileSystem& fs, const char* lost, bool kept, bool shared, boo
     if (lost != nullptr && std::string_view(lost) == b.path) continue;
     const std::string path =
         shared && std::string_view(b.path) == "NEWS.ANS" ? "store/NEWS.ANS" : b.path;
-    fs.add_file(path, b.previous, b.mode);
+    fs.add_file(path, with_caps(b.previous, web), b.mode);
     for (const auto& [name, value] : kAttributes) fs.set_attribute(path, name, value);
     if (kept) {
       const std::string kept_path = path + ".kovran-old";
-      fs.add_file(kept_path, kept_version(b), b.mode);
+      fs.add_file(kept_path, with_caps(kept_version(b), web), b.mode);
       for (const auto& [name, value] : kAttributes) fs.set_attribute(kept_path, name, value);
     }
   }
   if (shared) fs.set_owner("news/NEWS.ASC", kMallory, kMallory);
+}
+
+void prepare(MemoryFileSystem& fs, const char* lost, bool kept, bool shared, bool web) {
+  prepare_board(fs, lost, kept, shared, web);
+  if (web) {
+    for (std::size_t i = 0; i < std::size(kWebFiles); ++i) {
+      fs.add_file(kWebFiles[i].path, previous_web()[i]);
+    }
+  }
 }
 
 // Passes each operation on to the memory file system and notes it, so that
@@ -293,6 +312,28 @@ std::vector<std::string> leftovers(const MemoryFileSystem& fs) {
   return found;
 }
 
+// What the web edition makes of the previous bulletins, as the run that
+// wrote them left it: an undo that fails before it swaps anything writes
+// these bytes again. Made by an undo that puts back copies of them.
+const std::vector<std::string>& previous_web() {
+  static const std::vector<std::string> made = [] {
+    MemoryFileSystem fs;
+    prepare_board(fs, nullptr, false, false, true);
+    for (const BulletinFile& b : kBulletins) {
+      fs.add_file(std::string(b.path) + ".kovran-old", with_caps(b.previous, true), b.mode);
+    }
+    const RunResult undo = run(fs, {"--undo"}, true);
+    EXPECT_EQ(undo.exit_status, kExitSuccess) << undo.output;
+    std::vector<std::string> files;
+    for (const WebFile& w : kWebFiles) {
+      EXPECT_TRUE(fs.content(w.path).has_value()) << "the undo wrote no " << w.path;
+      files.push_back(fs.content(w.path).value_or("(none)"));
+    }
+    return files;
+  }();
+  return made;
+}
+
 bool names_a_failure(const std::string& output) {
   return output.find("File Error: ") != std::string::npos ||
          output.find("XTRAINFO.TXT is selected in CFG file, but not found in directory!\n") !=
@@ -314,7 +355,8 @@ void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.nam
 class FaultInjection : public ::testing::TestWithParam<Scenario> {
  protected:
   // A fault-free run gives the operations and each bulletin's new content;
-  // a second one gives what a run makes of the new content.
+  // the command that follows a failure (next_args()) gives what it makes of
+  // the new content and of the old.
   void SetUp() override {
     MemoryFileSystem fs;
     prepare(fs);
@@ -334,18 +376,29 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         ASSERT_EQ(fresh_modes_.back(), 0644u) << "0666 less the umask, not her mode";
       }
       // Old and new must differ, or the checks below could not tell them apart.
-      ASSERT_NE(fresh_.back(), b.previous) << b.path;
+      ASSERT_NE(fresh_.back(), previous(b)) << b.path;
     }
-    for (const WebFile& w : web_files()) {
+    for (std::size_t i = 0; i < web_files().size(); ++i) {
+      const WebFile& w = web_files()[i];
       ASSERT_TRUE(fs.content(w.path).has_value()) << w.path;
       fresh_web_.push_back(*fs.content(w.path));
-      ASSERT_NE(fresh_web_.back(), w.previous) << w.path;
+      ASSERT_NE(fresh_web_.back(), previous_web()[i]) << w.path;
     }
-    web_of_old_ = web_of_old_bulletins();
-    const RunResult second = run(fs);
+    const RunResult second = run_next(fs);
     ASSERT_EQ(second.exit_status, kExitSuccess) << second.output;
     for (const BulletinFile& b : kBulletins) again_.push_back(*fs.content(b.path));
     for (const WebFile& w : web_files()) again_web_.push_back(*fs.content(w.path));
+    if (next_args() == args()) {
+      from_old_ = fresh_;
+      from_old_web_ = fresh_web_;
+    } else {
+      MemoryFileSystem old;
+      prepare(old);
+      const RunResult over_old = run_next(old);
+      ASSERT_EQ(over_old.exit_status, kExitSuccess) << over_old.output;
+      for (const BulletinFile& b : kBulletins) from_old_.push_back(*old.content(b.path));
+      for (const WebFile& w : web_files()) from_old_web_.push_back(*old.content(w.path));
+    }
     RecordProperty("operations", static_cast<int>(operations_.size()));
   }
 
@@ -356,7 +409,25 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   RunResult run(MemoryFileSystem& fs) const {
     return kovran::run(fs, args(), GetParam().hard_links);
   }
+  RunResult run_next(MemoryFileSystem& fs) const {
+    return kovran::run(fs, next_args(), GetParam().hard_links);
+  }
   const std::vector<std::string>& args() const { return GetParam().args; }
+
+  // What follows a failed command: the command again, but after a removal
+  // a maintenance run, since a second removal takes another article.
+  std::vector<std::string> next_args() const {
+    return !args().empty() && args()[0] == "--remove" ? std::vector<std::string>() : args();
+  }
+
+  // An undo over bulletins whose articles it reads goes back by pairs: it
+  // puts back only a kept pair of one run, so a failed undo that swapped
+  // one bulletin and not the other is not mended by swapping each again.
+  bool by_pairs() const { return GetParam().web && args() == std::vector<std::string>{"--undo"}; }
+
+  std::string previous(const BulletinFile& b) const {
+    return with_caps(b.previous, GetParam().web);
+  }
   long operation_total() const { return static_cast<long>(operations_.size()); }
 
   std::string describe(long k, const char* how, const RunResult& result) const {
@@ -380,37 +451,11 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       SCOPED_TRACE(w.path);
       const std::optional<std::string> content = fs.content(w.path);
       is_fresh.push_back(content == fresh_web_[i]);
-      // Or made anew of the old bulletin, which its new one did not replace.
-      EXPECT_TRUE(content == w.previous || content == fresh_web_[i] || content == web_of_old_[i])
+      EXPECT_TRUE(content == previous_web()[i] || content == fresh_web_[i])
           << "neither old nor new:\n"
           << content.value_or("gone");
     }
     return is_fresh;
-  }
-
-  // What the web edition makes, at the run's time, of the bulletins as
-  // they were before it: each web file as --undo writes it.
-  std::vector<std::string> web_of_old_bulletins() const {
-    MemoryFileSystem fs;
-    prepare(fs);
-    Result<Configuration> config = load_configuration(fs);
-    EXPECT_OK(config.status());
-    if (!config.ok()) return {};
-    const Settings& settings = config.value().settings;
-    Newspaper paper;
-    paper.ascii.pathname = settings.ascii_pathname;
-    paper.ansi.pathname = settings.ansi_pathname;
-    paper.web.page.pathname = settings.page_pathname;
-    paper.web.feed.pathname = settings.feed_pathname;
-    paper.web.board_name = settings.board_name;
-    paper.web.web_address = settings.web_address;
-    paper.web.run_time = kToday;
-    EXPECT_OK(resolve_bulletins(fs, paper));
-    RecordingConsole console;
-    EXPECT_OK(write_web_edition(paper, fs, console));
-    std::vector<std::string> made;
-    for (const WebFile& w : web_files()) made.push_back(fs.content(w.path).value_or("gone"));
-    return made;
   }
 
   // No web file shows a newer bulletin than callers see: the page is made
@@ -421,7 +466,7 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
                             const std::vector<bool>& web_is_fresh) const {
     for (std::size_t i = 0; i < web_is_fresh.size(); ++i) {
       const WebFile& w = web_files()[i];
-      if (web_is_fresh[i] && fresh_web_[i] != web_of_old_[i]) {
+      if (web_is_fresh[i] && fresh_web_[i] != previous_web()[i]) {
         EXPECT_TRUE(is_fresh[w.source]) << w.path << " shows the new " << kBulletins[w.source].path
                                         << ", which is not in place";
       }
@@ -459,8 +504,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
         ADD_FAILURE() << "the bulletin is gone";
         continue;
       }
-      EXPECT_TRUE(*content == b.previous || *content == fresh_[i]) << "neither old nor new:\n"
-                                                                   << *content;
+      EXPECT_TRUE(*content == previous(b) || *content == fresh_[i]) << "neither old nor new:\n"
+                                                                    << *content;
       // A planted one, once replaced, has the mode of a new file of the run.
       EXPECT_EQ(info->mode, planted(b) && is_fresh.back() ? fresh_modes_[i] : b.mode);
       EXPECT_EQ(fs.attributes(b.path), planted(b) && is_fresh.back() ? Attributes() : kAttributes);
@@ -481,15 +526,19 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   // what it would make of each bulletin and leaves no temporary behind.
   void expect_next_run_recovers(MemoryFileSystem& fs, const std::vector<bool>& was_fresh) const {
     fs.fail_from(0, false);
-    const RunResult next = run(fs);
+    const RunResult next = run_next(fs);
     SCOPED_TRACE("the next run, console:\n" + next.output);
+    if (by_pairs()) {
+      expect_one_runs_pair(fs, next);
+      return;
+    }
     EXPECT_EQ(next.exit_status, kExitSuccess);
     for (std::size_t i = 0; i < std::size(kBulletins); ++i) {
       const BulletinFile& b = kBulletins[i];
       // A lost bulletin still missing is rebuilt from its twin as that is
       // now, so it is one run on when its twin is.
       const bool one_run_on = was_fresh[i] || (was_lost(b) && was_fresh[1 - i]);
-      EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : fresh_[i]) << b.path;
+      EXPECT_EQ(fs.content(b.path), one_run_on ? again_[i] : from_old_[i]) << b.path;
       const std::optional<FileInfo> info = fs.info(b.path);
       EXPECT_TRUE(info && info->mode == (was_lost(b) || planted(b) ? fresh_modes_[i] : b.mode))
           << b.path;
@@ -504,8 +553,21 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
       const WebFile& w = web_files()[i];
       const bool one_run_on =
           was_fresh[w.source] || (was_lost(kBulletins[w.source]) && was_fresh[1 - w.source]);
-      EXPECT_EQ(fs.content(w.path), one_run_on ? again_web_[i] : fresh_web_[i]) << w.path;
+      EXPECT_EQ(fs.content(w.path), one_run_on ? again_web_[i] : from_old_web_[i]) << w.path;
     }
+    EXPECT_EQ(leftovers(fs), std::vector<std::string>());
+  }
+
+  // After a failed undo and the next one, the pair is one run's, both put
+  // back or both as they were, and the web edition is the one made of it.
+  void expect_one_runs_pair(const MemoryFileSystem& fs, const RunResult& next) const {
+    std::vector<std::string> now;
+    std::vector<std::string> web;
+    for (const BulletinFile& b : kBulletins) now.push_back(fs.content(b.path).value_or("(gone)"));
+    for (const WebFile& w : web_files()) web.push_back(fs.content(w.path).value_or("(gone)"));
+    EXPECT_EQ(next.exit_status, kExitSuccess);
+    EXPECT_TRUE(now == fresh_ || now == again_) << "not one run's pair";
+    EXPECT_EQ(web, now == fresh_ ? fresh_web_ : again_web_);
     EXPECT_EQ(leftovers(fs), std::vector<std::string>());
   }
 
@@ -515,7 +577,8 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   std::vector<std::string> again_;
   std::vector<std::string> fresh_web_;  // as kWebFiles, when on
   std::vector<std::string> again_web_;
-  std::vector<std::string> web_of_old_;  // as kWebFiles, when on
+  std::vector<std::string> from_old_;  // what next_args() makes of the old bulletins
+  std::vector<std::string> from_old_web_;
 };
 
 TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsReported) {
@@ -543,6 +606,11 @@ TEST_P(FaultInjection, EveryFailingOperationLeavesEachBulletinOldOrNewAndIsRepor
         if (!is_fresh[i]) {
           EXPECT_NE(result.exit_status, kExitSuccess) << kBulletins[i].path << " not published";
         }
+      }
+      // An undo that cannot swap the second bulletin swaps the first back;
+      // only a failure that also stops that may leave one of each.
+      if (by_pairs() && !persistent) {
+        EXPECT_EQ(is_fresh[0], is_fresh[1]) << "one bulletin put back without its twin";
       }
       const std::vector<bool> web_is_fresh = expect_whole_web(fs);
       expect_web_not_ahead(is_fresh, web_is_fresh);
@@ -596,7 +664,11 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"RebuildingAscii", {}, true, "news/NEWS.ASC"},
         Scenario{"RebuildingAnsi", {"ARTICLE.TXT"}, true, "NEWS.ANS"},
         Scenario{"RebuildingAsciiByCopy", {"ARTICLE.TXT"}, false, "news/NEWS.ASC"},
-        // A second undo puts back what the first took away.
+        // A second undo puts back what the first took away. No reader sees
+        // articles in these bulletins (their bars lack the cap), so any
+        // two make a pair and each is swapped on its own: this checks the
+        // swaps. Undos over real articles, which go back by pairs, are
+        // swept with the web edition below and in undo_test.cpp.
         Scenario{"Undo", {"--undo"}, true, nullptr, true},
         Scenario{"SharedFolderAndLink", {"ARTICLE.TXT"}, true, nullptr, false, true},
         Scenario{"SharedFolderAndLinkByCopy", {"ARTICLE.TXT"}, false, nullptr, false, true},
@@ -609,6 +681,15 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "RebuildingAnsiWithTheWebEdition",
                  .args = {"ARTICLE.TXT"},
                  .lost = "NEWS.ANS",
+                 .web = true},
+        // A removal and an undo write the web edition from the bulletins
+        // they leave.
+        Scenario{.name = "RemovalWithTheWebEdition", .args = {"--remove", "1"}, .web = true},
+        Scenario{.name = "UndoWithTheWebEdition", .args = {"--undo"}, .kept = true, .web = true},
+        Scenario{.name = "UndoWithTheWebEditionByCopy",
+                 .args = {"--undo"},
+                 .hard_links = false,
+                 .kept = true,
                  .web = true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
