@@ -495,7 +495,8 @@ PostedArticle post(const PostedCase& c, const ColorSequences& colors) {
 
 // Articles of every bar style, posted on 12/20/93 but one long expired,
 // with colour sequences typed into headlines and bodies, lines longer than
-// a chunk, and bodies that do not end in a line end.
+// a chunk, pauses (the more-prompt code) typed into bodies, and bodies that
+// do not end in a line end.
 std::vector<PostedCase> mixed_articles() {
   const std::string e = "\x1b";
   return {
@@ -519,6 +520,10 @@ std::vector<PostedCase> mixed_articles() {
        "12/20/93"},
       {"expired", "Old news\r\nGone.\r\n", 1, "12/01/93"},
       {"a headline quoting a stamp", "As POSTED: 12/01/93 at 09:00\r\nQuote.\r\n", 2, "12/19/93"},
+      {"pauses typed into it",
+       "Pauses\r\nPress \x05\x10 on\r\n\x05\x10\r\n\x05" + e + "[1;31m\x10\r\n" +
+           std::string(159, 'p') + "\x05\x10\r\n\x05\x10",
+       3, "12/20/93"},
   };
 }
 
