@@ -37,14 +37,14 @@ std::string BodyWriter::ansi_line() const {
 bool BodyWriter::line_reads_back_as_article_start() const {
   // Every line that posting writes is judged: most hold no marker at all.
   if (line_.find(kMarker) == std::string::npos) return false;
-  if (reads_back_as_article_start(without_ansi_sequences(line_))) return true;
+  if (reads_back_as_article_start(without_control_sequences(line_))) return true;
   return reads_back_as_article_start(ansi_line());
 }
 
 bool BodyWriter::line_reads_back_as_more_prompt() const {
   // Most lines hold no code's first byte at all.
   if (line_.find(kMorePromptCode.front()) == std::string::npos) return false;
-  return is_more_prompt_line(Kind::ascii, without_ansi_sequences(line_)) ||
+  return is_more_prompt_line(Kind::ascii, without_control_sequences(line_)) ||
          is_more_prompt_line(Kind::ansi, ansi_line());
 }
 
@@ -82,13 +82,13 @@ void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSeque
   bulletin.temp->write("\n\n");
 }
 
-Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
+Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& article_path,
                     const PostingStamp& stamp, Console& console, std::string* ascii_block) {
   Result<std::unique_ptr<SysopText>> text = SysopText::read(article_file);
   if (!text.ok()) {
     paper.ascii.publishable = false;
     paper.ansi.publishable = false;
-    return file_error("read", filename, text.status());
+    return file_error("read", article_path, text.status());
   }
   report_text_form(*text.value(), "Article", "the article", console);
   ChunkReader article(*text.value());
@@ -152,7 +152,7 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   // Half an article is worse than none: keep both old bulletins.
   paper.ascii.publishable = false;
   paper.ansi.publishable = false;
-  return file_error("read", filename, status);
+  return file_error("read", article_path, status);
 }
 
 }  // namespace kovran
