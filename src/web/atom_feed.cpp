@@ -91,8 +91,8 @@ class FeedWriter {
     line_ends_ = 0;
   }
 
-  // A chunk after the bar line's first; `more_prompt` when it holds the
-  // code, and is never carried over.
+  // A chunk after the bar line's first; `more_prompt` when it is the
+  // more-prompt line that a run writes, which is never carried over.
   void body_chunk(const TextChunk& chunk, bool more_prompt = false) {
     if (!in_entry_) return;
     const bool line_start = at_line_start_;
