@@ -154,7 +154,9 @@ TEST(RoundTrip, KeepsForOneDayWithEverythingOff) {
                     {kPosting, kCopying},
                     {long_headline},
                     false,
-                    "Warning: the headline has 50 characters; the bar shows the first 45.\n"},
+                    "Warning: the headline has 50 characters; the bar shows the first 45.\n"
+                    "The rest of the first line, from \"forty-five!\", begins the article's "
+                    "body.\n"},
                    // Posted today.
                    {"2026-06-15 21:00:00",
                     std::nullopt,
@@ -193,13 +195,11 @@ TEST(RoundTrip, KeepsAPauseTypedIntoAnArticleRunAfterRun) {
                                   {"Press " + code + " to go on.", code, red + code,
                                    "\x05" + red + "\x10", code + code, cut + code, "The end."},
                                   when);
-    // As both bulletins hold it: the ANSI one gives each chunk of a long
-    // line the article's colours.
-    const Article held = article(
-        "Pause here",
-        {"Press " + code + " to go on.", code + " ", red + code + " ", "\x05" + red + "\x10 ",
-         code + code, cut + setup.colors.article + code, "The end."},
-        when);
+    // As both bulletins hold it.
+    const Article held = article("Pause here",
+                                 {"Press " + code + " to go on.", code + " ", red + code + " ",
+                                  "\x05" + red + "\x10 ", code + code, cut + code, "The end."},
+                                 when);
     run_sequence(
         setup,
         {
