@@ -71,6 +71,7 @@ struct Newspaper {
   Bulletin ascii{Kind::ascii};
   Bulletin ansi{Kind::ansi};
   ColorSequences colors;
+  ColorCodes color_codes = ColorCodes::ansi;  // how a posted article asks for colours
   BarStyle bar;
   WebEdition web;
 };
