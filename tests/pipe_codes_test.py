@@ -55,8 +55,8 @@ SHOWN_BODY = [
     "Typed green and cyan",
 ]
 
-# (row text, start of a run of characters, its text, (foreground, background)),
-# the headline on the bar's row, in the headline's background, blue.
+# (the text of a row, characters in it, their (foreground, background)): the
+# headline in the bar's row, over the headline's blue, then the body.
 LOOKS = [
     ("Night Owl", "Night", (YELLOW, BLUE)),
     ("Night Owl", "Owl", (YELLOW, RED)),
@@ -226,11 +226,12 @@ def codes_as_text(checks, program, libfaketime):
                                          "news.atom"), made["no settings"], made["ansi"]):
         checks.check(without == with_ansi, "ansi: {} differs from that of no settings".format(what))
     _, ascii_bulletin, ansi_bulletin, page, feed = made["ansi"]
-    for what, data in (("NEWS.ASC", ascii_bulletin), ("NEWS.ANS", ansi_bulletin)):
+    typed = re.compile(rb"\x1b\[[0-9;]*m")
+    for what, data, body in (("NEWS.ASC", ascii_bulletin, [typed.sub(b"", line) for line in BODY]),
+                             ("NEWS.ANS", ansi_bulletin, BODY)):
         checks.check(b"|14Night |20Owl|04 ne" in data, "ansi: the headline's codes in " + what)
-        for line in BODY:
-            checks.check(line.replace(b"\x1b[1;32m", b"").replace(b"\x1b[0m", b"") in data
-                         or line in data, "ansi: {!r} in {}".format(line, what))
+        for line in body:
+            checks.check(line + b"\r\n" in data, "ansi: {!r} in {}".format(line, what))
         for line in bar_lines(data):
             checks.equal(bar_width(line), 79, "ansi: {} bar {!r}".format(what, line))
     checks.check(b"|14Night" in page and b"|14Night" in feed, "ansi: the codes on the web")
