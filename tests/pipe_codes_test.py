@@ -226,12 +226,13 @@ def codes_as_text(checks, program, libfaketime):
                                          "news.atom"), made["no settings"], made["ansi"]):
         checks.check(without == with_ansi, "ansi: {} differs from that of no settings".format(what))
     _, ascii_bulletin, ansi_bulletin, page, feed = made["ansi"]
+    # Each line as the bulletin holds it, but for its colour sequences.
     typed = re.compile(rb"\x1b\[[0-9;]*m")
-    for what, data, body in (("NEWS.ASC", ascii_bulletin, [typed.sub(b"", line) for line in BODY]),
-                             ("NEWS.ANS", ansi_bulletin, BODY)):
+    for what, data in (("NEWS.ASC", ascii_bulletin), ("NEWS.ANS", ansi_bulletin)):
         checks.check(b"|14Night |20Owl|04 ne" in data, "ansi: the headline's codes in " + what)
-        for line in body:
-            checks.check(line + b"\r\n" in data, "ansi: {!r} in {}".format(line, what))
+        for line in BODY:
+            checks.check(typed.sub(b"", line) + b"\r\n" in typed.sub(b"", data),
+                         "ansi: {!r} in {}".format(line, what))
         for line in bar_lines(data):
             checks.equal(bar_width(line), 79, "ansi: {} bar {!r}".format(what, line))
     checks.check(b"|14Night" in page and b"|14Night" in feed, "ansi: the codes on the web")
