@@ -205,6 +205,19 @@ def pipe_codes(checks, program, libfaketime):
                 checks.equal(width, 79, "pipe: {} bar {!r}".format(bulletin, bar))
                 checks.check("\u2563" + shown + "\u2560" in text and not CODES.search(text),
                              "pipe: {} bar shows {!r}: {!r}".format(bulletin, shown, text))
+
+        # A replacement is posted as an article is: its codes translated too.
+        board.write("ARTICLE.TXT", dos([b"|12Mended |17headline", b"|14The mended body."]))
+        board.run("2026-12-21 12:00:00", "--replace", "1", "ARTICLE.TXT")
+        ascii_bulletin, ansi_bulletin = board.read("NEWS.ASC"), board.read("NEWS.ANS")
+        checks.check(b"Mended headline" in ascii_bulletin and b"\r\nThe mended body.\r\n" in
+                     ascii_bulletin and b"\x1b" not in ascii_bulletin,
+                     "pipe: the replacement in the ASCII bulletin")
+        checks.check(b"\x1b[1;31mMended \x1b[44mheadline" in ansi_bulletin and
+                     b"\x1b[1;33mThe mended body." in ansi_bulletin,
+                     "pipe: the replacement's sequences in the ANSI bulletin")
+        for bulletin, data in (("NEWS.ASC", ascii_bulletin), ("NEWS.ANS", ansi_bulletin)):
+            checks.equal(bar_width(bar_lines(data)[0]), 79, "pipe: replacement bar in " + bulletin)
     finally:
         board.remove()
 
