@@ -11,7 +11,7 @@ namespace {
 
 std::string page_of(const std::vector<std::string>& pieces) {
   std::string page;
-  WebPageWriter writer("Board", [&](std::string_view text) { page += text; });
+  WebPageWriter writer(PageHead("Board"), [&](std::string_view text) { page += text; });
   for (const std::string& piece : pieces) writer.write(piece);
   writer.finish();
   return page;
@@ -20,8 +20,8 @@ std::string page_of(const std::vector<std::string>& pieces) {
 // The rows of the page's screen blocks, in order, as the markup has them.
 std::vector<std::string> rows_of(const std::string& page) {
   std::vector<std::string> rows;
-  for (std::size_t at = 0; (at = page.find("<pre>\n", at)) != std::string::npos;) {
-    at += 6;
+  for (std::size_t at = 0; (at = page.find("<pre", at)) != std::string::npos;) {
+    at = page.find(">\n", at) + 2;
     const std::size_t end = page.find("</pre>", at);
     for (std::size_t row = at; row < end;) {
       const std::size_t line_end = page.find('\n', row);

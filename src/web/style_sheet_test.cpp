@@ -11,7 +11,8 @@ namespace {
 
 TEST(WebPage, IsOneSelfContainedHtml5FileWithTitleLanguageViewportAndFonts) {
   std::string page;
-  WebPageWriter writer("Night <Owl> & \"Co\"", [&](std::string_view text) { page += text; });
+  WebPageWriter writer(PageHead("Night <Owl> & \"Co\""),
+                       [&](std::string_view text) { page += text; });
   writer.write("news\r\n");
   writer.finish();
   EXPECT_TRUE(

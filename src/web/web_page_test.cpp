@@ -42,7 +42,7 @@ TEST(WebPage, GivesEachArticleAnElementWithAnIdAndAHeading) {
     EXPECT_GT(found, at) << "in order";
     at = found;
     // The article's rows start with its bar line.
-    EXPECT_TRUE(page.substr(found + start.size()).starts_with("<pre>\n<span class=ce4>"))
+    EXPECT_TRUE(page.substr(found + start.size()).starts_with("<pre class=d>\n<span class=ce4>"))
         << page.substr(found + start.size(), 60);
   }
   // The header stands before the first article, outside it; the more
@@ -95,7 +95,7 @@ TEST(WebPage, IsHandedOnInPiecesAsItIsMade) {
   std::size_t total = 0;
   std::size_t largest = 0;
   std::size_t pieces = 0;
-  ASSERT_OK(write_web_page(*file, kPageDay, "Board", [&](std::string_view text) {
+  ASSERT_OK(write_web_page(*file, kPageDay, PageHead("Board"), [&](std::string_view text) {
     total += text.size();
     largest = std::max(largest, text.size());
     ++pieces;
