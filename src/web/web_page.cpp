@@ -18,21 +18,15 @@ class KeptReads : public ReadableFile {
   KeptReads(ReadableFile& file, std::string& kept) : file_(file), kept_(kept) {}
   Result<std::size_t> read(char* buffer, std::size_t size) override {
     constexpr std::size_t kPiece = std::size_t{16} << 10;
-    if (kept_.size() >= kHeadLookAhead) {
-      cut_ = true;
-      return std::size_t{0};
-    }
+    if (kept_.size() >= kHeadLookAhead) return std::size_t{0};
     Result<std::size_t> got = file_.read(buffer, std::min(size, kPiece));
     if (got.ok()) kept_.append(buffer, got.value());
     return got;
   }
-  // Whether it ended before the file did.
-  bool cut() const { return cut_; }
 
  private:
   ReadableFile& file_;
   std::string& kept_;
-  bool cut_ = false;
 };
 
 }  // namespace
@@ -47,8 +41,6 @@ Result<std::string> newest_headline(ReadableFile& bulletin, const LocalTime& tod
       case ArticleScanner::Event::end:
         return std::string();
       case ArticleScanner::Event::article: {
-        // A bar line that the look-ahead cut short may show another headline.
-        if (kept.cut() && !scanner.chunk().line_end) return std::string();
         // As the screen shows the headline in its heading: a control byte as '?'.
         const ArticleId id = article_id(scanner.line(), scanner.marker().at);
         return cp437_to_utf8(printable(web_headline(id.headline)));
