@@ -49,6 +49,20 @@ std::size_t visible_length(std::string_view text);
 // among them; the sequences after the last of them are left out.
 std::string_view visible_prefix(std::string_view text, std::size_t count);
 
+// Where an ANSI sequence that `text` does not finish begins at its end
+// (ESC, or ESC "[" with digits and semicolons), or text.size() when none
+// does: the next chunk may finish it.
+std::size_t unfinished_sequence_start(std::string_view text);
+
+// `text` with `colors` written after every colour reset in it, so that
+// what follows keeps the colours of the element it stands in: a reset is
+// ESC [ m, or a colour sequence with a parameter 0 or empty (ESC [ 0 m,
+// ESC [ 0 ; 1 ; 33 m). Where parameters follow the last reset, they come
+// again after `colors` (ESC [ 1 ; 33 m), or they would be overruled. The
+// sequence `colors` itself, and a reset already followed by what would be
+// written, get nothing: so this changes nothing of what it gives.
+std::string with_colors_after_resets(std::string_view text, std::string_view colors);
+
 // Takes the ANSI sequences out of text that arrives in chunks, so that a
 // sequence cut in two by a chunk's end is still found.
 class SequenceStripper {
@@ -72,12 +86,9 @@ class SequenceStripper {
 // marker is made or broken.
 void replace_more_prompt_codes_with_blanks(std::string& line);
 
-// " -=- Kovran Version 1.10 =-=  -=- " in version 1.10.
-std::string kovran_header();
-
-// Clear-screen code (when asked for), header line, blank line, the extra
-// information chunks (when given) and a closing blank line.
-std::string compose_header_block(Kind kind, bool clear_screen,
+// Clear-screen code (when asked for), `header` on a line of its own, blank
+// line, the extra information chunks (when given) and a closing blank line.
+std::string compose_header_block(Kind kind, bool clear_screen, std::string_view header,
                                  const std::vector<std::string>* extra);
 
 // Whether the ANSI bar line of `headline` keeps the colour sequences typed
@@ -103,7 +114,8 @@ std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequ
 // The host's more-prompt code on a line of its own.
 std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors);
 
-// Writes the header block into both new bulletins.
+// Writes the header block, with the newspaper's header line, into both new
+// bulletins.
 void write_header_block(Newspaper& paper, bool clear_screen, const std::vector<std::string>* extra);
 
 }  // namespace kovran
