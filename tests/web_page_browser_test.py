@@ -261,7 +261,7 @@ def check_page(checks, browser, board, name, when, feed, wraps):
 
     # A screen wide enough for 80 columns: the page shows them exactly.
     browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": 1000, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+        "width": 1000, "height": 700, "deviceScaleFactor": 1, "mobile": False})
     browser.get("file://" + board.path("news.html"))
     screen = terminal_screen(board.read("NEWS.ANS"))
     cells, places = page_cells(browser, checks, name)
