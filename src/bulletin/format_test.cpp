@@ -50,9 +50,9 @@ TEST(BarLine, ParseAndComposeAreEachOthersInverse) {
         const BarLine bar{select_bar_style(style), headline, "12/20/26", "09:15", 1};
         const std::string what =
             std::string(kind_name(kind)) + " style " + std::to_string(style) + ": " + headline;
-        const std::string line = bar.compose(kind, colors());
+        const std::string line = bar.compose(kind, colors(), kDefaultMorePromptCode);
         expect_same(parsed(kind, line), bar, what);
-        EXPECT_EQ(parsed(kind, line).compose(kind, colors()), line) << what;
+        EXPECT_EQ(parsed(kind, line).compose(kind, colors(), kDefaultMorePromptCode), line) << what;
       }
     }
   }
@@ -76,10 +76,10 @@ TEST(BarLine, ReadsBackTheHeadlineAsTheBarShowsIt) {
   };
   for (const Case& c : cases) {
     const BarLine typed{select_bar_style(2), c.typed, "12/21/26", "10:07", 0};
-    const std::string line = typed.compose(c.kind, colors());
+    const std::string line = typed.compose(c.kind, colors(), kDefaultMorePromptCode);
     const BarLine back = parsed(c.kind, line);
     EXPECT_EQ(back.headline, c.shown) << c.shown;
-    EXPECT_EQ(back.compose(c.kind, colors()), line) << c.shown;
+    EXPECT_EQ(back.compose(c.kind, colors(), kDefaultMorePromptCode), line) << c.shown;
   }
 }
 
@@ -106,7 +106,7 @@ TEST(BarLine, TheStampHasOneLayout) {
 // lines, "E" the end; "/" marks a chunk without its line end.
 std::vector<std::string> events(std::string_view text, ArticleScanner::Lines lines,
                                 Kind kind = Kind::ascii) {
-  ArticleScanner scanner(text, kind, kToday);
+  ArticleScanner scanner(text, kind, kToday, kDefaultMorePromptCode);
   std::vector<std::string> seen;
   for (;;) {
     EXPECT_OK(scanner.next(lines));
@@ -133,9 +133,9 @@ std::vector<std::string> events(std::string_view text, ArticleScanner::Lines lin
 }
 
 const std::string kBar1 = compose_bar_line(Kind::ascii, select_bar_style(1), ColorSequences(),
-                                           "One", "12/20/26", "09:15");
+                                           "One", "12/20/26", "09:15", kDefaultMorePromptCode);
 const std::string kBar2 = compose_bar_line(Kind::ascii, select_bar_style(1), ColorSequences(),
-                                           "Two", "12/19/26", "09:15");
+                                           "Two", "12/19/26", "09:15", kDefaultMorePromptCode);
 
 TEST(ArticleScanner, HandsOnEachChunkAsWhatItIs) {
   const std::string long_line(kTextChunk + 3, 'L');
@@ -165,16 +165,16 @@ TEST(ArticleScanner, HandsOnEachChunkAsWhatItIs) {
 TEST(ArticleScanner, TellsApartOnlyTheMorePromptLineARunWrites) {
   const std::string code = "\x05\x10";
   const std::string red = "\x1b[1;31m";
-  EXPECT_TRUE(is_more_prompt_line(Kind::ascii, code));
-  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, code));
-  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, red + code));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ascii, red + code));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, red + red + code));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, "\x1b[2J" + code));
+  EXPECT_TRUE(is_more_prompt_line(Kind::ascii, code, kDefaultMorePromptCode));
+  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, code, kDefaultMorePromptCode));
+  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, red + code, kDefaultMorePromptCode));
+  EXPECT_FALSE(is_more_prompt_line(Kind::ascii, red + code, kDefaultMorePromptCode));
+  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, red + red + code, kDefaultMorePromptCode));
+  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, "\x1b[2J" + code, kDefaultMorePromptCode));
   for (const std::string& line : {code + " ", " " + code, code + code,
                                   std::string("\x05\x1b[1m\x10"), "Press " + code + " on"}) {
-    EXPECT_FALSE(is_more_prompt_line(Kind::ascii, line)) << line.size();
-    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, line)) << line.size();
+    EXPECT_FALSE(is_more_prompt_line(Kind::ascii, line, kDefaultMorePromptCode)) << line.size();
+    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, line, kDefaultMorePromptCode)) << line.size();
   }
 
   const std::string long_line(kTextChunk, 'L');
@@ -199,7 +199,7 @@ TEST(ArticleScanner, StopsAtCtrlZAndReadsAFileAsItsText) {
   MemoryFileSystem files;
   files.add_file("NEWS.ASC", text);
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ASC").value());
-  ArticleScanner scanner(*file, Kind::ascii, kToday);
+  ArticleScanner scanner(*file, Kind::ascii, kToday, kDefaultMorePromptCode);
   std::vector<std::string> seen;
   do {
     ASSERT_OK(scanner.next());

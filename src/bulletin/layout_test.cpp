@@ -147,8 +147,9 @@ TEST(ComposeBarLine, FramesTheHeadlineAndTheStampInTheStyle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string line = compose_bar_line(Kind::ascii, select_bar_style(c.style),
-                                              sample_colors(), c.headline, c.date, c.time);
+    const std::string line =
+        compose_bar_line(Kind::ascii, select_bar_style(c.style), sample_colors(), c.headline,
+                         c.date, c.time, kDefaultMorePromptCode);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(line.size(), c.size);
   }
@@ -156,8 +157,8 @@ TEST(ComposeBarLine, FramesTheHeadlineAndTheStampInTheStyle) {
 
 TEST(ComposeBarLine, ColoursEachPartInTheAnsiBulletin) {
   const ColorSequences colors = sample_colors();
-  const std::string line =
-      compose_bar_line(Kind::ansi, select_bar_style(1), colors, "Board news", "12/21/93", "10:07");
+  const std::string line = compose_bar_line(Kind::ansi, select_bar_style(1), colors, "Board news",
+                                            "12/21/93", "10:07", kDefaultMorePromptCode);
   EXPECT_EQ(line, colors.bar_colors + "\xC4\xC4\xB4" + colors.headline_colors + "Board news" +
                       colors.bar_colors + "\xC3" + std::string(36, '\xC4') + "\xB4" +
                       colors.datetime_colors + "POSTED: 12/21/93 at 10:07" + colors.bar_colors +
@@ -171,12 +172,12 @@ TEST(ComposeBarLine, LeavesTheMorePromptCodeOutOfTheHeadline) {
     const std::string line = compose_bar_line(kind, select_bar_style(1), sample_colors(),
                                               "News \x05\x10 to\x05\x05\x10\x10"
                                               "day",
-                                              "12/21/93", "10:07");
-    EXPECT_EQ(line.find(kMorePromptCode), std::string::npos);
+                                              "12/21/93", "10:07", kDefaultMorePromptCode);
+    EXPECT_EQ(line.find(kDefaultMorePromptCode), std::string::npos);
     EXPECT_NE(line.find("News  today"), std::string::npos);
   }
   EXPECT_EQ(compose_bar_line(Kind::ascii, select_bar_style(1), sample_colors(), "\x05\x10",
-                             "12/21/93", "10:07")
+                             "12/21/93", "10:07", kDefaultMorePromptCode)
                 .size(),
             78u);
 }
@@ -206,16 +207,17 @@ TEST(ComposeBarLine, KeepsTheAnsiBarLineWithinAChunk) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headline.size());
-    EXPECT_EQ(keeps_headline_colors(bar, colors, c.headline), c.keeps);
-    const std::string line =
-        compose_bar_line(Kind::ansi, bar, colors, c.headline, "12/21/93", "10:07");
+    EXPECT_EQ(keeps_headline_colors(bar, colors, c.headline, kDefaultMorePromptCode), c.keeps);
+    const std::string line = compose_bar_line(Kind::ansi, bar, colors, c.headline, "12/21/93",
+                                              "10:07", kDefaultMorePromptCode);
     EXPECT_LT(line.size(), kTextChunk);
     EXPECT_EQ(line.find(with_colors_after_resets(c.headline, colors.headline_colors)) !=
                   std::string::npos,
               c.keeps);
     if (!c.keeps) {
-      EXPECT_EQ(line, compose_bar_line(Kind::ansi, bar, colors,
-                                       without_control_sequences(c.headline), "12/21/93", "10:07"));
+      EXPECT_EQ(line,
+                compose_bar_line(Kind::ansi, bar, colors, without_control_sequences(c.headline),
+                                 "12/21/93", "10:07", kDefaultMorePromptCode));
     }
   }
 }
@@ -264,8 +266,9 @@ TEST(ComposeNoticeBlock, FramesTheNoticeInBothKinds) {
 
 TEST(ComposeMorePromptLine, IsTheHostCodeOnALineOfItsOwn) {
   const ColorSequences colors = sample_colors();
-  EXPECT_EQ(compose_more_prompt_line(Kind::ascii, colors), "\x05\x10\n");
-  EXPECT_EQ(compose_more_prompt_line(Kind::ansi, colors), colors.article_colors + "\x05\x10\n");
+  EXPECT_EQ(compose_more_prompt_line(Kind::ascii, colors, kDefaultMorePromptCode), "\x05\x10\n");
+  EXPECT_EQ(compose_more_prompt_line(Kind::ansi, colors, kDefaultMorePromptCode),
+            colors.article_colors + "\x05\x10\n");
 }
 
 }  // namespace

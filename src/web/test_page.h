@@ -24,7 +24,9 @@ struct AnsiBulletin {
 
   void article(const BarStyle& bar, std::string_view headline, std::string_view date,
                std::string_view time, std::string_view body) {
-    text += compose_bar_line(Kind::ansi, bar, kPageColors, headline, date, time) + "\r\n\r\n";
+    text += compose_bar_line(Kind::ansi, bar, kPageColors, headline, date, time,
+                             kDefaultMorePromptCode) +
+            "\r\n\r\n";
     text += std::string(kPageColors.article_colors) + std::string(body) + "\r\n\r\n";
   }
 };
@@ -36,7 +38,8 @@ inline std::string page_of_file(const std::string& bulletin,
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ANS").value());
   std::string page;
   EXPECT_OK(write_web_page(
-      *file, kPageDay, "Board", [&](std::string_view t) { page += t; }, work));
+      *file, kPageDay, "Board", kDefaultMorePromptCode, [&](std::string_view t) { page += t; },
+      work));
   return page;
 }
 

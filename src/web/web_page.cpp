@@ -5,12 +5,13 @@
 namespace kovran {
 
 Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::string_view title,
-                      const TextSink& sink, const PageWork& work) {
+                      std::string_view more_prompt_code, const TextSink& sink,
+                      const PageWork& work) {
   {
     WebPageWriter head(title, sink);
     head.flush();
   }
-  return write_page_rows(bulletin, today, sink, work);
+  return write_page_rows(bulletin, today, more_prompt_code, sink, work);
 }
 
 }  // namespace kovran

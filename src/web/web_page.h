@@ -14,8 +14,10 @@ namespace kovran {
 
 // Writes the page of the ANSI bulletin `bulletin` into `sink`, finding its
 // articles as the expiry pass does (`today` tells a real date). Gives the
-// read failure, if any.
+// read failure, if any. The host's more-prompt code `more_prompt_code`
+// shows as nothing.
 Status write_web_page(ReadableFile& bulletin, const LocalTime& today, std::string_view title,
-                      const TextSink& sink, const PageWork& work = default_page_work());
+                      std::string_view more_prompt_code, const TextSink& sink,
+                      const PageWork& work = default_page_work());
 
 }  // namespace kovran

@@ -95,11 +95,12 @@ TEST(WebPage, IsHandedOnInPiecesAsItIsMade) {
   std::size_t total = 0;
   std::size_t largest = 0;
   std::size_t pieces = 0;
-  ASSERT_OK(write_web_page(*file, kPageDay, "Board", [&](std::string_view text) {
-    total += text.size();
-    largest = std::max(largest, text.size());
-    ++pieces;
-  }));
+  ASSERT_OK(
+      write_web_page(*file, kPageDay, "Board", kDefaultMorePromptCode, [&](std::string_view text) {
+        total += text.size();
+        largest = std::max(largest, text.size());
+        ++pieces;
+      }));
   EXPECT_GT(total, 1000000u);
   EXPECT_GT(pieces, 10u);
   EXPECT_LT(largest, 100000u);

@@ -25,12 +25,12 @@ Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource&
     status = publish_web_file(
         files, web.page, paper.ansi, open,
         [&](ReadableFile& bulletin, const TextSink& sink) {
-          return write_web_page(bulletin, today, title, sink);
+          return write_web_page(bulletin, today, title, paper.more_prompt_code, sink);
         },
         console);
   }
   if (web.feed.made()) {
-    FeedHead head{title, std::string(), std::string(), today};
+    FeedHead head{title, std::string(), std::string(), today, paper.more_prompt_code};
     if (is_web_address(web.web_address)) {
       head.self = address_of(web.web_address, file_name_of(web.feed.pathname));
       if (web.page.made()) head.page = address_of(web.web_address, file_name_of(web.page.pathname));
