@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/article_index.h"
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
 #include "test.h"
@@ -105,8 +106,9 @@ TEST(BarLine, TheStampHasOneLayout) {
 // code blanked), "T:" a body chunk, "M:" a more-prompt chunk, "P:" plain
 // lines, "E" the end; "/" marks a chunk without its line end.
 std::vector<std::string> events(std::string_view text, ArticleScanner::Lines lines,
-                                Kind kind = Kind::ascii) {
-  ArticleScanner scanner(text, kind, kToday, kDefaultMorePromptCode);
+                                Kind kind = Kind::ascii,
+                                std::string_view code = kDefaultMorePromptCode) {
+  ArticleScanner scanner(text, kind, kToday, code);
   std::vector<std::string> seen;
   for (;;) {
     EXPECT_OK(scanner.next(lines));
@@ -159,37 +161,59 @@ TEST(ArticleScanner, HandsOnEachChunkAsWhatItIs) {
                                       "T:last/", "E"}));
 }
 
+// The host's more-prompt codes the tests take: the default, one a sysop
+// types in caret notation as ^AP, and a printable one.
+const std::string kMorePromptCodes[] = {std::string(kDefaultMorePromptCode), "\x01P", "@PAUSE@"};
+
 // Only the more-prompt line that a run writes is told apart: a whole line
 // that is the code, after at most one colour sequence in the ANSI
 // bulletin. The code among text, or after a cut in a long line, is text.
 TEST(ArticleScanner, TellsApartOnlyTheMorePromptLineARunWrites) {
-  const std::string code = "\x05\x10";
-  const std::string red = "\x1b[1;31m";
-  EXPECT_TRUE(is_more_prompt_line(Kind::ascii, code, kDefaultMorePromptCode));
-  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, code, kDefaultMorePromptCode));
-  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, red + code, kDefaultMorePromptCode));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ascii, red + code, kDefaultMorePromptCode));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, red + red + code, kDefaultMorePromptCode));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, "\x1b[2J" + code, kDefaultMorePromptCode));
-  for (const std::string& line : {code + " ", " " + code, code + code,
-                                  std::string("\x05\x1b[1m\x10"), "Press " + code + " on"}) {
-    EXPECT_FALSE(is_more_prompt_line(Kind::ascii, line, kDefaultMorePromptCode)) << line.size();
-    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, line, kDefaultMorePromptCode)) << line.size();
-  }
+  for (const std::string& code : kMorePromptCodes) {
+    SCOPED_TRACE(printable(code));
+    const std::string red = "\x1b[1;31m";
+    EXPECT_TRUE(is_more_prompt_line(Kind::ascii, code, code));
+    EXPECT_TRUE(is_more_prompt_line(Kind::ansi, code, code));
+    EXPECT_TRUE(is_more_prompt_line(Kind::ansi, red + code, code));
+    EXPECT_FALSE(is_more_prompt_line(Kind::ascii, red + code, code));
+    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, red + red + code, code));
+    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, "\x1b[2J" + code, code));
+    const std::string split = code.substr(0, 1) + "\x1b[1m" + code.substr(1);
+    for (const std::string& line :
+         {code + " ", " " + code, code + code, split, "Press " + code + " on", code.substr(1)}) {
+      EXPECT_FALSE(is_more_prompt_line(Kind::ascii, line, code)) << printable(line);
+      EXPECT_FALSE(is_more_prompt_line(Kind::ansi, line, code)) << printable(line);
+    }
 
-  const std::string long_line(kTextChunk, 'L');
-  const std::string text = kBar1 + "\r\n\r\nPress " + code + " on\r\n" + code + " \r\n" +
-                           long_line + code + "\r\n" + red + code + "\r\n" + code;
-  using L = ArticleScanner::Lines;
-  for (const L lines : {L::each, L::passed}) {
-    const std::vector<std::string> seen = events(text, lines);
-    const std::vector<std::string> from_body(seen.end() - 7, seen.end());
-    EXPECT_EQ(from_body, (std::vector<std::string>{"T:Press " + code + " on", "T:" + code + " ",
-                                                   "T:" + long_line + "/", "T:" + code,
-                                                   "T:" + red + code, "M:  /", "E"}));
+    const std::string blanks(code.size(), ' ');
+    const std::string long_line(kTextChunk, 'L');
+    const std::string text = kBar1 + "\r\n\r\nPress " + code + " on\r\n" + code + " \r\n" +
+                             long_line + code + "\r\n" + red + code + "\r\n" + code + kBar2 +
+                             "\r\n" + code;
+    using L = ArticleScanner::Lines;
+    for (const L lines : {L::each, L::passed}) {
+      const std::vector<std::string> seen = events(text, lines, Kind::ascii, code);
+      const std::vector<std::string> from_body(seen.end() - 8, seen.end());
+      // The code in a line that opens an article is a blank for each byte.
+      EXPECT_EQ(from_body,
+                (std::vector<std::string>{"T:Press " + code + " on", "T:" + code + " ",
+                                          "T:" + long_line + "/", "T:" + code, "T:" + red + code,
+                                          "A2:" + blanks + kBar2, "M:" + blanks + "/", "E"}));
+    }
+    const std::vector<std::string> ansi = events(text, L::each, Kind::ansi, code);
+    EXPECT_EQ(ansi[ansi.size() - 4], "M:" + red + blanks);
   }
-  const std::vector<std::string> ansi = events(text, L::each, Kind::ansi);
-  EXPECT_EQ(ansi[ansi.size() - 3], "M:" + red + "  ");
+}
+
+// A run with another code than the bulletin was written with: the old
+// code's line is a body line like any other, and the new one is told apart.
+TEST(ArticleScanner, TakesTheOldCodesLineForTextAfterTheCodeChanged) {
+  const std::string text = kBar1 + "\r\n\r\nbody\r\n\x05\x10\r\n@PAUSE@\r\n";
+  EXPECT_EQ(
+      events(text, ArticleScanner::Lines::each, Kind::ascii, "@PAUSE@"),
+      (std::vector<std::string>{"A1:" + kBar1, "T:", "T:body", "T:\x05\x10", "M:       ", "E"}));
+  EXPECT_EQ(events(text, ArticleScanner::Lines::each),
+            (std::vector<std::string>{"A1:" + kBar1, "T:", "T:body", "M:  ", "T:@PAUSE@", "E"}));
 }
 
 TEST(ArticleScanner, StopsAtCtrlZAndReadsAFileAsItsText) {
