@@ -83,6 +83,7 @@ struct Newspaper {
   Bulletin ascii{Kind::ascii};
   Bulletin ansi{Kind::ansi};
   ColorSequences colors;
+  ColorCodes color_codes = ColorCodes::ansi;  // how a posted article asks for colours
   BarStyle bar;
   std::string header = kovran_header();  // code page 437, at most 79 characters
   // The host's more-prompt code: 1 to 16 bytes, none of them a line end or Ctrl-Z.
