@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a header of its own layer's betters
-# (cmake/layers: platform < style < bulletin < run < main.cpp), each
+# (cmake/layers: platform < style < bulletin < web < run < main.cpp), each
 # including only those below it (and itself); when the files include each
 # other in a loop, within a folder or across folders (foo.h and foo.cpp
 # counting as one, tests left out); or when a file that is not a test

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "bulletin/web_page.h"
 #include "fuzz/fuzz_support.h"
+#include "web/web_page.h"
 
 namespace kovran::fuzz {
 namespace {

@@ -21,15 +21,14 @@ void expect_carried_over(const ScratchDir& dir, const BoardSetup& setup, const A
   const std::string when = "2026-12-22 09:00:00";
   const ProgramResult next = run_kovran(dir.path(), {}, {when});
   EXPECT_EQ(next.exit_status, 0) << next.output;
+  EXPECT_TRUE(same_bytes(
+      transcript(when, extra_info + progress_line(kept_report(Kind::ascii, 1, 2)) +
+                           progress_line(kept_report(Kind::ansi, 1, 2)) + progress_line(kCopying)),
+      next.output));
   EXPECT_TRUE(
-      same_bytes(transcript(when, extra_info + progress_line(kept_report(Flavour::ascii, 1, 2)) +
-                                      progress_line(kept_report(Flavour::ansi, 1, 2)) +
-                                      progress_line(kCopying)),
-                 next.output));
+      same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false), dir.read("NEWS.ASC")));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false), dir.read("NEWS.ASC")));
-  EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false), dir.read("NEWS.ANS")));
+      same_bytes(expected_bulletin(Kind::ansi, setup, {article}, false), dir.read("NEWS.ANS")));
 }
 
 TEST(Utf8Article, IsPostedInCodePage437InBothBulletins) {
@@ -73,9 +72,9 @@ TEST(Utf8Article, IsPostedInCodePage437InBothBulletins) {
                             progress_line(kCopying)),
       result.output));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, setup, {posted}, false), dir.read("NEWS.ASC")));
+      same_bytes(expected_bulletin(Kind::ascii, setup, {posted}, false), dir.read("NEWS.ASC")));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ansi, setup, {posted}, false), dir.read("NEWS.ANS")));
+      same_bytes(expected_bulletin(Kind::ansi, setup, {posted}, false), dir.read("NEWS.ANS")));
   // The article file itself is left as the sysop wrote it.
   EXPECT_EQ(dir.read("ARTICLE.TXT")->substr(0, 6), "Caf\xC3\xA9 ");
   expect_carried_over(dir, setup, posted, extra_info);
@@ -127,10 +126,10 @@ TEST(Utf8Article, GivesThePlainFormOfWhatCodePage437Lacks) {
     EXPECT_TRUE(same_bytes(transcript(kWhen, progress_line(kPosting) + progress_line(kUtf8Notice) +
                                                  c.warning + progress_line(kCopying)),
                            result.output));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {c.posted}, false),
-                           dir.read("NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {c.posted}, false),
-                           dir.read("NEWS.ANS")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ascii, setup, {c.posted}, false), dir.read("NEWS.ASC")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ansi, setup, {c.posted}, false), dir.read("NEWS.ANS")));
   }
 }
 
@@ -163,10 +162,10 @@ TEST(Cp437Article, PassesByteForByteThroughBothBulletins) {
     const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
     EXPECT_EQ(result.exit_status, 0) << result.output;
     EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {c.article}, false),
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {c.article}, false),
                            dir.read("NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {c.article}, false),
-                           dir.read("NEWS.ANS")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ansi, setup, {c.article}, false), dir.read("NEWS.ANS")));
     expect_carried_over(dir, setup, c.article);
   }
 }
@@ -195,36 +194,36 @@ TEST(QuotingArticle, StaysWholeOverRunsAndExpiresWhole) {
     std::vector<Article> left;         // what the bulletins hold afterwards
     std::vector<std::string> reports;  // of the ASCII pass; the ANSI pass says the same
   } runs[] = {
-      {"2026-12-22 08:00:00", {"HOURS.TXT"}, {hours, minutes}, {kept_report(Flavour::ascii, 1, 2)}},
+      {"2026-12-22 08:00:00", {"HOURS.TXT"}, {hours, minutes}, {kept_report(Kind::ascii, 1, 2)}},
       {"2026-12-23 09:00:00",
        {},
        {hours, minutes},
-       {kept_report(Flavour::ascii, 1, 2), kept_report(Flavour::ascii, 2, 1)}},
+       {kept_report(Kind::ascii, 1, 2), kept_report(Kind::ascii, 2, 1)}},
       {"2026-12-24 23:59:00",
        {},
        {hours, minutes},
-       {kept_report(Flavour::ascii, 2, 1), kept_report(Flavour::ascii, 3, 0)}},
+       {kept_report(Kind::ascii, 2, 1), kept_report(Kind::ascii, 3, 0)}},
       {"2026-12-25 00:01:00",
        {},
        {hours},
-       {kept_report(Flavour::ascii, 3, 0), deleted_report(Flavour::ascii)}},
+       {kept_report(Kind::ascii, 3, 0), deleted_report(Kind::ascii)}},
   };
   for (const auto& run : runs) {
     SCOPED_TRACE(run.when);
     const ProgramResult result = run_kovran(dir.path(), run.args, {run.when});
     EXPECT_EQ(result.exit_status, 0) << result.output;
     std::string middle = run.args.empty() ? "" : progress_line(kPosting);
-    for (const Flavour kind : {Flavour::ascii, Flavour::ansi}) {
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
       for (std::string report : run.reports) {
-        if (kind == Flavour::ansi) report.replace(0, 5, "ANSI");
+        if (kind == Kind::ansi) report.replace(0, 5, "ANSI");
         middle += progress_line(report);
       }
     }
     EXPECT_TRUE(same_bytes(transcript(run.when, middle + progress_line(kCopying)), result.output));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, run.left, false),
-                           dir.read("NEWS.ASC")));
     EXPECT_TRUE(
-        same_bytes(expected_bulletin(Flavour::ansi, setup, run.left, false), dir.read("NEWS.ANS")));
+        same_bytes(expected_bulletin(Kind::ascii, setup, run.left, false), dir.read("NEWS.ASC")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ansi, setup, run.left, false), dir.read("NEWS.ANS")));
     const ProgramResult list = run_kovran(dir.path(), {"--list"}, {run.when});
     EXPECT_EQ(list.exit_status, 0);
     EXPECT_EQ(count_of(list.output, "Meeting minutes"), run.left.size() == 2 ? 1u : 0u)
@@ -258,9 +257,9 @@ TEST(ColouredHeadline, TooManySequencesAreLeftOutOfTheBar) {
                             progress_line(kCopying)),
       posted.output));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ansi, setup, {shown}, false), dir.read("NEWS.ANS")));
+      same_bytes(expected_bulletin(Kind::ansi, setup, {shown}, false), dir.read("NEWS.ANS")));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, setup, {shown}, false), dir.read("NEWS.ASC")));
+      same_bytes(expected_bulletin(Kind::ascii, setup, {shown}, false), dir.read("NEWS.ASC")));
   expect_carried_over(dir, setup, shown);
 }
 

@@ -201,8 +201,8 @@ TEST(ConfigurationWarnings, ALineSixWithoutANumberStopsTheRunBeforeItWritesAnyth
       const std::size_t line_6 = config.find("\r\n3\r\n") + 2;  // the setup's 3 keeping days
       dir.write("KOVRAN.CFG", config.replace(line_6, 1, c.line_6));
       dir.write("ARTICLE.TXT", posted.file());
-      dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kept}, false));
-      dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kept}, false));
+      dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kept}, false));
+      dir.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kept}, false));
       const auto before = snapshot(dir.path());
 
       const ProgramResult result = run_kovran(dir.path(), args);
@@ -232,9 +232,9 @@ TEST(ConfigurationWarnings, ALineSixWithoutANumberStopsTheRunBeforeItWritesAnyth
       EXPECT_EQ(count_of(result.output, "Warning"), c.warning.empty() ? 0U : 1U) << result.output;
       std::vector<Article> articles = {kept};
       if (!args.empty()) articles.insert(articles.begin(), posted);
-      for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-        EXPECT_TRUE(same_bytes(expected_bulletin(flavour, setup, articles, false),
-                               dir.read(flavour == Flavour::ascii ? "NEWS.ASC" : "NEWS.ANS")));
+      for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+        EXPECT_TRUE(same_bytes(expected_bulletin(kind, setup, articles, false),
+                               dir.read(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS")));
       }
     }
   }

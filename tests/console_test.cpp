@@ -39,9 +39,9 @@ TEST_P(ConsoleLocale, WritesTheBlockInTheLocalesCharacterSet) {
   EXPECT_EQ(result.output.find("\x1b["), std::string::npos);
   // The bulletins stay code page 437 whatever the console is.
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false), dir.read("NEWS.ASC")));
+      same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false), dir.read("NEWS.ASC")));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false), dir.read("NEWS.ANS")));
+      same_bytes(expected_bulletin(Kind::ansi, setup, {article}, false), dir.read("NEWS.ANS")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,8 +108,8 @@ TEST(Console, ShowsNoTerminalControlFromAFileOrAPath) {
   write_setup(dir, setup);
   const Article hostile{
       "Hot \x9B\x9D\x90\x9C deals \x1b]2;X\x07", {"Body."}, stamp_of("2026-12-21 08:30:00")};
-  dir.write(setup.ascii_path, expected_bulletin(Flavour::ascii, setup, {hostile}, false));
-  dir.write(setup.ansi_path, expected_bulletin(Flavour::ansi, setup, {hostile}, false));
+  dir.write(setup.ascii_path, expected_bulletin(Kind::ascii, setup, {hostile}, false));
+  dir.write(setup.ansi_path, expected_bulletin(Kind::ansi, setup, {hostile}, false));
 
   const ProgramResult c_console = run_kovran(dir.path(), {"--list"});
   EXPECT_EQ(c_console.exit_status, 0);

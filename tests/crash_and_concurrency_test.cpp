@@ -73,7 +73,7 @@ BoardSetup month_long_setup(const std::string& ascii_path, const std::string& an
   setup.ascii_path = ascii_path;
   setup.ansi_path = ansi_path;
   setup.extra_info = false;
-  setup.keepdays = 30;
+  setup.keeping_days = 30;
   return setup;
 }
 

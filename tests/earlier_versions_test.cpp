@@ -79,7 +79,7 @@ TEST(EarlierVersions, EveryArticleTheyWroteIsCarriedOverWhole) {
     ScratchDir dir;
     BoardSetup setup = all_on();
     setup.extra_info = false;
-    setup.keepdays = 365;
+    setup.keeping_days = 365;
     write_setup(dir, setup);
     const std::string ascii = fixture(version.commit + ".ASC");
     const std::string ansi = fixture(version.commit + ".ANS");
@@ -99,8 +99,8 @@ TEST(EarlierVersions, EveryArticleTheyWroteIsCarriedOverWhole) {
       std::snprintf(line, sizeof line, "%5d  11/%02d/26 at 10:%02d  %6d days  ", ++number, run + 1,
                     run, age);
       listing += line + (run == 15 ? version.last_headline : kHeadlines[run]) + "\n";
-      reports[0] += progress_line(kept_report(Flavour::ascii, age, 365 - age));
-      reports[1] += progress_line(kept_report(Flavour::ansi, age, 365 - age));
+      reports[0] += progress_line(kept_report(Kind::ascii, age, 365 - age));
+      reports[1] += progress_line(kept_report(Kind::ansi, age, 365 - age));
     }
     // The console is not UTF-8: a headline's bytes 80-9F are shown as '?'.
     EXPECT_TRUE(
@@ -110,12 +110,12 @@ TEST(EarlierVersions, EveryArticleTheyWroteIsCarriedOverWhole) {
     EXPECT_EQ(result.exit_status, 0) << result.output;
     EXPECT_TRUE(same_bytes(transcript(when, reports[0] + reports[1] + progress_line(kCopying)),
                            result.output));
-    EXPECT_TRUE(same_bytes(header_block(Flavour::ascii, setup) + articles_of(ascii) +
-                               more_prompt_line(Flavour::ascii, setup),
+    EXPECT_TRUE(same_bytes(header_block(Kind::ascii, setup) + articles_of(ascii) +
+                               more_prompt_line(Kind::ascii, setup),
                            dir.read("NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(header_block(Flavour::ansi, setup) + articles_of(ansi) +
-                               more_prompt_line(Flavour::ansi, setup),
-                           dir.read("NEWS.ANS")));
+    EXPECT_TRUE(same_bytes(
+        header_block(Kind::ansi, setup) + articles_of(ansi) + more_prompt_line(Kind::ansi, setup),
+        dir.read("NEWS.ANS")));
   }
 }
 

@@ -296,9 +296,9 @@ TEST_P(ForeignLinks, LinksOfTheUserRunningAndOfRootAreFollowed) {
     const ProgramResult result = run({"ARTICLE.TXT"});
 
     EXPECT_EQ(result.exit_status, 0) << result.output;
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false),
                            scratch_->read("store/news.asc")));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false),
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {article}, false),
                            scratch_->read("store/news.ans")));
     for (const Case& c : links) {
       EXPECT_EQ(snapshot(board())[c.link], std::string("<link to ") + c.target + ">");

@@ -42,10 +42,9 @@ Row posting_row(const std::string& name, const std::function<std::string()>& art
   auto outcome = [article_bytes, warnings] {
     const std::string raw = article_bytes();
     Outcome want;
-    want.console = opening() + progress_line(kPosting) + warnings + kept_line(Flavour::ascii) +
-                   kept_line(Flavour::ansi) + progress_line(kCopying) + completion();
-    want.files =
-        files_with([&raw](Flavour kind) { return posted(kind, raw) + kept_article(kind); });
+    want.console = opening() + progress_line(kPosting) + warnings + kept_line(Kind::ascii) +
+                   kept_line(Kind::ansi) + progress_line(kCopying) + completion();
+    want.files = files_with([&raw](Kind kind) { return posted(kind, raw) + kept_article(kind); });
     want.files["ARTICLE.TXT"] = raw;
     return want;
   };

@@ -112,7 +112,7 @@ std::vector<Row> configuration_rows() {
          want.files = {{"KOVRAN.CFG", random_bytes()},
                        {"KOVRAN.LCK", ""},
                        {".kovran-lock", ""},
-                       {lines[0], expected_bulletin(Flavour::ascii, fallback, {}, true)}};
+                       {lines[0], expected_bulletin(Kind::ascii, fallback, {}, true)}};
          return want;
        }});
 
@@ -144,23 +144,23 @@ std::vector<Row> configuration_rows() {
   // A 10 MB first line makes a file far longer than any configuration:
   // the run reads no more than 64 KiB of it and stops there, before
   // anything is written; both bulletins stay as they were.
-  rows.push_back(
-      {"TenMegabyteFirstLine",
-       {},
-       [](const ScratchDir& dir) {
-         dir.write("KOVRAN.CFG", config_file(std::string(kTenMegabytes, 'X'), "NEWS.ANS"));
-         dir.write("NEWS.ANS", bulletin(Flavour::ansi, kept_article(Flavour::ansi)));
-       },
-       [] {
-         const std::string path(kTenMegabytes, 'X');
-         Outcome want;
-         want.exit_status = 1;
-         want.console = opening() + read_error("KOVRAN.CFG") + reason_line("larger than 64 KiB") +
-                        completion();
-         want.files = {{"KOVRAN.CFG", config_file(path, "NEWS.ANS")},
-                       {"NEWS.ANS", bulletin(Flavour::ansi, kept_article(Flavour::ansi))}};
-         return want;
-       }});
+  rows.push_back({"TenMegabyteFirstLine",
+                  {},
+                  [](const ScratchDir& dir) {
+                    dir.write("KOVRAN.CFG",
+                              config_file(std::string(kTenMegabytes, 'X'), "NEWS.ANS"));
+                    dir.write("NEWS.ANS", bulletin(Kind::ansi, kept_article(Kind::ansi)));
+                  },
+                  [] {
+                    const std::string path(kTenMegabytes, 'X');
+                    Outcome want;
+                    want.exit_status = 1;
+                    want.console = opening() + read_error("KOVRAN.CFG") +
+                                   reason_line("larger than 64 KiB") + completion();
+                    want.files = {{"KOVRAN.CFG", config_file(path, "NEWS.ANS")},
+                                  {"NEWS.ANS", bulletin(Kind::ansi, kept_article(Kind::ansi))}};
+                    return want;
+                  }});
   return rows;
 }
 

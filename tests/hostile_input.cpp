@@ -28,9 +28,9 @@ const BoardSetup& board() {
   static const BoardSetup setup = [] {
     BoardSetup s;
     s.more_prompt = true;
-    s.keepdays = 7;
+    s.keeping_days = 7;
     use_sample_colors(s);
-    s.bar_type = 2;
+    s.bar_style = 2;
     s.bar = double_line_bar();
     return s;
   }();
@@ -44,39 +44,39 @@ std::string config_file(const std::string& ascii_path, const std::string& ansi_p
   return setup.config_file();
 }
 
-std::string article(Flavour flavour, const std::string& headline, const std::string& date,
+std::string article(Kind kind, const std::string& headline, const std::string& date,
                     const std::vector<std::string>& body, const BoardSetup& setup) {
-  return article_block(flavour, setup, Article{headline, body, {date, kTime}});
+  return article_block(kind, setup, Article{headline, body, {date, kTime}});
 }
 
-std::string posted(Flavour flavour, const std::string& raw, const BoardSetup& setup) {
+std::string posted(Kind kind, const std::string& raw, const BoardSetup& setup) {
   const std::string text = from_dos(raw);
   std::size_t cut = std::min<std::size_t>(79, text.size());
   if (const std::size_t lf = text.find('\n'); lf != std::string::npos && lf < 79) cut = lf + 1;
   std::string headline = text.substr(0, cut);
   if (!headline.empty() && headline.back() == '\n') headline.pop_back();
-  std::string block = bar_line(flavour, setup, headline, {kToday, kTime}) + "\r\n\r\n";
+  std::string block = bar_line(kind, setup, headline, {kToday, kTime}) + "\r\n\r\n";
   std::string body;
   for (std::size_t at = cut; at < text.size();) {
     const auto begin = text.begin() + static_cast<std::ptrdiff_t>(at);
     const auto limit = text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), at + 159));
     const auto lf = std::find(begin, limit, '\n');
     const auto end = lf == limit ? limit : lf + 1;
-    if (flavour == Flavour::ansi) body += setup.colors.article;
+    if (kind == Kind::ansi) body += setup.colors.article;
     body += std::string(begin, end);
     at = static_cast<std::size_t>(end - text.begin());
   }
   // The ASCII bulletin has the body without colour sequences, wherever its
   // chunks were cut.
-  return block + to_dos(flavour == Flavour::ascii ? without_sequences(body) : body) + "\r\n";
+  return block + to_dos(kind == Kind::ascii ? without_sequences(body) : body) + "\r\n";
 }
 
-std::string bulletin(Flavour flavour, const std::string& blocks) {
-  return header_block(flavour, board()) + blocks + more_prompt_line(flavour, board());
+std::string bulletin(Kind kind, const std::string& blocks) {
+  return header_block(kind, board()) + blocks + more_prompt_line(kind, board());
 }
 
-std::string kept_article(Flavour flavour) {
-  return article(flavour, "Kept news", kKept, {"This one stays.", "Second line."});
+std::string kept_article(Kind kind) {
+  return article(kind, "Kept news", kKept, {"This one stays.", "Second line."});
 }
 
 std::string random_bytes() {
@@ -103,9 +103,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 std::string opening() { return kBanner + date_line(kWhen); }
 
-std::string kept_line(Flavour flavour) { return progress_line(kept_report(flavour, 1, 6)); }
+std::string kept_line(Kind kind) { return progress_line(kept_report(kind, 1, 6)); }
 
-std::string deleted_line(Flavour flavour) { return progress_line(deleted_report(flavour)); }
+std::string deleted_line(Kind kind) { return progress_line(deleted_report(kind)); }
 
 // ---------------------------------------------------------------------------
 // The table.
@@ -119,17 +119,17 @@ void make_folder(const ScratchDir& dir, const std::string& name, const std::stri
   dir.write(name + "/KEEP.TXT", keep);
 }
 
-void write_previous(const ScratchDir& dir, const std::function<std::string(Flavour)>& blocks) {
-  dir.write("NEWS.ASC", bulletin(Flavour::ascii, blocks(Flavour::ascii)));
-  dir.write("NEWS.ANS", bulletin(Flavour::ansi, blocks(Flavour::ansi)));
+void write_previous(const ScratchDir& dir, const std::function<std::string(Kind)>& blocks) {
+  dir.write("NEWS.ASC", bulletin(Kind::ascii, blocks(Kind::ascii)));
+  dir.write("NEWS.ANS", bulletin(Kind::ansi, blocks(Kind::ansi)));
 }
 
-std::map<std::string, std::string> files_with(const std::function<std::string(Flavour)>& blocks) {
+std::map<std::string, std::string> files_with(const std::function<std::string(Kind)>& blocks) {
   return {{"KOVRAN.CFG", board().config_file()},
           {"KOVRAN.LCK", ""},
           {".kovran-lock", ""},
-          {"NEWS.ASC", bulletin(Flavour::ascii, blocks(Flavour::ascii))},
-          {"NEWS.ANS", bulletin(Flavour::ansi, blocks(Flavour::ansi))}};
+          {"NEWS.ASC", bulletin(Kind::ascii, blocks(Kind::ascii))},
+          {"NEWS.ANS", bulletin(Kind::ansi, blocks(Kind::ansi))}};
 }
 
 namespace {

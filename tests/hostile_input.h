@@ -41,19 +41,19 @@ std::string config_file(const std::string& ascii_path, const std::string& ansi_p
 
 // An article block as the program writes it, each body line short enough
 // to be one chunk.
-std::string article(Flavour flavour, const std::string& headline, const std::string& date,
+std::string article(Kind kind, const std::string& headline, const std::string& date,
                     const std::vector<std::string>& body, const BoardSetup& setup = board());
 
 // The block a posting run makes of the article file `raw`: the headline
 // is its first chunk of at most 79 characters, the body is every further
 // chunk of at most 159, each coloured in the ANSI bulletin.
-std::string posted(Flavour flavour, const std::string& raw, const BoardSetup& setup = board());
+std::string posted(Kind kind, const std::string& raw, const BoardSetup& setup = board());
 
 // A whole bulletin of the board: header, `blocks`, more prompt.
-std::string bulletin(Flavour flavour, const std::string& blocks);
+std::string bulletin(Kind kind, const std::string& blocks);
 
 // The one article a kept bulletin holds.
-std::string kept_article(Flavour flavour);
+std::string kept_article(Kind kind);
 
 // 4096 bytes from a fixed seed. Before its first Ctrl-Z (at byte 1179)
 // they hold NULs, 0xFF bytes, lone CRs and four line ends.
@@ -70,8 +70,8 @@ std::vector<std::string> lines_of(const std::string& text);
 std::string opening();
 
 // The report of the kept article, or a dropped one, as a progress line.
-std::string kept_line(Flavour flavour);
-std::string deleted_line(Flavour flavour);
+std::string kept_line(Kind kind);
+std::string deleted_line(Kind kind);
 
 // ---------------------------------------------------------------------------
 // The table.
@@ -107,12 +107,12 @@ class HostileInput : public ::testing::TestWithParam<Row> {};
 
 void make_folder(const ScratchDir& dir, const std::string& name, const std::string& keep);
 
-// Both previous bulletins hold `blocks(flavour)` between a header and a
+// Both previous bulletins hold `blocks(kind)` between a header and a
 // more prompt.
-void write_previous(const ScratchDir& dir, const std::function<std::string(Flavour)>& blocks);
+void write_previous(const ScratchDir& dir, const std::function<std::string(Kind)>& blocks);
 
 // The files of a run over KOVRAN.CFG naming NEWS.ASC and NEWS.ANS, whose
-// bulletins then hold `blocks(flavour)`.
-std::map<std::string, std::string> files_with(const std::function<std::string(Flavour)>& blocks);
+// bulletins then hold `blocks(kind)`.
+std::map<std::string, std::string> files_with(const std::function<std::string(Kind)>& blocks);
 
 }  // namespace kovran::testing::hostile

@@ -15,15 +15,15 @@ namespace {
 
 // A maintenance run over previous bulletins holding `old(kind)`, which
 // must leave exactly `kept(kind)` in the new ones.
-Row maintenance_row(const std::string& name, const std::function<std::string(Flavour)>& old,
-                    const std::function<std::string(Flavour)>& kept,
+Row maintenance_row(const std::string& name, const std::function<std::string(Kind)>& old,
+                    const std::function<std::string(Kind)>& kept,
                     const std::function<std::string()>& console, int timeout_seconds = 5) {
   return {name,
           {},
           [old](const ScratchDir& dir) {
             dir.write("KOVRAN.CFG", board().config_file());
-            dir.write("NEWS.ASC", old(Flavour::ascii));
-            dir.write("NEWS.ANS", old(Flavour::ansi));
+            dir.write("NEWS.ASC", old(Kind::ascii));
+            dir.write("NEWS.ANS", old(Kind::ansi));
           },
           [kept, console] {
             Outcome want;
@@ -40,8 +40,8 @@ std::vector<Row> previous_bulletin_rows() {
 
   // No marker anywhere: no article to keep, so the notice is placed.
   rows.push_back(maintenance_row(
-      "RandomBytes", [](Flavour) { return random_bytes(); },
-      [](Flavour kind) { return notice_block(kind, board()); },
+      "RandomBytes", [](Kind) { return random_bytes(); },
+      [](Kind kind) { return notice_block(kind, board()); },
       [] {
         return opening() + progress_line(kNothingCopied) + progress_line(kCopying) + completion();
       }));
@@ -51,7 +51,7 @@ std::vector<Row> previous_bulletin_rows() {
   // it ends any DOS text file: the article behind it is not read.
   rows.push_back(maintenance_row(
       "RandomBytesInsideKeptArticle",
-      [](Flavour kind) {
+      [](Kind kind) {
         std::string junk = random_junk();
         EXPECT_EQ(junk.find("\x05\x10"), std::string::npos);
         EXPECT_EQ(junk.find("POSTED:"), std::string::npos);
@@ -60,33 +60,32 @@ std::vector<Row> previous_bulletin_rows() {
                article(kind, "Behind the end", kKept, {"Never read."}) +
                more_prompt_line(kind, board());
       },
-      [](Flavour kind) {
+      [](Kind kind) {
         return bar_line(kind, board(), "Junk", {kKept, kTime}) + "\r\n\r\n" +
                to_dos(from_dos(random_junk())) + "\r\n\r\n" + kept_article(kind);
       },
       [] {
-        return opening() + kept_line(Flavour::ascii) + kept_line(Flavour::ascii) +
-               kept_line(Flavour::ansi) + kept_line(Flavour::ansi) + progress_line(kCopying) +
-               completion();
+        return opening() + kept_line(Kind::ascii) + kept_line(Kind::ascii) + kept_line(Kind::ansi) +
+               kept_line(Kind::ansi) + progress_line(kCopying) + completion();
       }));
 
   // Old bulletins are streamed too: a 10 MB line is copied with its article,
   // or dropped with it.
   rows.push_back(maintenance_row(
       "TenMegabyteLines",
-      [](Flavour kind) {
+      [](Kind kind) {
         return bulletin(kind,
                         article(kind, "Kept news", kKept,
                                 {"before", std::string(kTenMegabytes, 'Z'), "after"}) +
                             article(kind, "Old news", kExpired, {std::string(kTenMegabytes, 'W')}));
       },
-      [](Flavour kind) {
+      [](Kind kind) {
         return article(kind, "Kept news", kKept,
                        {"before", std::string(kTenMegabytes, 'Z'), "after"});
       },
       [] {
-        return opening() + kept_line(Flavour::ascii) + deleted_line(Flavour::ascii) +
-               kept_line(Flavour::ansi) + deleted_line(Flavour::ansi) + progress_line(kCopying) +
+        return opening() + kept_line(Kind::ascii) + deleted_line(Kind::ascii) +
+               kept_line(Kind::ansi) + deleted_line(Kind::ansi) + progress_line(kCopying) +
                completion();
       }));
 
@@ -94,16 +93,16 @@ std::vector<Row> previous_bulletin_rows() {
   // pass.
   rows.push_back(maintenance_row(
       "NulBytes",
-      [](Flavour kind) {
+      [](Kind kind) {
         return bulletin(kind, article(kind, std::string("Old\0news", 8), kKept,
                                       {std::string("old\0line", 8), std::string(1, '\0')}));
       },
-      [](Flavour kind) {
+      [](Kind kind) {
         return article(kind, std::string("Old\0news", 8), kKept,
                        {std::string("old\0line", 8), std::string(1, '\0')});
       },
       [] {
-        return opening() + kept_line(Flavour::ascii) + kept_line(Flavour::ansi) +
+        return opening() + kept_line(Kind::ascii) + kept_line(Kind::ansi) +
                progress_line(kCopying) + completion();
       }));
 
@@ -116,22 +115,21 @@ std::vector<Row> previous_bulletin_rows() {
                     dir.write("KOVRAN.CFG", board().config_file());
                     dir.write("ARTICLE.TXT", "Board news\r\nHello.\r\n");
                     make_folder(dir, "NEWS.ASC", "sysop's file\r\n");
-                    dir.write("NEWS.ANS", bulletin(Flavour::ansi, kept_article(Flavour::ansi)));
+                    dir.write("NEWS.ANS", bulletin(Kind::ansi, kept_article(Kind::ansi)));
                   },
                   [] {
                     const std::string raw = "Board news\r\nHello.\r\n";
                     Outcome want;
                     want.exit_status = 1;
                     want.console = opening() + read_error("NEWS.ASC") + progress_line(kPosting) +
-                                   kept_line(Flavour::ansi) + progress_line(kCopying) +
+                                   kept_line(Kind::ansi) + progress_line(kCopying) +
                                    write_error("NEWS.ASC") + completion();
-                    want.files = {
-                        {"KOVRAN.CFG", board().config_file()},
-                        {"KOVRAN.LCK", ""},
-                        {".kovran-lock", ""},
-                        {"ARTICLE.TXT", raw},
-                        {"NEWS.ANS", bulletin(Flavour::ansi, posted(Flavour::ansi, raw) +
-                                                                 kept_article(Flavour::ansi))}};
+                    want.files = {{"KOVRAN.CFG", board().config_file()},
+                                  {"KOVRAN.LCK", ""},
+                                  {".kovran-lock", ""},
+                                  {"ARTICLE.TXT", raw},
+                                  {"NEWS.ANS", bulletin(Kind::ansi, posted(Kind::ansi, raw) +
+                                                                        kept_article(Kind::ansi))}};
                     want.folders = {{"NEWS.ASC", "sysop's file\r\n"}};
                     return want;
                   }});
@@ -147,7 +145,7 @@ constexpr int kFlood = 100000;
 
 // kFlood articles, article i posted on a kept date when `kept(i)`; with
 // `only_kept`, the kept ones alone.
-std::string flood(Flavour kind, const std::function<bool(int)>& kept, bool only_kept) {
+std::string flood(Kind kind, const std::function<bool(int)>& kept, bool only_kept) {
   std::string blocks;
   for (int i = 0; i < kFlood; ++i) {
     if (only_kept && !kept(i)) continue;
@@ -160,7 +158,7 @@ std::string flood(Flavour kind, const std::function<bool(int)>& kept, bool only_
 std::string flood_console(const std::function<bool(int)>& kept) {
   std::string console = opening();
   bool any = false;
-  for (const Flavour kind : {Flavour::ascii, Flavour::ansi}) {
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
     for (int i = 0; i < kFlood; ++i) {
       console += kept(i) ? kept_line(kind) : deleted_line(kind);
       any = any || kept(i);
@@ -172,8 +170,8 @@ std::string flood_console(const std::function<bool(int)>& kept) {
 
 Row flood_row(const std::string& name, const std::function<bool(int)>& kept) {
   return maintenance_row(
-      name, [kept](Flavour kind) { return bulletin(kind, flood(kind, kept, false)); },
-      [kept](Flavour kind) {
+      name, [kept](Kind kind) { return bulletin(kind, flood(kind, kept, false)); },
+      [kept](Kind kind) {
         std::string blocks = flood(kind, kept, true);
         return blocks.empty() ? notice_block(kind, board()) : blocks;
       },
@@ -195,15 +193,15 @@ INSTANTIATE_TEST_SUITE_P(HundredThousandMarkers, HostileInput,
 // line (the colour sequence of an ANSI body line), so that a marker meant
 // to straddle a chunk boundary does so in both bulletins.
 Row broken_date_row(const std::string& name, const std::function<std::string(std::size_t)>& line) {
-  const auto in_body = [line](Flavour kind) {
-    return line(kind == Flavour::ansi ? board().colors.article.size() : 0);
+  const auto in_body = [line](Kind kind) {
+    return line(kind == Kind::ansi ? board().colors.article.size() : 0);
   };
-  const auto kept = [in_body](Flavour kind) {
+  const auto kept = [in_body](Kind kind) {
     return article(kind, "Kept news", kKept, {"kept body", in_body(kind), "still kept"});
   };
   return maintenance_row(
       name,
-      [line, in_body, kept](Flavour kind) {
+      [line, in_body, kept](Kind kind) {
         return header_block(kind, board()) + line(0) + "\r\n" + kept(kind) +
                article(kind, "Old news", kExpired,
                        {"dropped body", in_body(kind), "still dropped"}) +
@@ -211,8 +209,8 @@ Row broken_date_row(const std::string& name, const std::function<std::string(std
       },
       kept,
       [] {
-        return opening() + kept_line(Flavour::ascii) + deleted_line(Flavour::ascii) +
-               kept_line(Flavour::ansi) + deleted_line(Flavour::ansi) + progress_line(kCopying) +
+        return opening() + kept_line(Kind::ascii) + deleted_line(Kind::ascii) +
+               kept_line(Kind::ansi) + deleted_line(Kind::ansi) + progress_line(kCopying) +
                completion();
       });
 }

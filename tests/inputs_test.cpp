@@ -133,8 +133,8 @@ class Inputs : public ::testing::Test {
     // A writer whose reader went away gets an error, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     write_setup(dir_, setup_);
-    dir_.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup_, {}, true));
-    dir_.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup_, {}, true));
+    dir_.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup_, {}, true));
+    dir_.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup_, {}, true));
   }
 
   // The run stops with the failure and its reason, having written nothing.
@@ -169,9 +169,8 @@ class Inputs : public ::testing::Test {
     if (names.count("KOVRAN.LCK") == 0) after.erase("KOVRAN.LCK");
     EXPECT_EQ(after, names) << "something was written";
     EXPECT_TRUE(
-        same_bytes(expected_bulletin(Flavour::ascii, setup_, {}, true), dir_.read("NEWS.ASC")));
-    EXPECT_TRUE(
-        same_bytes(expected_bulletin(Flavour::ansi, setup_, {}, true), dir_.read("NEWS.ANS")));
+        same_bytes(expected_bulletin(Kind::ascii, setup_, {}, true), dir_.read("NEWS.ASC")));
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup_, {}, true), dir_.read("NEWS.ANS")));
   }
 
   BoardSetup setup_;
@@ -258,8 +257,8 @@ TEST_F(Inputs, AnArticleFromAPipeOrStandardInputIsPosted) {
   for (const bool standard_input : {false, true}) {
     SCOPED_TRACE(standard_input ? "kovran -" : "kovran PIPE");
     write_setup(dir_, setup_);
-    dir_.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup_, {}, true));
-    dir_.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup_, {}, true));
+    dir_.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup_, {}, true));
+    dir_.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup_, {}, true));
     RunOptions options;
     if (standard_input) options.standard_input = pipes_.file("PIPE");
     ProgramResult result;
@@ -274,10 +273,10 @@ TEST_F(Inputs, AnArticleFromAPipeOrStandardInputIsPosted) {
     }
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup_, {kNews}, false),
-                           dir_.read("NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup_, {kNews}, false),
-                           dir_.read("NEWS.ANS")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ascii, setup_, {kNews}, false), dir_.read("NEWS.ASC")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ansi, setup_, {kNews}, false), dir_.read("NEWS.ANS")));
   }
 }
 
@@ -357,9 +356,8 @@ TEST_F(Inputs, AnXtrainfoPipeThatNeverEndsIsReadNoFurtherThanOneMebibyte) {
                             "shown; no more than 1 MiB of it is read.\n" +
                             progress_line(kNothingCopied) + progress_line(kCopying)),
       outputs.read("out")));
-  EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir_.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir_.read("NEWS.ANS")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {}, true), dir_.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {}, true), dir_.read("NEWS.ANS")));
 }
 
 }  // namespace

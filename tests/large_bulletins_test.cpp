@@ -43,15 +43,15 @@ std::string headline_of(int number) {
 // The pair as a run would have left it after posting every article, newest
 // on top, written straight out rather than by 300,000 runs.
 void write_pair(const ScratchDir& dir, const BoardSetup& setup) {
-  for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-    std::string text = header_block(flavour, setup);
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    std::string text = header_block(kind, setup);
     text.reserve(std::size_t{kArticles} * 140);
     for (int i = kArticles; i >= 1; --i) {
       const Article article{
           headline_of(i), {"The body of it, on one line."}, {"12/20/26", "09:15"}};
-      text += article_block(flavour, setup, article);
+      text += article_block(kind, setup, article);
     }
-    dir.write(flavour == Flavour::ascii ? setup.ascii_path : setup.ansi_path, text);
+    dir.write(kind == Kind::ascii ? setup.ascii_path : setup.ansi_path, text);
   }
 }
 
@@ -79,7 +79,7 @@ Measured run_measured(const ScratchDir& dir, const std::vector<std::string>& arg
 TEST(LargeBulletins, ListingAndRemovingHoldNoArticleInMemory) {
   ScratchDir dir;
   BoardSetup setup;
-  setup.keepdays = 30;
+  setup.keeping_days = 30;
   write_setup(dir, setup);
   write_pair(dir, setup);
 

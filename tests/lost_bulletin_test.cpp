@@ -21,7 +21,7 @@ namespace {
 // when it is posted.
 struct Posting {
   std::string when;
-  int bar_type;
+  int bar_style;
   std::string file;  // the article file, without its DOS line ends
 };
 
@@ -64,10 +64,10 @@ std::string without_typed_colours(const std::string& file) {
 
 const std::string kNextRun = "2026-12-10 09:00:00";
 
-BoardSetup setup_with(int bar_type, const std::vector<int>& colors) {
+BoardSetup setup_with(int bar_style, const std::vector<int>& colors) {
   BoardSetup setup = all_on();
-  setup.keepdays = 7;  // the first two articles are older by the next run
-  setup.bar_type = bar_type;
+  setup.keeping_days = 7;  // the first two articles are older by the next run
+  setup.bar_style = bar_style;
   setup.color_numbers = colors;
   return setup;
 }
@@ -78,7 +78,7 @@ const std::vector<int> kOtherColors = {10, 1, 9, 2, 13, 6, 3, 0};
 // article files without typed colour sequences.
 void post_all(const ScratchDir& dir, const std::vector<int>& colors, bool plain = false) {
   for (const Posting& posting : kPostings) {
-    write_setup(dir, setup_with(posting.bar_type, colors));
+    write_setup(dir, setup_with(posting.bar_style, colors));
     dir.write("ARTICLE.TXT", to_dos(plain ? without_typed_colours(posting.file) : posting.file));
     const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"}, {posting.when});
     ASSERT_EQ(result.exit_status, 0) << result.output;
@@ -166,7 +166,7 @@ TEST(LostBulletin, ARebuiltAnsiBulletinTakesTodaysColours) {
 
   ScratchDir dir;
   copy_board(board, dir);
-  write_setup(dir, setup_with(kPostings.back().bar_type, kOtherColors));
+  write_setup(dir, setup_with(kPostings.back().bar_style, kOtherColors));
   ASSERT_EQ(std::remove(dir.file("NEWS.ANS").c_str()), 0);
   const ProgramResult result = run_kovran(dir.path(), {}, {kNextRun});
 
@@ -217,7 +217,7 @@ TEST(LostBulletin, ComesBackFromBulletinsOfEarlierVersions) {
   const std::string when = "2026-11-20 12:00:00";
   BoardSetup setup = all_on();
   setup.extra_info = false;
-  setup.keepdays = 365;
+  setup.keeping_days = 365;
   for (const char* version : {"03a7ea6", "9e50f18"}) {
     const std::string prefix = std::string(KOVRAN_FIXTURES) + "/earlier_versions/" + version;
     const std::optional<std::string> ascii = read_file(prefix + ".ASC");

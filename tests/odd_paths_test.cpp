@@ -178,7 +178,7 @@ TEST(OddPaths, AFifoWhereABulletinShouldBeIsLeftAloneWithoutWaiting) {
   ASSERT_EQ(::lstat(dir.file("NEWS.ASC").c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ansi, setup, {kArticle}, false), dir.read("NEWS.ANS")));
+      same_bytes(expected_bulletin(Kind::ansi, setup, {kArticle}, false), dir.read("NEWS.ANS")));
 }
 
 // A file where a folder of the path should be is a missing folder: that
@@ -200,7 +200,7 @@ TEST(OddPaths, AFileUsedAsAFolderIsAMissingFolder) {
                      write_error("KOVRAN.CFG/NEWS.ASC") + reason_line("Not a directory")),
       result.output));
   EXPECT_EQ(dir.read("KOVRAN.CFG"), setup.config_file());
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {}, true), dir.read("NEWS.ANS")));
 }
 
 // `kovran | head -1` closes the pipe early; the run must still finish.
@@ -219,10 +219,10 @@ TEST(OddPaths, AConsoleReaderThatGoesAwayDoesNotStopTheRun) {
 
   ASSERT_TRUE(status.has_value()) << "the run did not end";
   EXPECT_EQ(*status, 0) << "128 + n is death by signal n";
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {kArticle}, false),
-                         dir.read("NEWS.ASC")));
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ansi, setup, {kArticle}, false), dir.read("NEWS.ANS")));
+      same_bytes(expected_bulletin(Kind::ascii, setup, {kArticle}, false), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Kind::ansi, setup, {kArticle}, false), dir.read("NEWS.ANS")));
   EXPECT_FALSE(dir.exists("NEWSTEMP.ASC"));
   EXPECT_FALSE(dir.exists("NEWSTEMP.ANS"));
 }

@@ -147,7 +147,7 @@ TEST(Options, AnArticleNamedLikeAnOptionIsPostedAfterTheEndOfOptions) {
 
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {board_news()}, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {board_news()}, false),
                          dir.read("NEWS.ASC")));
 }
 

@@ -45,8 +45,8 @@ TEST(Preview, ShowsWhatPostingPutsIntoTheAnsiBulletinAndWritesNothing) {
       << posted.output;
   // The block as the ANSI bulletin has it, after the header block.
   const std::string ansi = dir.read("NEWS.ANS").value_or("");
-  const std::string header = header_block(Flavour::ansi, setup);
-  const std::string block = article_block(Flavour::ansi, setup, kPosted);
+  const std::string header = header_block(Kind::ansi, setup);
+  const std::string block = article_block(Kind::ansi, setup, kPosted);
   ASSERT_EQ(ansi.substr(0, header.size()), header);
   EXPECT_TRUE(same_bytes(block, ansi.substr(header.size(), block.size())));
 
@@ -56,7 +56,7 @@ TEST(Preview, ShowsWhatPostingPutsIntoTheAnsiBulletinAndWritesNothing) {
   std::replace(shown.begin(), shown.end(), '\x82', '?');
   EXPECT_TRUE(same_bytes(kWarnings + "\n" + shown + "\x1b[0m", preview.output));
   // The ASCII bulletin has the same text without the colour sequences.
-  const std::string ascii_block = article_block(Flavour::ascii, setup, kPosted);
+  const std::string ascii_block = article_block(Kind::ascii, setup, kPosted);
   EXPECT_NE(dir.read("NEWS.ASC").value_or("").find(ascii_block), std::string::npos);
   EXPECT_EQ(ascii_block.find('\x1b'), std::string::npos);
 }
@@ -149,10 +149,10 @@ TEST(Directory, RunsAsIfStartedInTheFolderGiven) {
     const ProgramResult result = run_kovran(elsewhere.path(), args);
     EXPECT_EQ(result.exit_status, 0) << result.output;
     EXPECT_TRUE(same_bytes(posting_transcript(), result.output));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false),
                            board.read("NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false),
-                           board.read("NEWS.ANS")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ansi, setup, {article}, false), board.read("NEWS.ANS")));
     EXPECT_EQ(names_in(elsewhere.path()), std::set<std::string>{});
   }
   // What only looks runs there too.

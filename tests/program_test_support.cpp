@@ -304,14 +304,14 @@ std::optional<int> StartedRun::kill_now() {
 // ---------------------------------------------------------------------------
 // The console
 
-std::string name_of(Flavour flavour) { return flavour == Flavour::ascii ? "ASCII" : "ANSI"; }
+std::string name_of(Kind kind) { return kind == Kind::ascii ? "ASCII" : "ANSI"; }
 
-std::string kept_report(Flavour flavour, int days, int left) {
-  return name_of(flavour) + " Article posted " + std::to_string(days) + " days with " +
+std::string kept_report(Kind kind, int days, int left) {
+  return name_of(kind) + " Article posted " + std::to_string(days) + " days with " +
          std::to_string(left) + " before deletion.\n";
 }
 
-std::string deleted_report(Flavour flavour) { return name_of(flavour) + " Article deleted.\n"; }
+std::string deleted_report(Kind kind) { return name_of(kind) + " Article deleted.\n"; }
 
 std::string open_error(const std::string& path) {
   return "File Error: Error occured trying to open " + path + "!\n";
@@ -394,9 +394,9 @@ std::string BoardSetup::config_file() const {
                                     extra_info ? "Y" : "N",
                                     clear_screen ? "Yes" : "No",
                                     more_prompt ? "y" : "n",
-                                    std::to_string(keepdays)};
+                                    std::to_string(keeping_days)};
   for (const int number : color_numbers) lines.push_back(std::to_string(number));
-  lines.push_back(std::to_string(bar_type));
+  lines.push_back(std::to_string(bar_style));
   if (!page_path.empty() || !feed_path.empty()) {
     lines.insert(lines.end(), {page_path, feed_path, board_name});
   }
@@ -416,7 +416,7 @@ BoardSetup all_on() {
   setup.clear_screen = true;
   setup.more_prompt = true;
   use_sample_colors(setup);
-  setup.bar_type = 1;
+  setup.bar_style = 1;
   setup.bar = single_line_bar();
   setup.extra_lines = {"Welcome to the board.", "Be kind to the sysop."};
   return setup;
@@ -454,15 +454,15 @@ std::string Article::file() const {
 namespace {
 
 // The colour sequence in the ANSI bulletin, nothing in the ASCII one.
-std::string colored(Flavour flavour, const std::string& sequence) {
-  return flavour == Flavour::ansi ? sequence : "";
+std::string colored(Kind kind, const std::string& sequence) {
+  return kind == Kind::ansi ? sequence : "";
 }
 
 }  // namespace
 
-std::string header_block(Flavour flavour, const BoardSetup& setup) {
+std::string header_block(Kind kind, const BoardSetup& setup) {
   std::string text;
-  if (setup.clear_screen) text += flavour == Flavour::ansi ? "\x1b[2J\n" : "\x0C\n";
+  if (setup.clear_screen) text += kind == Kind::ansi ? "\x1b[2J\n" : "\x0C\n";
   text += kHeaderLine + "\n\n";
   if (setup.extra_info) {
     for (const std::string& line : setup.extra_lines) text += line + "\n";
@@ -472,47 +472,47 @@ std::string header_block(Flavour flavour, const BoardSetup& setup) {
   return to_dos(text);
 }
 
-std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& typed,
+std::string bar_line(Kind kind, const BoardSetup& setup, const std::string& typed,
                      const Stamp& posted) {
   const Colors& c = setup.colors;
   const BarPieces& bar = setup.bar;
-  const std::string headline = flavour == Flavour::ascii ? without_sequences(typed) : typed;
+  const std::string headline = kind == Kind::ascii ? without_sequences(typed) : typed;
   const auto [shown, visible] = shown_headline(headline);
-  return to_dos(colored(flavour, c.bar) + bar.bar_1 + colored(flavour, c.headline) + shown +
-                colored(flavour, c.bar) + bar.bar_2 + bar.bar_3.substr(0, 46 - visible) +
-                bar.bar_4 + colored(flavour, c.datetime) + "POSTED: " + posted.date + " at " +
-                posted.time + colored(flavour, c.bar) + bar.bar_5);
+  return to_dos(colored(kind, c.bar) + bar.bar_1 + colored(kind, c.headline) + shown +
+                colored(kind, c.bar) + bar.bar_2 + bar.bar_3.substr(0, 46 - visible) + bar.bar_4 +
+                colored(kind, c.datetime) + "POSTED: " + posted.date + " at " + posted.time +
+                colored(kind, c.bar) + bar.bar_5);
 }
 
-std::string article_block(Flavour flavour, const BoardSetup& setup, const Article& article) {
-  std::string block = bar_line(flavour, setup, article.headline, article.posted) + "\r\n\r\n";
+std::string article_block(Kind kind, const BoardSetup& setup, const Article& article) {
+  std::string block = bar_line(kind, setup, article.headline, article.posted) + "\r\n\r\n";
   for (const std::string& line : article.body) {
-    block += flavour == Flavour::ascii ? to_dos(without_sequences(line))
-                                       : colored(flavour, setup.colors.article) + to_dos(line);
+    block += kind == Kind::ascii ? to_dos(without_sequences(line))
+                                 : colored(kind, setup.colors.article) + to_dos(line);
     block += "\r\n";
   }
   return block + "\r\n";
 }
 
-std::string notice_block(Flavour flavour, const BoardSetup& setup) {
+std::string notice_block(Kind kind, const BoardSetup& setup) {
   const Colors& c = setup.colors;
   const BarPieces& bar = setup.bar;
   const std::string fill = bar.bar_3.substr(0, 15);
-  return colored(flavour, c.bar) + fill + bar.bar_4 + colored(flavour, c.article) +
-         "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!" + colored(flavour, c.bar) + bar.bar_2 +
+  return colored(kind, c.bar) + fill + bar.bar_4 + colored(kind, c.article) +
+         "THERE IS NO NEWS AVAILABLE AT THE PRESENT TIME!" + colored(kind, c.bar) + bar.bar_2 +
          fill + "\r\n\r\n";
 }
 
-std::string more_prompt_line(Flavour flavour, const BoardSetup& setup) {
-  return colored(flavour, setup.colors.article) + "\x05\x10\r\n";
+std::string more_prompt_line(Kind kind, const BoardSetup& setup) {
+  return colored(kind, setup.colors.article) + "\x05\x10\r\n";
 }
 
-std::string expected_bulletin(Flavour flavour, const BoardSetup& setup,
+std::string expected_bulletin(Kind kind, const BoardSetup& setup,
                               const std::vector<Article>& articles, bool notice) {
-  std::string text = header_block(flavour, setup);
-  for (const Article& article : articles) text += article_block(flavour, setup, article);
-  if (notice) text += notice_block(flavour, setup);
-  if (setup.more_prompt) text += more_prompt_line(flavour, setup);
+  std::string text = header_block(kind, setup);
+  for (const Article& article : articles) text += article_block(kind, setup, article);
+  if (notice) text += notice_block(kind, setup);
+  if (setup.more_prompt) text += more_prompt_line(kind, setup);
   return text;
 }
 

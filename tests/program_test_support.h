@@ -197,14 +197,14 @@ inline const std::string kPosting = "Posting NEW article to ASCII and ANSI files
 inline const std::string kCopying = "Copying complete newspaper and Deleting temporary files\n";
 inline const std::string kNothingCopied = "Nothing copied: Placing NO NEWS notice.\n";
 
-enum class Flavour { ascii, ansi };
+enum class Kind { ascii, ansi };
 
 // "ASCII" or "ANSI", as the console names a bulletin.
-std::string name_of(Flavour flavour);
+std::string name_of(Kind kind);
 
 // The report of an article carried over, and of one dropped.
-std::string kept_report(Flavour flavour, int days, int left);
-std::string deleted_report(Flavour flavour);
+std::string kept_report(Kind kind, int days, int left);
+std::string deleted_report(Kind kind);
 
 std::string open_error(const std::string& path);
 std::string read_error(const std::string& path);
@@ -279,11 +279,11 @@ struct BoardSetup {
   bool extra_info = false;
   bool clear_screen = false;
   bool more_prompt = false;
-  int keepdays = 3;
+  int keeping_days = 3;
   // Foreground and background numbers of bar, headline, date and article:
   // bright white on black, as a foreground 0 would show (which warns).
   std::vector<int> color_numbers = {15, 0, 15, 0, 15, 0, 15, 0};
-  int bar_type = 0;
+  int bar_style = 0;
 
   // What those numbers give.
   Colors colors = {"\x1b[1;37;40m", "\x1b[1;37;40m", "\x1b[1;37;40m", "\x1b[1;37;40m"};
@@ -329,18 +329,18 @@ struct Article {
 };
 
 // Pieces of a bulletin, each with its CR LF line ends.
-std::string header_block(Flavour flavour, const BoardSetup& setup);
+std::string header_block(Kind kind, const BoardSetup& setup);
 // The bar line of an article, without line end; the headline is cut where
 // it shows 45 characters, colour sequences counting for nothing.
-std::string bar_line(Flavour flavour, const BoardSetup& setup, const std::string& headline,
+std::string bar_line(Kind kind, const BoardSetup& setup, const std::string& headline,
                      const Stamp& posted);
-std::string article_block(Flavour flavour, const BoardSetup& setup, const Article& article);
-std::string notice_block(Flavour flavour, const BoardSetup& setup);
-std::string more_prompt_line(Flavour flavour, const BoardSetup& setup);
+std::string article_block(Kind kind, const BoardSetup& setup, const Article& article);
+std::string notice_block(Kind kind, const BoardSetup& setup);
+std::string more_prompt_line(Kind kind, const BoardSetup& setup);
 
 // The bulletin a run should leave: header block, the articles, the notice
 // when asked for, and the more prompt when the setup has it.
-std::string expected_bulletin(Flavour flavour, const BoardSetup& setup,
+std::string expected_bulletin(Kind kind, const BoardSetup& setup,
                               const std::vector<Article>& articles, bool notice);
 
 // The web page and the feed that a maintenance run at `when` makes of the

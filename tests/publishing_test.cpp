@@ -60,7 +60,7 @@ TEST_P(PublishingIntoMissingFolder, WritesTheOtherBulletinAndReportsThisOne) {
                          result.output));
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_TRUE(same_bytes(
-      expected_bulletin(ascii_lost ? Flavour::ansi : Flavour::ascii, setup, {board_news()}, false),
+      expected_bulletin(ascii_lost ? Kind::ansi : Kind::ascii, setup, {board_news()}, false),
       dir.read(written)));
   // No folder made for it, no temporary left in the working directory.
   std::map<std::string, std::string> entries = snapshot(dir.path());
@@ -95,8 +95,8 @@ TEST(Publishing, KeepsTheModeOfTheBulletinItReplaces) {
 
   EXPECT_TRUE(same_bytes(notice_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {}, true), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {}, true), dir.read("NEWS.ANS")));
   EXPECT_EQ(mode_of(dir.file("NEWS.ASC")), 0444);
   EXPECT_EQ(mode_of(dir.file("NEWS.ANS")), 0640);
 }
@@ -201,7 +201,7 @@ TEST(Publishing, KeepsTheAccessListAndExtendedAttributesOfEachFileItReplaces) {
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
 
   EXPECT_EQ(result.exit_status, 0) << result.output;
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {second, first}, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {second, first}, false),
                          dir.read("NEWS.ASC")));
   for (const File& f : files) {
     SCOPED_TRACE(f.name);
@@ -242,7 +242,7 @@ TEST(Publishing, TakesNoAccessListFromAFileAnotherUserPlanted) {
 
   EXPECT_EQ(result.exit_status, 0) << result.output;
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("pub/NEWS.ASC")));
+      same_bytes(expected_bulletin(Kind::ascii, setup, {}, true), dir.read("pub/NEWS.ASC")));
   for (const std::string name : {"pub/NEWS.ASC", "pub/news.html"}) {
     SCOPED_TRACE(name);
     const std::string planted = dir.file(name);
@@ -281,9 +281,9 @@ TEST(Publishing, ReplacesTheFileBehindASymbolicLink) {
   EXPECT_EQ(snapshot(dir.file("store")),
             (std::map<std::string, std::string>{
                 {".kovran-lock", ""},
-                {"real.ans", expected_bulletin(Flavour::ansi, setup, {}, true)},
+                {"real.ans", expected_bulletin(Kind::ansi, setup, {}, true)},
                 {"real.ans.kovran-old", "old\r\n"},
-                {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)},
+                {"real.asc", expected_bulletin(Kind::ascii, setup, {}, true)},
                 {"real.asc.kovran-old", "old\r\n"}}));
 }
 
@@ -330,9 +330,9 @@ TEST(Publishing, ReplacesEachBulletinByRename) {
   const ProgramResult result = run_kovran(dir.path(), {"ARTICLE.TXT"});
 
   EXPECT_EQ(result.exit_status, 0) << result.output;
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {board_news(), earlier}, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {board_news(), earlier}, false),
                          dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {board_news(), earlier}, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {board_news(), earlier}, false),
                          dir.read("NEWS.ANS")));
   for (const std::string name : {"NEWS.ASC", "NEWS.ANS"}) {
     SCOPED_TRACE(name);
@@ -366,8 +366,8 @@ TEST_P(CompletedRun, LeavesNoTemporaryFileBehind) {
   EXPECT_EQ(snapshot(dir.file("board")),
             (std::map<std::string, std::string>{
                 {".kovran-lock", ""},
-                {"NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
-                {"NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
+                {"NEWS.ANS", expected_bulletin(Kind::ansi, setup, {board_news()}, false)},
+                {"NEWS.ASC", expected_bulletin(Kind::ascii, setup, {board_news()}, false)}}));
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK",
                                                          "XTRAINFO.TXT", "board"}));
 }

@@ -50,9 +50,8 @@ Article earlier_news(int body_lines) {
 // The console of a posting run over previous bulletins holding one article
 // of yesterday, with `after_copying` printed after the copying message.
 std::string carry_over_transcript(const std::string& after_copying) {
-  return transcript(kWhen, progress_line(kPosting) +
-                               progress_line(kept_report(Flavour::ascii, 1, 2)) +
-                               progress_line(kept_report(Flavour::ansi, 1, 2)) +
+  return transcript(kWhen, progress_line(kPosting) + progress_line(kept_report(Kind::ascii, 1, 2)) +
+                               progress_line(kept_report(Kind::ansi, 1, 2)) +
                                progress_line(kCopying) + after_copying);
 }
 
@@ -144,8 +143,8 @@ BoardSetup previous_bulletins_on_disk(const ScratchDir& dir, int body_lines) {
   write_setup(dir, setup);
   dir.write("ARTICLE.TXT", board_news().file());
   const Article earlier = earlier_news(body_lines);
-  dir.write("disk/NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {earlier}, false));
-  dir.write("disk/NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {earlier}, false));
+  dir.write("disk/NEWS.ASC", expected_bulletin(Kind::ascii, setup, {earlier}, false));
+  dir.write("disk/NEWS.ANS", expected_bulletin(Kind::ansi, setup, {earlier}, false));
   return setup;
 }
 
@@ -158,11 +157,11 @@ TEST_F(RealFaultsOnTmpfs, FullDiskKeepsBothOldBulletinsWhole) {
   const Article earlier = earlier_news(body_lines);
   const std::map<std::string, std::string> before = snapshot(disk().path());
   ASSERT_EQ(before, (std::map<std::string, std::string>{
-                        {"NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {earlier}, false)},
-                        {"NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {earlier}, false)}}))
+                        {"NEWS.ANS", expected_bulletin(Kind::ansi, setup, {earlier}, false)},
+                        {"NEWS.ASC", expected_bulletin(Kind::ascii, setup, {earlier}, false)}}))
       << "the old bulletins should fit on the disk";
   const std::string new_ascii =
-      expected_bulletin(Flavour::ascii, setup, {board_news(), earlier}, false);
+      expected_bulletin(Kind::ascii, setup, {board_news(), earlier}, false);
   ASSERT_LT(disk().free_bytes(), new_ascii.size()) << "the disk should be nearly full";
 
   const ProgramResult result = run_kovran(dir_.path(), {"ARTICLE.TXT"});
@@ -230,8 +229,8 @@ TEST_P(AcrossFileSystems, PublishesBothBulletins) {
   EXPECT_EQ(snapshot(board),
             (std::map<std::string, std::string>{
                 {".kovran-lock", ""},
-                {"NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
-                {"NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
+                {"NEWS.ANS", expected_bulletin(Kind::ansi, setup, {board_news()}, false)},
+                {"NEWS.ASC", expected_bulletin(Kind::ascii, setup, {board_news()}, false)}}));
   EXPECT_EQ(names_in(work),
             (std::set<std::string>{"ARTICLE.TXT", "KOVRAN.CFG", "KOVRAN.LCK", "XTRAINFO.TXT"}));
 }
@@ -273,9 +272,9 @@ TEST(RealFaults, ChainOfSymbolicLinksReplacesTheFileAtItsEnd) {
   EXPECT_EQ(snapshot(dir.file("store")),
             (std::map<std::string, std::string>{
                 {".kovran-lock", ""},
-                {"real.ans", expected_bulletin(Flavour::ansi, setup, {}, true)},
+                {"real.ans", expected_bulletin(Kind::ansi, setup, {}, true)},
                 {"real.ans.kovran-old", "old ansi\r\n"},
-                {"real.asc", expected_bulletin(Flavour::ascii, setup, {}, true)},
+                {"real.asc", expected_bulletin(Kind::ascii, setup, {}, true)},
                 {"real.asc.kovran-old", "old ascii\r\n"}}));
 }
 
@@ -303,19 +302,19 @@ TEST(RealFaults, DanglingLinkGetsTheFileAtItsEnd) {
   EXPECT_EQ(snapshot(dir.file("store")),
             (std::map<std::string, std::string>{
                 {".kovran-lock", ""},
-                {"news.ans", expected_bulletin(Flavour::ansi, setup, {board_news()}, false)},
-                {"news.asc", expected_bulletin(Flavour::ascii, setup, {board_news()}, false)}}));
+                {"news.ans", expected_bulletin(Kind::ansi, setup, {board_news()}, false)},
+                {"news.asc", expected_bulletin(Kind::ascii, setup, {board_news()}, false)}}));
 }
 
 struct FolderCase {
   const char* name;
-  Flavour folder;  // the bulletin whose path is a folder
+  Kind folder;  // the bulletin whose path is a folder
 };
 
 class BulletinPathIsAFolder : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(BulletinPathIsAFolder, LeavesItAloneAndPublishesTheOther) {
-  const bool ascii_folder = GetParam().folder == Flavour::ascii;
+  const bool ascii_folder = GetParam().folder == Kind::ascii;
   const std::string folder = ascii_folder ? "NEWS.ASC" : "NEWS.ANS";
   const std::string other = ascii_folder ? "NEWS.ANS" : "NEWS.ASC";
   ScratchDir dir;
@@ -341,13 +340,13 @@ TEST_P(BulletinPathIsAFolder, LeavesItAloneAndPublishesTheOther) {
                 {"KOVRAN.LCK", ""},
                 {".kovran-lock", ""},
                 {folder, "<folder>"},
-                {other, expected_bulletin(ascii_folder ? Flavour::ansi : Flavour::ascii, setup,
+                {other, expected_bulletin(ascii_folder ? Kind::ansi : Kind::ascii, setup,
                                           {board_news()}, false)}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFaults, BulletinPathIsAFolder,
-                         ::testing::Values(FolderCase{"Ascii", Flavour::ascii},
-                                           FolderCase{"Ansi", Flavour::ansi}),
+                         ::testing::Values(FolderCase{"Ascii", Kind::ascii},
+                                           FolderCase{"Ansi", Kind::ansi}),
                          [](const ::testing::TestParamInfo<FolderCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -373,8 +372,8 @@ TEST(RealFaults, BulletinsOfAnotherUserKeepOwnerGroupAndMode) {
 
   EXPECT_TRUE(same_bytes(notice_transcript(), result.output));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {}, true), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {}, true), dir.read("NEWS.ANS")));
   const struct stat ascii = stat_of(dir.file("NEWS.ASC"));
   const struct stat ansi = stat_of(dir.file("NEWS.ANS"));
   EXPECT_NE(ascii.st_ino, old_inode) << "the bulletin should be a new file renamed into place";

@@ -29,11 +29,10 @@ Article article(const std::string& headline, const std::vector<std::string>& bod
 
 // The report line of each pass for one article.
 std::vector<std::string> kept(int days, int left) {
-  return {kept_report(Flavour::ascii, days, left), kept_report(Flavour::ansi, days, left)};
+  return {kept_report(Kind::ascii, days, left), kept_report(Kind::ansi, days, left)};
 }
 
-const std::vector<std::string> kDeleted = {deleted_report(Flavour::ascii),
-                                           deleted_report(Flavour::ansi)};
+const std::vector<std::string> kDeleted = {deleted_report(Kind::ascii), deleted_report(Kind::ansi)};
 
 // The report lines of both passes: every ASCII line, then every ANSI line.
 std::vector<std::string> passes(const std::vector<std::vector<std::string>>& articles) {
@@ -68,9 +67,9 @@ void run_sequence(const BoardSetup& setup, const std::vector<Step>& steps) {
     }
     EXPECT_TRUE(same_bytes(transcript(step.when, middle), result.output));
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, step.bulletin, step.notice),
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, step.bulletin, step.notice),
                            dir.read("NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, step.bulletin, step.notice),
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, step.bulletin, step.notice),
                            dir.read("NEWS.ANS")));
     EXPECT_FALSE(dir.exists("NEWSTEMP.ASC"));
     EXPECT_FALSE(dir.exists("NEWSTEMP.ANS"));
@@ -80,7 +79,7 @@ void run_sequence(const BoardSetup& setup, const std::vector<Step>& steps) {
 // Keeping days 3, with clear screen, extra information and more prompt.
 TEST(RoundTrip, PostsCarriesAndExpiresAcrossYearEndAndLeapDay) {
   BoardSetup setup = all_on();
-  setup.keepdays = 3;
+  setup.keeping_days = 3;
   const Article first = article("Board news", {"The file areas moved.", "Uploads go to UPLOADS."},
                                 "2026-12-21 10:07:00");
   const Article second =
@@ -143,7 +142,7 @@ TEST(RoundTrip, PostsCarriesAndExpiresAcrossYearEndAndLeapDay) {
 // Keeping days 1, every optional part off, default bar and colours.
 TEST(RoundTrip, KeepsForOneDayWithEverythingOff) {
   BoardSetup setup;
-  setup.keepdays = 1;
+  setup.keeping_days = 1;
   const Article long_headline = article("A headline of fifty characters, cut at forty-five!",
                                         {"Body line."}, "2026-06-15 07:05:00");
   const Article next = article("Next", {"After the notice."}, "2026-06-18 10:00:00");

@@ -68,10 +68,10 @@ TEST_P(PlantedLinkTest, IsNeverWrittenThrough) {
     EXPECT_FALSE(elsewhere.exists("TARGET")) << "the run created the link's target";
   }
   if (c.bulletins_written) {
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
-                           work.read("NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false),
-                           work.read("NEWS.ANS")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false), work.read("NEWS.ASC")));
+    EXPECT_TRUE(
+        same_bytes(expected_bulletin(Kind::ansi, setup, {article}, false), work.read("NEWS.ANS")));
     EXPECT_FALSE(work.exists(c.name)) << "the temporary, or the link, stayed behind";
   } else {
     EXPECT_EQ(run.output.find(open_error(c.name)), run.output.find("File Error:")) << run.output;
@@ -114,7 +114,7 @@ TEST(LeftoverTemporary, LinkedIntoThePublishedBulletinStaysWhole) {
   EXPECT_EQ(run.exit_status, 0) << run.output;
   // READER.ASC is the old bulletin as a caller who opened it holds it.
   EXPECT_TRUE(same_bytes(published, work.read("READER.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {second, first}, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {second, first}, false),
                          work.read("NEWS.ASC")));
   EXPECT_FALSE(work.exists("NEWSTEMP.ASC"));
 }
@@ -137,7 +137,7 @@ TEST(SharedBulletins, RunsFromTwoWorkingDirectoriesKeepEveryArticleOnce) {
   BoardSetup setup;
   setup.ascii_path = board.file("NEWS.ASC");
   setup.ansi_path = board.file("NEWS.ANS");
-  setup.keepdays = 30;
+  setup.keeping_days = 30;
   for (int f = 0; f < kFolders; ++f) {
     folders.push_back(std::make_unique<ScratchDir>());
     write_setup(*folders.back(), setup);
@@ -223,8 +223,8 @@ TEST(SharedBulletins, RunWaitsForTheFolderOfItsBulletin) {
 
   EXPECT_EQ(run.wait_within(milliseconds(10000)), 0) << outputs.read("run.txt").value_or("");
   EXPECT_TRUE(same_bytes(posting_transcript(waiting), outputs.read("run.txt")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
-                         board.read("NEWS.ASC")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false), board.read("NEWS.ASC")));
 }
 
 }  // namespace

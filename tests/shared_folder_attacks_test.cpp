@@ -190,7 +190,7 @@ TEST_F(SharedFolder, ALinkOfTheUserRunningIsFollowedAndOneOfTheFolderOwnerIsNot)
       EXPECT_EQ(names_in(board.file("store")), std::set<std::string>{});
     } else {
       EXPECT_EQ(run.exit_status, 0) << run.output;
-      EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
+      EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false),
                              board.read("store/news.asc")));
     }
   }

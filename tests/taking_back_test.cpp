@@ -24,8 +24,8 @@ const Article kOld{"Welcome back", {"The board is open again."}, stamp_of("2026-
 void write_pair(const ScratchDir& dir, const BoardSetup& setup, const std::vector<Article>& ascii,
                 const std::vector<Article>& ansi) {
   write_setup(dir, setup);
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, ascii, false));
-  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, ansi, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, ascii, false));
+  dir.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup, ansi, false));
 }
 
 // Both bulletins, one list: each article once, and where they differ a
@@ -91,27 +91,27 @@ void expect_removal(const ScratchDir& dir, const BoardSetup& setup, const Remova
   std::string said = progress_line("Removing article " + removal.number + " of " + removal.file +
                                    ", posted " + removal.posted + ": " + removal.headline + "\n");
   std::string warnings;
-  for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-    const Removal::Report& report = flavour == Flavour::ascii ? removal.ascii : removal.ansi;
-    const std::string kind = flavour == Flavour::ascii ? "ASCII" : "ANSI";
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    const Removal::Report& report = kind == Kind::ascii ? removal.ascii : removal.ansi;
+    const std::string name = kind == Kind::ascii ? "ASCII" : "ANSI";
     for (std::size_t i = 0; i <= report.kept.size(); ++i) {
       if (static_cast<int>(i) == report.removed_after) {
-        said += progress_line(kind + " Article removed.\n");
+        said += progress_line(name + " Article removed.\n");
       }
       if (i < report.kept.size()) {
-        said += progress_line(kept_report(flavour, report.kept[i].first, report.kept[i].second));
+        said += progress_line(kept_report(kind, report.kept[i].first, report.kept[i].second));
       }
     }
     if (report.removed_after < 0) {
-      warnings += "Warning: the " + kind + " bulletin holds no article posted " + removal.posted +
+      warnings += "Warning: the " + name + " bulletin holds no article posted " + removal.posted +
                   " under that headline; nothing was removed from it.\n";
     }
   }
   EXPECT_TRUE(
       same_bytes(transcript(kWhen, said + warnings + progress_line(kCopying)), result.output));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, removal.ascii_after, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, removal.ascii_after, false),
                          dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, removal.ansi_after, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, removal.ansi_after, false),
                          dir.read("NEWS.ANS")));
 }
 
@@ -242,8 +242,8 @@ TEST(RemoveOption, RemovingTheOnlyArticleLeavesTheNotice) {
   write_pair(dir, setup, {kWrong}, {kWrong});
   const ProgramResult result = run_kovran(dir.path(), {"--remove", "1"});
   EXPECT_EQ(result.exit_status, 0) << result.output;
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {}, true), dir.read("NEWS.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {}, true), dir.read("NEWS.ANS")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {}, true), dir.read("NEWS.ASC")));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {}, true), dir.read("NEWS.ANS")));
   EXPECT_NE(result.output.find(progress_line(kNothingCopied)), std::string::npos) << result.output;
 }
 

@@ -44,8 +44,8 @@ TEST(Undo, PutsBackAPostingAMaintenanceRunThatDeletedEverythingAndARemovalThenRe
   ScratchDir dir;
   write_setup(dir, setup);
   dir.write("ARTICLE.TXT", kNew.file());
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
-  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
+  dir.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
   const Pair first = bulletins(dir);
 
   ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
@@ -104,8 +104,8 @@ TEST(Undo, WritesThePageAndTheFeedAnewFromTheBulletinsItPutsBack) {
   write_setup(dir, setup);
   std::filesystem::create_directory(dir.file("pub"));
   dir.write("ARTICLE.TXT", kNew.file());
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
-  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
+  dir.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
   ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
   const WebFiles posted = web_made_by_a_run(dir, setup);
   ASSERT_EQ(dir.read("pub/news.html"), posted.page);
@@ -161,8 +161,8 @@ TEST(Undo, TellsAWebFileThatCannotBeWrittenAsARunDoes) {
   ScratchDir dir;
   write_setup(dir, setup);
   dir.write("ARTICLE.TXT", kNew.file());
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
-  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
+  dir.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
   ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
   const std::optional<std::string> page = dir.read("news.html");
   // What is left under the page's replacement name cannot be removed.
@@ -205,8 +205,8 @@ TEST(Undo, PutsBackWhatIsKeptAndSaysWhatIsNot) {
   const BoardSetup setup;
   ScratchDir dir;
   write_setup(dir, setup);
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
-  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
+  dir.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
 
   // Nothing kept yet: nothing to undo, and nothing changes.
   const auto before = snapshot(dir.path());
@@ -286,8 +286,8 @@ TEST(Undo, PutsBackNoSecondNameOfAnotherFile) {
   ScratchDir dir;
   write_setup(dir, setup);
   dir.write("ARTICLE.TXT", kNew.file());
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
-  dir.write("NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
+  dir.write("NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
   ASSERT_EQ(::mkdir(dir.file("private").c_str(), 0711), 0);
   const std::string secret = "root:the password hash\r\n";
   dir.write("private/shadow", secret);
@@ -333,8 +333,8 @@ TEST(Undo, AfterARunThatStoppedBetweenTheBulletinsPutsBackOneRunsPair) {
   dir.write("ARTICLE.TXT", kNew.file());
   const Article later{"Later news", {"Just after."}, stamp_of(kWhen)};
   dir.write("LATER.TXT", later.file());
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
-  dir.write("ansi/NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
+  dir.write("ansi/NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
   for (const char* name : {"", "ansi", "ansi/NEWS.ANS", "NEWS.ASC"}) {
     give(dir.file(name), board->uid, board->gid);
   }
@@ -389,8 +389,8 @@ TEST(Undo, AfterARunKilledBetweenTheBulletinsPutsBackOneRunsPair) {
   dir.write("ARTICLE.TXT", kNew.file());
   const Article later{"Later news", {"Just after."}, stamp_of(kWhen)};
   dir.write("LATER.TXT", later.file());
-  dir.write("NEWS.ASC", expected_bulletin(Flavour::ascii, setup, {kEarlier}, false));
-  dir.write("ansi/NEWS.ANS", expected_bulletin(Flavour::ansi, setup, {kEarlier}, false));
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
+  dir.write("ansi/NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
   ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
   const Pair posted{dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")};
   const std::optional<std::string> ansi_kept = dir.read("ansi/NEWS.ANS.kovran-old");

@@ -184,7 +184,7 @@ def main():
             ("2026-12-21 10:07:00", b"Winter news", [b"In winter: UTC+1."]),
         ]
         for when, headline, body in posts:
-            board.configure(keepdays=365, address=address.encode())
+            board.configure(keeping_days=365, address=address.encode())
             board.write("ARTICLE.TXT", dos([headline] + body))
             board.run(when, "ARTICLE.TXT")
         wanted = [
@@ -214,14 +214,14 @@ def main():
 
         # A maintenance run the next day, without the web address: the ids
         # stay, the links go.
-        board.configure(keepdays=365, address=b"")
+        board.configure(keeping_days=365, address=b"")
         board.run("2026-12-22 00:05:00")
         again = feedparser_reads(checks, "next day, no address", board.read("news.atom"), wanted,
                                  None)
         checks.equal([entry.id for entry in again.entries], ids, "next day: the same ids")
 
         # Sixty articles: the newest fifty.
-        board.configure(keepdays=365, address=address.encode())
+        board.configure(keeping_days=365, address=address.encode())
         for i in range(60):
             board.write("ARTICLE.TXT", dos([b"Article %d" % i, b"Body."]))
             board.run("2026-12-23 %02d:%02d:00" % (i // 60, i % 60), "ARTICLE.TXT")
@@ -246,7 +246,7 @@ def main():
         checks.equal(page.count("<h2>(no headline)</h2>"), 2, "no headline: the page's headings")
 
         # No article left: an empty feed updated at the run.
-        board.configure(keepdays=0, address=address.encode())
+        board.configure(keeping_days=0, address=address.encode())
         board.run("2027-01-05 12:00:00")
         empty = feedparser_reads(checks, "no articles", board.read("news.atom"), [], address)
         checks.equal(empty.feed.get("updated"), "2027-01-05T12:00:00+01:00", "no articles: updated")

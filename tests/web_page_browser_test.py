@@ -263,7 +263,7 @@ def every_style_and_colour(program, libfaketime):
     when = None
     for i, style in enumerate([1, 2, 3, 4, 5, 6, 0, 7]):
         colors = (i, i, i + 8, (i + 3) % 8, (i * 5) % 16, (i + 5) % 8, (i * 3 + 1) % 16, (i * 7) % 8)
-        board.configure(keepdays=30, colors=colors, bar_style=style)
+        board.configure(keeping_days=30, colors=colors, bar_style=style)
         board.write("ARTICLE.TXT", dos([HEADLINES[i]] + BODIES[i]))
         when = "2026-12-21 {:02d}:{:02d}:00".format(9 + i, 7 * i)
         board.run(when, "ARTICLE.TXT")

@@ -59,12 +59,12 @@ class Board:
         with open(self.path(name), "rb") as got:
             return got.read()
 
-    def configure(self, keepdays=14, colors=(14, 4, 15, 4, 11, 4, 7, 0), bar_style=2,
+    def configure(self, keeping_days=14, colors=(14, 4, 15, 4, 11, 4, 7, 0), bar_style=2,
                   extra=True, clear=True, more=True, page=b"news.html", feed=b"news.atom",
                   name=b"Night Owl BBS", address=b"https://bbs.example.org/"):
         flag = lambda on: b"Yes" if on else b"No"
         lines = [b"NEWS.ASC", b"NEWS.ANS", flag(extra), flag(clear), flag(more),
-                 str(keepdays).encode()] + [str(c).encode() for c in colors]
+                 str(keeping_days).encode()] + [str(c).encode() for c in colors]
         lines += [str(bar_style).encode(), page, feed, name, address]
         self.write("KOVRAN.CFG", dos(lines))
 

@@ -45,9 +45,8 @@ Article headline_article(const std::string& headline) {
 // A posting run at kWhen that carries one article of the same day over
 // into each bulletin; `after_copying` as in posting_transcript().
 std::string second_posting_transcript(const std::string& after_copying = "") {
-  return transcript(kWhen, progress_line(kPosting) +
-                               progress_line(kept_report(Flavour::ascii, 0, 3)) +
-                               progress_line(kept_report(Flavour::ansi, 0, 3)) +
+  return transcript(kWhen, progress_line(kPosting) + progress_line(kept_report(Kind::ascii, 0, 3)) +
+                               progress_line(kept_report(Kind::ansi, 0, 3)) +
                                progress_line(kCopying) + after_copying);
 }
 
@@ -140,7 +139,7 @@ TEST(WindowsNodes, ABulletinHeldOpenIsTriedForTenSecondsThenKeptWhole) {
   EXPECT_TRUE(same_bytes(board.old_ascii, board.work.read("NEWS.ASC")));
   // The other bulletin is published.
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ansi, board.setup, {board.second, board.first}, false),
+      same_bytes(expected_bulletin(Kind::ansi, board.setup, {board.second, board.first}, false),
                  board.work.read("NEWS.ANS")));
   // Only the bulletin replaced keeps a version beside it, so that --undo
   // puts back what this run replaced and nothing of the run before.
@@ -160,10 +159,9 @@ TEST(WindowsNodes, ABulletinLetGoWithinTheTenSecondsIsReplaced) {
 
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(same_bytes(second_posting_transcript(), run.output));
-  for (const Flavour flavour : {Flavour::ascii, Flavour::ansi}) {
-    EXPECT_TRUE(
-        same_bytes(expected_bulletin(flavour, board.setup, {board.second, board.first}, false),
-                   board.work.read(flavour == Flavour::ascii ? "NEWS.ASC" : "NEWS.ANS")));
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    EXPECT_TRUE(same_bytes(expected_bulletin(kind, board.setup, {board.second, board.first}, false),
+                           board.work.read(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS")));
   }
 }
 
@@ -215,7 +213,7 @@ TEST(WindowsFiles, AReadOnlyBulletinStaysReadOnly) {
 
   EXPECT_EQ(run.exit_status, 0) << run.output;
   EXPECT_TRUE(
-      same_bytes(expected_bulletin(Flavour::ascii, board.setup, {board.second, board.first}, false),
+      same_bytes(expected_bulletin(Kind::ascii, board.setup, {board.second, board.first}, false),
                  board.work.read("NEWS.ASC")));
   EXPECT_EQ(mode_of(board.work.file("NEWS.ASC")) & 0222, 0) << "no longer read-only";
   EXPECT_NE(mode_of(board.work.file("NEWS.ANS")) & 0200, 0) << "made read-only";
@@ -263,9 +261,9 @@ TEST(WindowsFiles, TakesBackslashesAndDriveLettersInEveryPath) {
 
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_TRUE(same_bytes(posting_transcript(), run.output));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false),
                            work.read("out/NEWS.ASC")));
-    EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false),
+    EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {article}, false),
                            work.read("out/NEWS.ANS")));
     EXPECT_EQ(names_in(work.file("out")),
               (std::set<std::string>{".kovran-lock", "NEWS.ASC", "NEWS.ANS"}));
@@ -291,9 +289,9 @@ TEST(WindowsFiles, ReadsPathBytesInTheActiveCodePage) {
 
   EXPECT_EQ(run.exit_status, 0) << run.output;
   EXPECT_TRUE(same_bytes(posting_transcript(), run.output));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ascii, setup, {article}, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {article}, false),
                          work.read("CAF\xC3\x89.ASC")));
-  EXPECT_TRUE(same_bytes(expected_bulletin(Flavour::ansi, setup, {article}, false),
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {article}, false),
                          work.read("CAF\xC3\x89.ANS")));
 }
 

@@ -28,7 +28,7 @@ const ColorSequences kColors = testing::sample_colors();
 std::optional<ArticleId> id_of(std::string line) {
   const bool line_end = line.ends_with('\n');
   if (line_end) line.pop_back();
-  blank_more_prompt_code(line);
+  replace_more_prompt_codes_with_blanks(line);
   const std::optional<DatedMarker> marker = article_start(line, line_end, Kind::ansi, kToday);
   if (!marker) return std::nullopt;
   return article_id(line, marker->at);

@@ -104,7 +104,7 @@ bool reads_back_as_article_start(std::string_view line) {
   std::size_t from = 0;
   while (line.size() + 1 - from > kTextChunk) from += kTextChunk;
   std::string last(line.substr(from));
-  blank_more_prompt_code(last);
+  replace_more_prompt_codes_with_blanks(last);
   // Only whether the stamp's date is a real one counts here, not its age:
   // the last day of this century takes every two-digit year as a run of
   // this century does, 02/29 included.

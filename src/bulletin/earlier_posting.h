@@ -4,7 +4,7 @@
 // bulletin has neither colours nor anything else that changes. The old
 // bulletin's articles are the ones the carry-over finds in it, read in the
 // same chunks and told apart by the same first lines: the carry-over's
-// own pass shows it what it reads (delete_scheme()).
+// own pass shows it what it reads (carry_over_old_bulletins()).
 #pragma once
 
 #include <cstddef>

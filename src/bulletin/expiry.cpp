@@ -58,8 +58,8 @@ void append_number(std::string& text, int value) {
 // the article is kept.
 // `report` is scratch space, kept from article to article.
 bool judge_article(std::string_view kind, std::string_view line, const DatedMarker& marker,
-                   int number, std::int16_t keepdays, RemovalMatcher& removing, std::string& report,
-                   Console& console) {
+                   int number, std::int16_t keeping_days, RemovalMatcher& removing,
+                   std::string& report, Console& console) {
   report.assign(kind);
   bool keep = false;
   if (removing.matches(line, marker.at, number)) {
@@ -68,7 +68,7 @@ bool judge_article(std::string_view kind, std::string_view line, const DatedMark
     report += " Article dated after today: kept.\n";
     keep = true;
   } else {
-    const int keeping = keepdays - marker.age;
+    const int keeping = keeping_days - marker.age;
     keep = keeping >= 0;
     if (keep) {
       report += " Article posted ";
@@ -84,7 +84,7 @@ bool judge_article(std::string_view kind, std::string_view line, const DatedMark
   return keep;
 }
 
-Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& today,
+Status carry_over(Bulletin& bulletin, std::int16_t keeping_days, const LocalTime& today,
                   Console& console, Removal* removal, EarlierPosting* earlier) {
   using Event = ArticleScanner::Event;
   using Lines = ArticleScanner::Lines;
@@ -125,7 +125,7 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
       case Event::article:
         if (earlier != nullptr) earlier->article(scanner.line(), chunk.line_end);
         copying = judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(),
-                                keepdays, removing, report, console);
+                                keeping_days, removing, report, console);
         if (copying) ++bulletin.number_copied;
         break;
       case Event::text:
@@ -153,7 +153,7 @@ Status carry_over(Bulletin& bulletin, std::int16_t keepdays, const LocalTime& to
 // composed anew in the glyphs the twin's shows, its body as the article
 // file gave it.
 Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspaper& paper,
-                         std::int16_t keepdays, const LocalTime& today, Console& console,
+                         std::int16_t keeping_days, const LocalTime& today, Console& console,
                          Removal* removal) {
   using Event = ArticleScanner::Event;
   const std::string_view kind = kind_name(bulletin.kind);
@@ -183,7 +183,7 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
       case Event::article: {
         end_kept_article();
         copying = judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(),
-                                keepdays, removing, report, console);
+                                keeping_days, removing, report, console);
         if (!copying) continue;
         ++bulletin.number_copied;
         const BarLine bar = scanner.bar_line(paper.bar);
@@ -205,18 +205,19 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
 
 }  // namespace
 
-Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& today, bool adding,
-                     Console& console, Removal* removal, EarlierPosting* earlier) {
+Status carry_over_old_bulletins(Newspaper& paper, std::int16_t keeping_days, const LocalTime& today,
+                                bool posting, Console& console, Removal* removal,
+                                EarlierPosting* earlier) {
   Status status;
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (bulletin->old) {
       status =
-          combine(std::move(status), carry_over(*bulletin, keepdays, today, console, removal,
+          combine(std::move(status), carry_over(*bulletin, keeping_days, today, console, removal,
                                                 bulletin->kind == Kind::ascii ? earlier : nullptr));
     } else if (bulletin->rebuild_from) {
       const Bulletin& twin = bulletin == &paper.ascii ? paper.ansi : paper.ascii;
-      status = combine(std::move(status), rebuild_from_twin(*bulletin, twin, paper, keepdays, today,
-                                                            console, removal));
+      status = combine(std::move(status), rebuild_from_twin(*bulletin, twin, paper, keeping_days,
+                                                            today, console, removal));
     }
   }
   if (removal != nullptr) {
@@ -230,7 +231,7 @@ Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& t
   }
   // A bulletin that will not be published gets no notice, nor a word of one.
   const auto needs_notice = [&](const Bulletin& b) {
-    return !adding && b.number_copied == 0 && b.publishable;
+    return !posting && b.number_copied == 0 && b.publishable;
   };
   if (needs_notice(paper.ascii) || needs_notice(paper.ansi)) {
     progress(console, "Nothing copied: Placing NO NEWS notice.\n");

@@ -12,11 +12,11 @@ namespace kovran {
 
 // Streams each previous bulletin chunk by chunk into its new one. A line
 // whose marker carries a real date opens an article; the article is kept
-// whole while its age is within `keepdays` of `today` and dropped whole
+// whole while its age is within `keeping_days` of `today` and dropped whole
 // otherwise, and each decision is reported. Lines before the first article
 // and lines holding the more-prompt code are never copied, but for an
 // article's first line, which is copied with the code blanked. A kept last
-// line gets the line end it lacked. A maintenance run (`adding` false) puts
+// line gets the line end it lacked. A maintenance run (`posting` false) puts
 // the no-news notice into each new bulletin that received no article.
 // Closes the previous bulletins. A read failure spoils that bulletin's new
 // version.
@@ -35,8 +35,8 @@ namespace kovran {
 // With an `earlier`, the pass over the previous ASCII bulletin shows it
 // the bulletin's articles as it reads them, so that whether the new article
 // was posted before is known without a second reading.
-Status delete_scheme(Newspaper& paper, std::int16_t keepdays, const LocalTime& today, bool adding,
-                     Console& console, Removal* removal = nullptr,
-                     EarlierPosting* earlier = nullptr);
+Status carry_over_old_bulletins(Newspaper& paper, std::int16_t keeping_days, const LocalTime& today,
+                                bool posting, Console& console, Removal* removal = nullptr,
+                                EarlierPosting* earlier = nullptr);
 
 }  // namespace kovran

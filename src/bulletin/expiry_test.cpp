@@ -49,10 +49,10 @@ const std::string kAnsiNotice = std::string(kBarColors) + std::string(15, '\xB0'
 // files; bar style 6.
 struct Expiry : testing::PaperWithTemps {
   Expiry(std::optional<std::string> ascii_old, std::optional<std::string> ansi_old,
-         int keepdays = 3, bool adding = false, LocalTime today = {1993, 12, 21, 10, 7, 0})
+         int keeping_days = 3, bool posting = false, LocalTime today = {1993, 12, 21, 10, 7, 0})
       : PaperWithTemps(6) {
-    this->adding = adding;
-    this->keepdays = static_cast<std::int16_t>(keepdays);
+    this->posting = posting;
+    this->keeping_days = static_cast<std::int16_t>(keeping_days);
     this->today = today;
     if (ascii_old) files.add_file("NEWS.ASC", *ascii_old);
     if (ansi_old) files.add_file("NEWS.ANS", *ansi_old);
@@ -63,21 +63,21 @@ struct Expiry : testing::PaperWithTemps {
   }
 
   Status expire(Removal* removal = nullptr) {
-    Status status = delete_scheme(paper, keepdays, today, adding, console, removal);
+    Status status = carry_over_old_bulletins(paper, keeping_days, today, posting, console, removal);
     EXPECT_FALSE(paper.ascii.old) << "the previous ASCII bulletin is still open";
     EXPECT_FALSE(paper.ansi.old) << "the previous ANSI bulletin is still open";
     close_temps();
     return status;
   }
 
-  std::int16_t keepdays = 0;
+  std::int16_t keeping_days = 0;
   LocalTime today;
-  bool adding = false;
+  bool posting = false;
 };
 
 // Only a bar line starts an article: a body line that quotes a stamp, with
 // or without a real date, is part of the article above.
-TEST(DeleteScheme, BodyLineQuotingAStampBelongsToTheArticleAbove) {
+TEST(CarryOverOldBulletins, BodyLineQuotingAStampBelongsToTheArticleAbove) {
   const char* broken_lines[] = {
       "As POSTED: 12/01/93 in the minutes, we agreed.\r\n",
       "Quote: POSTED: 12/20/93 at 10:00\r\n",          // no right cap
@@ -115,19 +115,19 @@ struct PassCase {
   const char* name = "";
   std::optional<std::string> ascii_old = std::nullopt;
   std::optional<std::string> ansi_old = std::nullopt;
-  bool adding = false;
+  bool posting = false;
   std::string ascii = "";  // the new bulletins as the pass leaves them
   std::string ansi = "";
   std::string console = "";
   // How many articles each carried over.
   std::pair<int, int> copied = {0, 0};
-  int keepdays = 3;
+  int keeping_days = 3;
   LocalTime today = {1993, 12, 21, 10, 7, 0};
 };
 
 void expect_pass(const PassCase& c) {
   SCOPED_TRACE(c.name);
-  Expiry expiry(c.ascii_old, c.ansi_old, c.keepdays, c.adding, c.today);
+  Expiry expiry(c.ascii_old, c.ansi_old, c.keeping_days, c.posting, c.today);
   ASSERT_OK(expiry.expire());
   EXPECT_EQ(expiry.ascii(), c.ascii);
   EXPECT_EQ(expiry.ansi(), c.ansi);
@@ -146,7 +146,7 @@ std::string kept_reports(const std::string& kind, const std::vector<std::pair<in
   return said;
 }
 
-TEST(DeleteScheme, CarriesOverTheArticlesItKeepsWhole) {
+TEST(CarryOverOldBulletins, CarriesOverTheArticlesItKeepsWhole) {
   const std::string ascii_header = "\x0C\r\n" + kHeaderLine + "\r\n\r\nExtra info line\r\n\r\n\r\n";
   const std::string ansi_header =
       "\x1b[2J\r\n" + kHeaderLine + "\r\n\r\nExtra info line\r\n\r\n\r\n";
@@ -182,13 +182,13 @@ TEST(DeleteScheme, CarriesOverTheArticlesItKeepsWhole) {
       {.name = "a leap year article does not change the age of the next one",
        .ascii_old = leap,
        .ansi_old = leap,
-       .adding = true,
+       .posting = true,
        .ascii = leap,
        .ansi = leap,
        .console = kept_reports("ASCII", {{375, 25}, {9, 391}}) +
                   kept_reports("ANSI", {{375, 25}, {9, 391}}),
        .copied = {2, 2},
-       .keepdays = 400,
+       .keeping_days = 400,
        .today = {1993, 3, 1, 9, 0, 0}},
       {.name = "everything above the first article and every more prompt line dropped",
        .ascii_old = ascii_header + kAsciiNotice + ascii_article("First", "12/20/93") +
@@ -212,7 +212,7 @@ TEST(DeleteScheme, CarriesOverTheArticlesItKeepsWhole) {
        .copied = {1, 1}},
       {.name = "both chunks of a long line copied, a marker split between them missed",
        .ansi_old = long_ansi,
-       .adding = true,
+       .posting = true,
        .ansi = long_ansi,
        .console = kept_reports("ANSI", {{1, 2}}),
        .copied = {0, 1}},
@@ -227,7 +227,7 @@ TEST(DeleteScheme, CarriesOverTheArticlesItKeepsWhole) {
   for (const PassCase& c : cases) expect_pass(c);
 }
 
-TEST(DeleteScheme, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanceRun) {
+TEST(CarryOverOldBulletins, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanceRun) {
   const std::string ascii_expired = ascii_article("Expired", "12/01/93");
   const std::string ansi_expired = ansi_article("Expired", "12/01/93");
   const std::string ascii_kept = ascii_article("Kept", "12/20/93");
@@ -269,7 +269,7 @@ TEST(DeleteScheme, PlacesTheNoticeInEachBulletinThatReceivedNothingInAMaintenanc
   for (const PassCase& c : cases) expect_pass(c);
 }
 
-TEST(DeleteScheme, ReadFailureSpoilsThatBulletinOnly) {
+TEST(CarryOverOldBulletins, ReadFailureSpoilsThatBulletinOnly) {
   // The first read of the ASCII bulletin gets its bytes; the second would meet its end.
   for (long read : {1, 2}) {
     SCOPED_TRACE(read);
@@ -292,7 +292,7 @@ namespace {
 
 // A maintenance run whose ASCII bulletin cannot be read publishes only the
 // ANSI one, which keeps its article: there is no notice to announce.
-TEST(DeleteScheme, NoNoticeForABulletinThatWillNotBePublished) {
+TEST(CarryOverOldBulletins, NoNoticeForABulletinThatWillNotBePublished) {
   Expiry expiry(ascii_article("Kept", "12/20/93"), ansi_article("Kept", "12/20/93"));
   expiry.files.fail_from(expiry.files.operation_count() + 1, false);
   EXPECT_FALSE(expiry.expire().ok());
@@ -309,7 +309,7 @@ namespace {
 
 // Without the line end, the more-prompt line would join the article's last
 // line, and the next run would drop that line as a more-prompt line.
-TEST(DeleteScheme, EndsAKeptLastLineThatHasNoLineEnd) {
+TEST(CarryOverOldBulletins, EndsAKeptLastLineThatHasNoLineEnd) {
   for (const std::string& ending :
        {std::string(), std::string("\x1A trailing junk"), std::string("\r\n\x05\x10\r\n")}) {
     SCOPED_TRACE(ending);
@@ -366,7 +366,7 @@ Removal removal_of(const Dated& article, int ascii_number, int ansi_number) {
 
 // Each bulletin that holds the article loses it, at its own place there;
 // one that lacks it says so.
-TEST(DeleteScheme, RemovesTheNamedArticleFromEachBulletinThatHoldsIt) {
+TEST(CarryOverOldBulletins, RemovesTheNamedArticleFromEachBulletinThatHoldsIt) {
   const struct {
     const char* name;
     std::vector<Dated> ascii, ansi;
@@ -407,7 +407,7 @@ TEST(DeleteScheme, RemovesTheNamedArticleFromEachBulletinThatHoldsIt) {
 
 // A bulletin in which the number names another article than the one that
 // was numbered (it changed since) loses nothing, and says so.
-TEST(DeleteScheme, TakesOutOnlyTheArticleOfItsNumberAndId) {
+TEST(CarryOverOldBulletins, TakesOutOnlyTheArticleOfItsNumberAndId) {
   // Number 3 is Gamma in the ASCII bulletin: it keeps every Beta and says so.
   Expiry expiry(ascii_of({kB, kB, kC}), ansi_of({kB, kB, kC}), 3);
   Removal removal = removal_of(kB, 3, 2);
@@ -421,7 +421,7 @@ TEST(DeleteScheme, TakesOutOnlyTheArticleOfItsNumberAndId) {
   EXPECT_EQ(expiry.console.output.find("Warning: the ANSI bulletin"), std::string::npos);
 }
 
-TEST(DeleteScheme, RemovingTheLastArticlePlacesTheNotice) {
+TEST(CarryOverOldBulletins, RemovingTheLastArticlePlacesTheNotice) {
   Expiry expiry(ascii_of({kA}), std::nullopt, 3);
   Removal removal = removal_of(kA, 1, 0);
   ASSERT_OK(expiry.expire(&removal));
@@ -444,7 +444,7 @@ namespace {
 struct PostedCase {
   const char* name;
   std::string file;
-  int bar_type;
+  int bar_style;
   const char* date;
 };
 
@@ -462,7 +462,7 @@ PostedArticle post(const PostedCase& c, const ColorSequences& colors) {
   MemoryFileSystem files;
   files.add_file("ARTICLE.TXT", c.file);
   Newspaper paper;
-  paper.bar = select_bar_style(c.bar_type);
+  paper.bar = select_bar_style(c.bar_style);
   paper.colors = colors;
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     bulletin->temp_name = bulletin->kind == Kind::ascii ? "A" : "B";
@@ -528,7 +528,7 @@ PostedBulletins bulletins_of(const std::vector<PostedCase>& cases, const ColorSe
 // sequences: all that an ANSI bulletin rebuilt from the plain ASCII one can
 // hold.
 std::vector<PostedCase> without_typed_colours(std::vector<PostedCase> cases) {
-  for (PostedCase& c : cases) c.file = without_ansi_sequences(c.file);
+  for (PostedCase& c : cases) c.file = without_control_sequences(c.file);
   return cases;
 }
 
@@ -542,7 +542,7 @@ Expiry rebuilding(const PostedBulletins& previous, Kind lost) {
   return expiry;
 }
 
-TEST(DeleteScheme, RebuildsALostBulletinAsTheUntouchedPairWouldBeCarriedOver) {
+TEST(CarryOverOldBulletins, RebuildsALostBulletinAsTheUntouchedPairWouldBeCarriedOver) {
   const std::vector<PostedCase> cases = mixed_articles();
   const PostedBulletins previous = bulletins_of(cases, kPostedColors);
   Expiry untouched(previous.ascii, previous.ansi);
@@ -593,7 +593,7 @@ TEST(DeleteScheme, RebuildsALostBulletinAsTheUntouchedPairWouldBeCarriedOver) {
 // A rebuilt ANSI bulletin takes today's colours, but the glyphs of the
 // bar style each article was posted in; the ASCII one has no colours, not
 // even those the sysop typed.
-TEST(DeleteScheme, RebuildsTheAnsiBulletinInTodaysColours) {
+TEST(CarryOverOldBulletins, RebuildsTheAnsiBulletinInTodaysColours) {
   const std::vector<PostedCase> cases = mixed_articles();
   const PostedBulletins previous = bulletins_of(cases, kPostedColors);
   const PostedBulletins today = bulletins_of(without_typed_colours(cases), kTodaysColors);
@@ -609,7 +609,7 @@ TEST(DeleteScheme, RebuildsTheAnsiBulletinInTodaysColours) {
   EXPECT_EQ(expiry.ansi().find(kPostedColors.article_colors), std::string::npos);
 }
 
-TEST(DeleteScheme, RebuildingPlacesTheNoticeAndFailsOnlyTheRebuiltBulletin) {
+TEST(CarryOverOldBulletins, RebuildingPlacesTheNoticeAndFailsOnlyTheRebuiltBulletin) {
   // Only an expired article: both get the notice, the rebuilt one too.
   const PostedBulletins expired = bulletins_of({mixed_articles()[8]}, kPostedColors);
   for (const Kind lost : {Kind::ascii, Kind::ansi}) {

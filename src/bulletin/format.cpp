@@ -94,20 +94,6 @@ bool is_frame_glyph(char c) {
   return glyphs.find(c) != std::string::npos;
 }
 
-std::string without_color_sequences(std::string_view text) {
-  std::string visible;
-  visible.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t escape = std::min(text.find(kEscape, i), text.size());
-    visible.append(text.substr(i, escape - i));
-    if (escape == text.size()) break;
-    const std::size_t sequence = ansi_sequence_length(text, escape);
-    if (sequence == 0) visible += kEscape;
-    i = escape + std::max<std::size_t>(sequence, 1);
-  }
-  return visible;
-}
-
 // The headline in what a bar line holds before its marker, colours left
 // out: bar_1, the headline, bar_2, one or more fill glyphs and bar_4, in
 // any of the styles.
@@ -171,7 +157,7 @@ BarLine BarLine::parse(Kind kind, std::string_view line, const DatedMarker& mark
 }
 
 std::string listed_headline(std::string_view line, std::size_t marker) {
-  const std::string before = without_color_sequences(line.substr(0, marker));
+  const std::string before = without_control_sequences(line.substr(0, marker));
   if (const std::optional<std::string_view> headline = headline_framed_in_any_style(before)) {
     return std::string(*headline);
   }
@@ -214,7 +200,7 @@ Status ArticleScanner::next(Lines lines) {
   has_code_ = chunk_.text.find(kMorePromptCode) != std::string_view::npos;
   if (has_code_) {
     blanked_.assign(chunk_.text);
-    blank_more_prompt_code(blanked_);
+    replace_more_prompt_codes_with_blanks(blanked_);
     line_ = blanked_;
   } else {
     line_ = chunk_.text;

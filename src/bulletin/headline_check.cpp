@@ -9,7 +9,7 @@ namespace {
 
 bool holds_stray_control(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+    if (const std::size_t sequence = control_sequence_length(text, i); sequence > 0) {
       i += sequence;
       continue;
     }
@@ -21,7 +21,7 @@ bool holds_stray_control(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) {
-  return without_ansi_sequences(text).find_first_not_of(" \t") == std::string::npos;
+  return without_control_sequences(text).find_first_not_of(" \t") == std::string::npos;
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ bool is_blank(std::string_view text) {
 std::vector<std::string> headline_warnings(const FirstLine& first_line) {
   // Counted as the bar line shows it.
   std::string shown(first_line.headline);
-  erase_more_prompt_code(shown);
+  remove_more_prompt_codes(shown);
   std::vector<std::string> warnings;
   if (first_line.file_empty) {
     warnings.emplace_back("Warning: the article file is empty; its bar shows no headline.\n");

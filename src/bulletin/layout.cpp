@@ -11,14 +11,14 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 }  // namespace
 
-void erase_more_prompt_code(std::string& text) {
+void remove_more_prompt_codes(std::string& text) {
   // Removing one code can bring another together, so repeat until none is left.
   for (std::size_t at; (at = text.find(kMorePromptCode)) != std::string::npos;) {
     text.erase(at, kMorePromptCode.size());
   }
 }
 
-std::size_t ansi_sequence_length(std::string_view text, std::size_t at) {
+std::size_t control_sequence_length(std::string_view text, std::size_t at) {
   if (text.substr(at, 2) != "\x1b[") return 0;
   for (std::size_t i = at + 2; i < text.size(); ++i) {
     const char c = text[i];
@@ -28,11 +28,11 @@ std::size_t ansi_sequence_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
-std::string without_ansi_sequences(std::string_view text) {
+std::string without_control_sequences(std::string_view text) {
   std::string plain;
   plain.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+    if (const std::size_t sequence = control_sequence_length(text, i); sequence > 0) {
       i += sequence;
     } else {
       plain.push_back(text[i++]);
@@ -44,7 +44,7 @@ std::string without_ansi_sequences(std::string_view text) {
 std::size_t visible_length(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++count) {
-    const std::size_t sequence = ansi_sequence_length(text, i);
+    const std::size_t sequence = control_sequence_length(text, i);
     if (sequence > 0) --count;
     i += sequence > 0 ? sequence : 1;
   }
@@ -54,7 +54,7 @@ std::size_t visible_length(std::string_view text) {
 std::string_view visible_prefix(std::string_view text, std::size_t count) {
   std::size_t i = 0;
   for (std::size_t shown = 0; i < text.size() && shown < count;) {
-    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+    if (const std::size_t sequence = control_sequence_length(text, i); sequence > 0) {
       i += sequence;
     } else {
       ++i;
@@ -79,7 +79,7 @@ std::string SequenceStripper::strip(std::string_view chunk) {
     if (unfinished) keep = escape;
   }
   waiting_ = text.substr(keep);
-  return without_ansi_sequences(std::string_view(text).substr(0, keep));
+  return without_control_sequences(std::string_view(text).substr(0, keep));
 }
 
 std::string SequenceStripper::finish() {
@@ -88,7 +88,7 @@ std::string SequenceStripper::finish() {
   return rest;
 }
 
-void blank_more_prompt_code(std::string& line) {
+void replace_more_prompt_codes_with_blanks(std::string& line) {
   for (std::size_t at; (at = line.find(kMorePromptCode)) != std::string::npos;) {
     line.replace(at, kMorePromptCode.size(), kMorePromptCode.size(), ' ');
   }
@@ -104,10 +104,10 @@ std::string kovran_header() {
   return header;
 }
 
-std::string compose_header_block(Kind kind, bool clear_scrn,
+std::string compose_header_block(Kind kind, bool clear_screen,
                                  const std::vector<std::string>* extra) {
   std::string block;
-  if (clear_scrn) block += kind == Kind::ascii ? "\x0C\n" : "\x1b[2J\n";
+  if (clear_screen) block += kind == Kind::ascii ? "\x0C\n" : "\x1b[2J\n";
   block += kovran_header();
   block += "\n\n";
   if (extra != nullptr) {
@@ -125,8 +125,8 @@ namespace {
 std::string plain_headline(std::string headline) {
   for (;;) {
     const std::size_t before = headline.size();
-    headline = without_ansi_sequences(headline);
-    erase_more_prompt_code(headline);
+    headline = without_control_sequences(headline);
+    remove_more_prompt_codes(headline);
     if (headline.size() == before) return headline;
   }
 }
@@ -160,7 +160,7 @@ std::string bar_line_of(Kind kind, const BarStyle& bar, const ColorSequences& co
 bool keeps_headline_colors(const BarStyle& bar, const ColorSequences& colors,
                            std::string_view full_headline) {
   std::string headline(full_headline);
-  erase_more_prompt_code(headline);
+  remove_more_prompt_codes(headline);
   // The stamp's length is all that matters of it here.
   return bar_line_of(Kind::ansi, bar, colors, headline, "MM/DD/YY", "HH:MM").size() < kTextChunk;
 }
@@ -169,7 +169,7 @@ std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequence
                              std::string_view full_headline, std::string_view date,
                              std::string_view time) {
   std::string headline(full_headline);
-  erase_more_prompt_code(headline);
+  remove_more_prompt_codes(headline);
   if (kind == Kind::ascii || !keeps_headline_colors(bar, colors, headline)) {
     headline = plain_headline(std::move(headline));
   }
@@ -199,9 +199,10 @@ std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors) {
   return line;
 }
 
-void write_header_block(Newspaper& paper, bool clear_scrn, const std::vector<std::string>* extra) {
+void write_header_block(Newspaper& paper, bool clear_screen,
+                        const std::vector<std::string>* extra) {
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    bulletin->temp->write(compose_header_block(bulletin->kind, clear_scrn, extra));
+    bulletin->temp->write(compose_header_block(bulletin->kind, clear_screen, extra));
   }
 }
 

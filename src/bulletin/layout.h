@@ -26,17 +26,20 @@ inline constexpr std::size_t kExtraInfoChunks = 4;
 inline constexpr std::size_t kHeadlineChunk = 79;
 inline constexpr std::size_t kTextChunk = 159;  // chunk of an article body or an old bulletin
 
-// Removes every more-prompt code from `text`. The next run drops a line
+// Removes every more-prompt code from `text`, which gets shorter (compare
+// replace_more_prompt_codes_with_blanks()). The next run drops a line
 // holding the code, so it must never stand in an article's bar line.
-void erase_more_prompt_code(std::string& text);
+void remove_more_prompt_codes(std::string& text);
 
-// The length of the ANSI sequence (ESC, "[", digits and semicolons, a
-// letter) that starts at `at` in `text`, or 0 when none does.
-std::size_t ansi_sequence_length(std::string_view text, std::size_t at);
+// The length of the ANSI control sequence (ESC, "[", digits and
+// semicolons, any letter: a colour, a move, a clear screen) that starts at
+// `at` in `text`, or 0 when none does. color_sequence_length() takes only
+// those that end in "m".
+std::size_t control_sequence_length(std::string_view text, std::size_t at);
 
-// `text` without its ANSI sequences: what the ASCII bulletin takes of text
-// that the sysop coloured.
-std::string without_ansi_sequences(std::string_view text);
+// `text` without its ANSI control sequences (control_sequence_length()):
+// what the ASCII bulletin takes of text that the sysop coloured.
+std::string without_control_sequences(std::string_view text);
 
 // How many characters of `text` a caller's screen shows: every byte but
 // those of ANSI sequences.
@@ -62,18 +65,20 @@ class SequenceStripper {
   std::string waiting_;
 };
 
-// Blanks every more-prompt code in an old bulletin's line that opens an
-// article. Blanks rather than nothing: the line keeps its length, so the
+// Writes blanks over every more-prompt code in an old bulletin's line that
+// opens an article (compare remove_more_prompt_codes()). Blanks rather
+// than nothing: the line keeps its length, so the
 // next run cuts it into the same chunks and finds the same articles, and no
 // marker is made or broken.
-void blank_more_prompt_code(std::string& line);
+void replace_more_prompt_codes_with_blanks(std::string& line);
 
 // " -=- Kovran Version 1.10 =-=  -=- " in version 1.10.
 std::string kovran_header();
 
 // Clear-screen code (when asked for), header line, blank line, the extra
 // information chunks (when given) and a closing blank line.
-std::string compose_header_block(Kind kind, bool clear_scrn, const std::vector<std::string>* extra);
+std::string compose_header_block(Kind kind, bool clear_screen,
+                                 const std::vector<std::string>* extra);
 
 // Whether the ANSI bar line of `headline` keeps the colour sequences typed
 // into it. A later run finds an article only at a bar line that it reads
@@ -99,6 +104,6 @@ std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequ
 std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors);
 
 // Writes the header block into both new bulletins.
-void write_header_block(Newspaper& paper, bool clear_scrn, const std::vector<std::string>* extra);
+void write_header_block(Newspaper& paper, bool clear_screen, const std::vector<std::string>* extra);
 
 }  // namespace kovran

@@ -36,9 +36,9 @@ TEST(KovranHeader, IsTheVersionInItsFrame) {
 // The header block as the new bulletins hold it on disk.
 class HeaderBlock : public ::testing::Test {
  protected:
-  void write(bool clear_scrn, bool extra_lines, std::vector<std::string> extra_info) {
+  void write(bool clear_screen, bool extra_lines, std::vector<std::string> extra_info) {
     run.emplace();
-    write_header_block(run->paper, clear_scrn, extra_lines ? &extra_info : nullptr);
+    write_header_block(run->paper, clear_screen, extra_lines ? &extra_info : nullptr);
     run->close_temps();
   }
   std::string ascii() const { return run->ascii(); }
@@ -51,7 +51,7 @@ TEST_F(HeaderBlock, HoldsEachCombinationOfClearScreenAndExtraInformation) {
   const std::vector<std::string> extra = {"Call us at night.\n", "Sysop: the operator\n"};
   const std::string extra_bytes = "Call us at night.\r\nSysop: the operator\r\n";
   const struct {
-    bool clear_scrn;
+    bool clear_screen;
     bool extra_lines;
     std::string ascii;
     std::string ansi;
@@ -65,8 +65,8 @@ TEST_F(HeaderBlock, HoldsEachCombinationOfClearScreenAndExtraInformation) {
        "\x1b[2J\r\n" + kHeader + "\r\n\r\n" + extra_bytes + "\r\n\r\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "clear " << c.clear_scrn << ", extra " << c.extra_lines);
-    write(c.clear_scrn, c.extra_lines, extra);
+    SCOPED_TRACE(::testing::Message() << "clear " << c.clear_screen << ", extra " << c.extra_lines);
+    write(c.clear_screen, c.extra_lines, extra);
     EXPECT_EQ(ascii(), c.ascii);
     EXPECT_EQ(ansi(), c.ansi);
   }
@@ -181,8 +181,8 @@ TEST(ComposeBarLine, KeepsTheAnsiBarLineWithinAChunk) {
     EXPECT_LT(line.size(), kTextChunk);
     EXPECT_EQ(line.find(c.headline) != std::string::npos, c.keeps);
     if (!c.keeps) {
-      EXPECT_EQ(line, compose_bar_line(Kind::ansi, bar, colors, without_ansi_sequences(c.headline),
-                                       "12/21/93", "10:07"));
+      EXPECT_EQ(line, compose_bar_line(Kind::ansi, bar, colors,
+                                       without_control_sequences(c.headline), "12/21/93", "10:07"));
     }
   }
 }

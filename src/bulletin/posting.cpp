@@ -26,7 +26,7 @@ void BodyWriter::put_chunk(std::string_view chunk) {
 bool BodyWriter::line_reads_back_as_article_start() const {
   // Every line that posting writes is judged: most hold no marker at all.
   if (line_.find(kMarker) == std::string::npos) return false;
-  if (reads_back_as_article_start(without_ansi_sequences(line_))) return true;
+  if (reads_back_as_article_start(without_control_sequences(line_))) return true;
   std::string ansi;
   for (std::size_t i = 0; i < chunk_starts_.size(); ++i) {
     const std::size_t end = i + 1 < chunk_starts_.size() ? chunk_starts_[i + 1] : line_.size();
@@ -70,13 +70,13 @@ void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSeque
   bulletin.temp->write("\n\n");
 }
 
-Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
+Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& article_path,
                     const PostingStamp& stamp, Console& console, std::string* ascii_block) {
   Result<std::unique_ptr<SysopText>> text = SysopText::read(article_file);
   if (!text.ok()) {
     paper.ascii.publishable = false;
     paper.ansi.publishable = false;
-    return file_error("read", filename, text.status());
+    return file_error("read", article_path, text.status());
   }
   report_text_form(*text.value(), "Article", "the article", console);
   ChunkReader article(*text.value());
@@ -140,7 +140,7 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   // Half an article is worse than none: keep both old bulletins.
   paper.ascii.publishable = false;
   paper.ansi.publishable = false;
-  return file_error("read", filename, status);
+  return file_error("read", article_path, status);
 }
 
 }  // namespace kovran

@@ -64,7 +64,7 @@ inline constexpr std::size_t kComparedBlockBytes = std::size_t{64} * 1024;
 // failure spoils both new bulletins. When `ascii_block` is given, it gets
 // the article block as the ASCII bulletin has it, with "\n" for each line
 // end, or nothing for an article longer than kComparedBlockBytes.
-Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& filename,
+Status post_article(Newspaper& paper, ReadableFile& article_file, const std::string& article_path,
                     const PostingStamp& stamp, Console& console,
                     std::string* ascii_block = nullptr);
 

@@ -1,10 +1,8 @@
 #include "bulletin/publishing.h"
 
-#include "bulletin/atom_feed.h"
 #include "bulletin/file_error.h"
 #include "bulletin/file_names.h"
 #include "bulletin/layout.h"
-#include "bulletin/web_page.h"
 #include "platform/path.h"
 #include "platform/replace_file.h"
 
@@ -145,12 +143,8 @@ Status forget_kept_version(const Bulletin& bulletin) {
   return file_error("delete", old_version_name(bulletin.place.path), gone);
 }
 
-using MakeWebFile = std::function<Status(ReadableFile& bulletin, const TextSink& sink)>;
+}  // namespace
 
-// Writes one file of the web edition, made by `make` from `source` as
-// `open` gives it, beside its file under the replacement name, and renames
-// it over the file there. A source that `open` finds none of leaves the
-// file as it is.
 Status publish_web_file(FileSystem& files, WebFile& web, const Bulletin& source,
                         const WebSource& open, const MakeWebFile& make, Console& console) {
   const std::string& path = web.pathname;
@@ -209,54 +203,15 @@ Status publish_web_file(FileSystem& files, WebFile& web, const Bulletin& source,
   return Status();
 }
 
-}  // namespace
-
-Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource& open,
-                           Console& console) {
-  WebEdition& web = paper.web;
-  const std::size_t named = web.board_name.find_first_not_of(" \t");
-  std::string title = named == std::string::npos
-                          ? std::string()
-                          : display_text(web.board_name.substr(
-                                named, web.board_name.find_last_not_of(" \t") + 1 - named));
-  if (title.empty()) title = "News";
-  const LocalTime today = web.run_time;
-  Status status;
-  if (web.page.made()) {
-    status = publish_web_file(
-        files, web.page, paper.ansi, open,
-        [&](ReadableFile& bulletin, const TextSink& sink) {
-          return write_web_page(bulletin, today, title, sink);
-        },
-        console);
-  }
-  if (web.feed.made()) {
-    FeedHead head{title, std::string(), std::string(), today};
-    if (is_web_address(web.web_address)) {
-      head.self = address_of(web.web_address, file_name_of(web.feed.pathname));
-      if (web.page.made()) head.page = address_of(web.web_address, file_name_of(web.page.pathname));
-    }
-    const UtcOffset offset = web.utc_offset ? web.utc_offset : [](const LocalTime&) { return 0; };
-    status = combine(std::move(status), publish_web_file(
-                                            files, web.feed, paper.ascii, open,
-                                            [&](ReadableFile& bulletin, const TextSink& sink) {
-                                              return write_atom_feed(bulletin, today, head, offset,
-                                                                     sink);
-                                            },
-                                            console));
-  }
-  return status;
-}
-
-void place_more_prompt(Newspaper& paper, bool more_prmpt) {
-  if (!more_prmpt) return;
+void place_more_prompt(Newspaper& paper, bool more_prompt_line) {
+  if (!more_prompt_line) return;
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     bulletin->temp->write(compose_more_prompt_line(bulletin->kind, paper.colors));
   }
 }
 
-Status copy_and_delete(Newspaper& paper, FileSystem& files, const WebSource& in_place,
-                       Console& console) {
+Status publish_newspaper(Newspaper& paper, FileSystem& files, const WebSource& in_place,
+                         const WebEditionWriter& web_edition, Console& console) {
   progress(console, "Copying complete newspaper and Deleting temporary files\n");
   console.flush();
   Status status;
@@ -287,7 +242,7 @@ Status copy_and_delete(Newspaper& paper, FileSystem& files, const WebSource& in_
     if (!placed) return in_place(bulletin);
     return work.value()->open_for_reading(bulletin.temp_name);
   };
-  status = combine(std::move(status), publish_web_edition(paper, files, callers_see, console));
+  status = combine(std::move(status), web_edition(paper, files, callers_see, console));
   return combine(std::move(status), remove_temps(paper, files));
 }
 

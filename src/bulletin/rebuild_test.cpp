@@ -39,7 +39,7 @@ TEST(ReadBarLine, GivesWhatPostingComposedTheLineOf) {
         const BarLineParts parts = read_bar_line(kind, line, marker_of(line), fallback);
         // The ASCII bulletin has the headline without its typed colours.
         EXPECT_EQ(parts.headline,
-                  kind == Kind::ascii ? without_ansi_sequences(headline) : headline);
+                  kind == Kind::ascii ? without_control_sequences(headline) : headline);
         EXPECT_EQ(parts.date, "12/20/93");
         EXPECT_EQ(parts.time, "08:15");
         EXPECT_EQ(

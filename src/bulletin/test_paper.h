@@ -14,8 +14,8 @@
 namespace kovran::testing {
 
 struct PaperWithTemps {
-  explicit PaperWithTemps(int bar_type = 1) {
-    paper.bar = select_bar_style(bar_type);
+  explicit PaperWithTemps(int bar_style = 1) {
+    paper.bar = select_bar_style(bar_style);
     paper.colors = sample_colors();
     paper.ascii.pathname = "NEWS.ASC";
     paper.ansi.pathname = "NEWS.ANS";

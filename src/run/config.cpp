@@ -71,7 +71,7 @@ void configure_newspaper(const Settings& settings, Newspaper& paper) {
   paper.ascii.pathname = settings.ascii_pathname;
   paper.ansi.pathname = settings.ansi_pathname;
   paper.colors = color_sequences(settings);
-  paper.bar = select_bar_style(settings.bar_type);
+  paper.bar = select_bar_style(settings.bar_style);
   paper.web.page.pathname = settings.page_pathname;
   paper.web.feed.pathname = settings.feed_pathname;
   paper.web.board_name = settings.board_name;

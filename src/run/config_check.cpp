@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "bulletin/atom_feed.h"
 #include "platform/cp437.h"
 #include "platform/path.h"
 #include "run/config_table.h"
 #include "style/color_name.h"
+#include "web/atom_feed.h"
 
 namespace kovran {
 namespace {

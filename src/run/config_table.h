@@ -23,9 +23,9 @@ struct Settings {
   std::string ascii_pathname;
   std::string ansi_pathname;
   bool extra_lines = false;  // XTRAINFO.TXT under the header
-  bool clear_scrn = false;
-  bool more_prmpt = false;
-  std::int16_t keepdays = 0;
+  bool clear_screen = false;
+  bool more_prompt_line = false;
+  std::int16_t keeping_days = 0;
   std::int16_t bar_foreground = 0;
   std::int16_t bar_background = 0;
   std::int16_t headline_foreground = 0;
@@ -34,7 +34,7 @@ struct Settings {
   std::int16_t datetime_background = 0;
   std::int16_t article_foreground = 0;
   std::int16_t article_background = 0;
-  std::int16_t bar_type = 0;
+  std::int16_t bar_style = 0;
   // The web edition; each may be left out.
   std::string page_pathname;
   std::string feed_pathname;
@@ -114,9 +114,9 @@ inline constexpr std::array<ConfigField, kFixedLines + 3> kConfigFields = {
     path_field(1, "ASCII bulletin", &Settings::ascii_pathname),
     path_field(2, "ANSI bulletin", &Settings::ansi_pathname),
     flag_field(3, "extra information", &Settings::extra_lines),
-    flag_field(4, "clear screen", &Settings::clear_scrn),
-    flag_field(5, "more prompt", &Settings::more_prmpt),
-    number_field(6, "keeping days", FieldKind::days, &Settings::keepdays),
+    flag_field(4, "clear screen", &Settings::clear_screen),
+    flag_field(5, "more prompt", &Settings::more_prompt_line),
+    number_field(6, "keeping days", FieldKind::days, &Settings::keeping_days),
     number_field(7, "bar foreground", FieldKind::foreground, &Settings::bar_foreground),
     number_field(8, "bar background", FieldKind::background, &Settings::bar_background),
     number_field(9, "headline foreground", FieldKind::foreground, &Settings::headline_foreground),
@@ -125,7 +125,7 @@ inline constexpr std::array<ConfigField, kFixedLines + 3> kConfigFields = {
     number_field(12, "posting date background", FieldKind::background, &Settings::datetime_background),
     number_field(13, "article foreground", FieldKind::foreground, &Settings::article_foreground),
     number_field(14, "article background", FieldKind::background, &Settings::article_background),
-    number_field(15, "bar style", FieldKind::bar_style, &Settings::bar_type),
+    number_field(15, "bar style", FieldKind::bar_style, &Settings::bar_style),
     text_field(16, "web page", FieldKind::web_file, &Settings::page_pathname),
     text_field(17, "feed", FieldKind::web_file, &Settings::feed_pathname),
     text_field(18, "board name", FieldKind::board_name, &Settings::board_name),

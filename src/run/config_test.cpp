@@ -56,11 +56,11 @@ void expect_sample(const Configuration& config, const std::string& ascii_pathnam
   EXPECT_EQ(s.ascii_pathname, ascii_pathname);
   EXPECT_EQ(s.ansi_pathname, "bulletins/NEWS.ANS");
   EXPECT_TRUE(s.extra_lines);
-  EXPECT_TRUE(s.clear_scrn);
-  EXPECT_TRUE(s.more_prmpt);
-  EXPECT_EQ(s.keepdays, 14);
+  EXPECT_TRUE(s.clear_screen);
+  EXPECT_TRUE(s.more_prompt_line);
+  EXPECT_EQ(s.keeping_days, 14);
   EXPECT_EQ(s.article_background, 7);
-  EXPECT_EQ(s.bar_type, 2);
+  EXPECT_EQ(s.bar_style, 2);
   // Each element takes its own pair, foreground first.
   const ColorSequences colors = color_sequences(s);
   EXPECT_EQ(colors.bar_colors, "\x1b[0;31;42m");
@@ -363,7 +363,7 @@ TEST_F(LoadConfiguration, KeepsTheLastCharacterOfALastLineWithoutLineEnd) {
     std::vector<std::string> lines = sample_lines();
     lines.back() = last;
     ASSERT_OK(load(config_text(lines, "\r\n", false)));
-    EXPECT_EQ(config.settings.bar_type, std::stoi(last));
+    EXPECT_EQ(config.settings.bar_style, std::stoi(last));
   }
 }
 
@@ -373,10 +373,10 @@ TEST_F(LoadConfiguration, LeavesMissingLinesEmpty) {
   EXPECT_EQ(s.ascii_pathname, "A.ASC");
   EXPECT_EQ(s.ansi_pathname, "B.ANS");
   EXPECT_TRUE(s.extra_lines);
-  EXPECT_FALSE(s.clear_scrn);
-  EXPECT_FALSE(s.more_prmpt);
-  EXPECT_EQ(s.keepdays, 0);
-  EXPECT_EQ(s.bar_type, 0);
+  EXPECT_FALSE(s.clear_screen);
+  EXPECT_FALSE(s.more_prompt_line);
+  EXPECT_EQ(s.keeping_days, 0);
+  EXPECT_EQ(s.bar_style, 0);
   // A missing pair is colour 0 on 0: bright white on black.
   const ColorSequences colors = color_sequences(s);
   for (const std::string* sequence : {&colors.bar_colors, &colors.headline_colors,

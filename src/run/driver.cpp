@@ -27,6 +27,7 @@
 #include "run/run_state.h"
 #include "run/undo.h"
 #include "run/web_edition.h"
+#include "web/web_publishing.h"
 
 namespace kovran {
 namespace {
@@ -245,7 +246,7 @@ bool open_twins(RunState& run) {
 Status guard_bulletin_paths(RunState& run, ReadableFile* opened_article) {
   // Standard input is read in full before anything is written.
   const std::string* article =
-      run.adding && run.filename != kStandardInputName ? &run.filename : nullptr;
+      run.posting && run.article_path != kStandardInputName ? &run.article_path : nullptr;
   Status guard = check_bulletin_paths(run.files, article, run.newspaper, opened_article);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
@@ -274,8 +275,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   };
 
   if (options.article) {
-    run.filename = *options.article;
-    run.adding = true;
+    run.article_path = *options.article;
+    run.posting = true;
   }
   const bool undoing = options.command == Options::Command::undo;
   run.stamp = take_posting_stamp(clock);
@@ -306,7 +307,7 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   // the very file that is read; a failure to open it is told where the
   // article is read.
   std::optional<Result<std::unique_ptr<ReadableFile>>> article;
-  if (run.adding) article = open_input(run.files, run.filename);
+  if (run.posting) article = open_input(run.files, run.article_path);
   ReadableFile* opened_article = article && article->ok() ? article->value().get() : nullptr;
   if (Status status = guard_bulletin_paths(run, opened_article); !status.ok()) return stop(status);
   // The guard took only the locks whose files were there; the working
@@ -332,13 +333,13 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     if (!found.ok()) return stop(found.status());
     removal = std::move(found.value());
   }
-  if (run.adding) {
+  if (run.posting) {
     // Read in full before anything is written, so that an article that
     // is too long, or no file at all, leaves everything as it was.
     if (!article->ok()) return stop(article->status());
-    Result<std::string> bytes = read_article(*article->value(), input_name(run.filename));
+    Result<std::string> bytes = read_article(*article->value(), input_name(run.article_path));
     if (!bytes.ok()) return stop(bytes.status());
-    run.newarticle = std::make_unique<HeldText>(std::move(bytes.value()));
+    run.article_file = std::make_unique<HeldText>(std::move(bytes.value()));
     article.reset();
   }
   if (settings.extra_lines) {
@@ -349,24 +350,27 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   if (Status status = create_temp(run, paper.ascii, "ASCII"); !status.ok()) return stop(status);
   if (Status status = create_temp(run, paper.ansi, "ANSI"); !status.ok()) return stop(status);
 
-  write_header_block(paper, settings.clear_scrn, settings.extra_lines ? &run.extra_info : nullptr);
+  write_header_block(paper, settings.clear_screen,
+                     settings.extra_lines ? &run.extra_info : nullptr);
   // Whether the new article stands in the old ASCII bulletin already is
   // seen as the carry-over reads it, so that it is read only once.
   std::optional<EarlierPosting> earlier;
-  if (run.adding) {
+  if (run.posting) {
     progress(run.console, "Posting NEW article to ASCII and ANSI files.\n");
     std::string ascii_block;
-    note(post_article(paper, *run.newarticle, input_name(run.filename), run.stamp, run.console,
-                      &ascii_block));
+    note(post_article(paper, *run.article_file, input_name(run.article_path), run.stamp,
+                      run.console, &ascii_block));
     if (!ascii_block.empty() && paper.ascii.old) earlier.emplace(ascii_block, run.stamp.today);
   }
   if (!open_twins(run)) exit_status = kExitFailure;
   if (removal) report_removal(*removal, paper, run.console);
-  note(delete_scheme(paper, settings.keepdays, run.stamp.today, run.adding, run.console,
-                     removal ? &*removal : nullptr, earlier ? &*earlier : nullptr));
+  note(carry_over_old_bulletins(paper, settings.keeping_days, run.stamp.today, run.posting,
+                                run.console, removal ? &*removal : nullptr,
+                                earlier ? &*earlier : nullptr));
   if (earlier && earlier->found()) run.console.alert(posted_before_warning(*earlier->found()));
-  place_more_prompt(paper, settings.more_prmpt);
-  note(copy_and_delete(paper, run.files, bulletin_in_place(paper, run.console), run.console));
+  place_more_prompt(paper, settings.more_prompt_line);
+  note(publish_newspaper(paper, run.files, bulletin_in_place(paper, run.console),
+                         publish_web_edition, run.console));
   return exit_status;
 }
 
@@ -394,7 +398,7 @@ class MemoryText final : public WritableFile {
 void show_ansi_block(std::string_view dos_text, Console& console) {
   std::string shown;
   for (std::size_t i = 0; i < dos_text.size();) {
-    if (const std::size_t sequence = ansi_sequence_length(dos_text, i); sequence > 0) {
+    if (const std::size_t sequence = control_sequence_length(dos_text, i); sequence > 0) {
       if (dos_text[i + sequence - 1] == 'm') shown += dos_text.substr(i, sequence);
       i += sequence;
       continue;
@@ -410,7 +414,7 @@ void show_ansi_block(std::string_view dos_text, Console& console) {
 // --preview: the article as a posting run would put it on top of the ANSI
 // bulletin, with every warning that run would print; nothing is written
 // and no lock taken.
-int preview_article(const std::string& filename, FileSystem& files, Clock& clock,
+int preview_article(const std::string& article_path, FileSystem& files, Clock& clock,
                     Console& console) {
   RunState run(files, console, clock);
   run.stamp = take_posting_stamp(clock);
@@ -435,7 +439,7 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   // no longer than a run posts. What the path guard of a run refuses, the
   // preview refuses too, judging the file it opened; it takes no lock, so
   // a run publishing meanwhile may make it refuse once where a run would not.
-  Result<std::unique_ptr<ReadableFile>> opened = open_input(files, filename);
+  Result<std::unique_ptr<ReadableFile>> opened = open_input(files, article_path);
   Newspaper& paper = run.newspaper;
   paper.ascii.pathname = settings.ascii_pathname;
   paper.ansi.pathname = settings.ansi_pathname;
@@ -444,7 +448,7 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   Status guard = check_bulletins_named(settings);
   if (guard.ok()) guard = resolve_bulletins(files, paper);
   if (guard.ok()) {
-    const std::string* article = filename != kStandardInputName ? &filename : nullptr;
+    const std::string* article = article_path != kStandardInputName ? &article_path : nullptr;
     guard =
         check_bulletin_paths(files, article, paper, opened.ok() ? opened.value().get() : nullptr);
   }
@@ -456,7 +460,7 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   if (settings.extra_lines) {
     if (Status status = read_extra_info(run); !status.ok()) console.alert(console_text(status));
   }
-  Result<std::string> bytes = opened.ok() ? read_article(*opened.value(), input_name(filename))
+  Result<std::string> bytes = opened.ok() ? read_article(*opened.value(), input_name(article_path))
                                           : Result<std::string>(opened.status());
   if (!bytes.ok()) {
     console.alert(console_text(bytes.status()));
@@ -471,7 +475,8 @@ int preview_article(const std::string& filename, FileSystem& files, Clock& clock
   paper.ascii.temp = std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(ascii_text));
   paper.ansi.temp = std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(ansi_text));
   std::string ascii_block;
-  Status posted = post_article(paper, *article.value(), filename, run.stamp, console, &ascii_block);
+  Status posted =
+      post_article(paper, *article.value(), article_path, run.stamp, console, &ascii_block);
   if (!posted.ok()) {
     console.alert(console_text(posted));
     console.flush();
@@ -513,7 +518,7 @@ int rebuild(const Options* options, std::string_view usage_error, FileSystem& fi
   }
 
   // Closing, on every path. Files written so far are dropped, not published.
-  run.newarticle.reset();
+  run.article_file.reset();
   for (Bulletin* bulletin : {&run.newspaper.ascii, &run.newspaper.ansi}) bulletin->old.reset();
   if (Status removed = remove_temps(run.newspaper, run.files); !removed.ok()) {
     console.alert(console_text(removed));

@@ -164,7 +164,8 @@ TEST(RunDriver, APostedLineThatEndsAsABarLineEndsStaysInItsArticle) {
   ASSERT_EQ(d.run({"ARTICLE.TXT"}), kExitSuccess) << d.console.output;
   const Files posted = d.snapshot();
   for (const std::string& line : quoted) {
-    EXPECT_NE(posted.at("NEWS.ASC").find(without_ansi_sequences(line) + " \r\n"), std::string::npos)
+    EXPECT_NE(posted.at("NEWS.ASC").find(without_control_sequences(line) + " \r\n"),
+              std::string::npos)
         << line;
   }
 

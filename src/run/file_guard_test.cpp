@@ -65,7 +65,7 @@ TEST(ResolveBulletins, RefusesWhatAnotherUserCouldRedirect) {
 struct GuardCase {
   const char* ascii;
   const char* ansi;
-  bool adding;
+  bool posting;
   bool leftovers;       // NEWSTEMP.*, KOVRAN.LCK and .kovran-lock exist from an earlier run
   const char* refused;  // the path named in the message, or nullptr when the paths pass
 };
@@ -115,7 +115,7 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
       {"NEWS.ASC", "", false, false, nullptr},
   };
   for (const GuardCase& c : cases) {
-    SCOPED_TRACE(std::string(c.ascii) + " / " + c.ansi + (c.adding ? ", posting" : "") +
+    SCOPED_TRACE(std::string(c.ascii) + " / " + c.ansi + (c.posting ? ", posting" : "") +
                  (c.leftovers ? ", leftovers" : ""));
     MemoryFileSystem files;
     files.add_directory("bbs");
@@ -143,7 +143,7 @@ TEST(CheckBulletinPaths, RefusesPathsThatNameAnotherFileOfTheRun) {
     paper.ascii.pathname = settings.ascii_pathname;
     paper.ansi.pathname = settings.ansi_pathname;
     ASSERT_OK(resolve_bulletins(files, paper));
-    const Status status = check_bulletin_paths(files, c.adding ? &article : nullptr, paper);
+    const Status status = check_bulletin_paths(files, c.posting ? &article : nullptr, paper);
 
     if (c.refused == nullptr) {
       EXPECT_OK(status) << status.message();

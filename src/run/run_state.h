@@ -31,8 +31,8 @@ struct RunState {
   std::optional<std::chrono::milliseconds> waiting_since;
 
   // Command line.
-  bool adding = false;   // a posting run
-  std::string filename;  // the article file
+  bool posting = false;      // a posting run
+  std::string article_path;  // the article file
 
   PostingStamp stamp;
 
@@ -43,7 +43,7 @@ struct RunState {
   // Files.
   std::unique_ptr<FileLock> lock;                         // KOVRAN.LCK
   std::vector<std::unique_ptr<FileLock>> bulletin_locks;  // the bulletins' folders
-  std::unique_ptr<ReadableFile> newarticle;
+  std::unique_ptr<ReadableFile> article_file;
   std::vector<std::string> extra_info;  // the chunks of XTRAINFO.TXT shown under the header
   Newspaper newspaper;
 };

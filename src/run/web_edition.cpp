@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "bulletin/publishing.h"
 #include "run/article_commands.h"
+#include "web/web_publishing.h"
 
 namespace kovran {
 

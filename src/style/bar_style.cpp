@@ -20,8 +20,8 @@ static_assert(kSingle.size() == 45 && kDouble.size() == 45 && kShade.size() == 4
 
 }  // namespace
 
-BarStyle select_bar_style(int bar_type) {
-  switch (bar_type) {
+BarStyle select_bar_style(int bar_style) {
+  switch (bar_style) {
     case 1:
       return {"\xC4\xC4\xB4", "\xC3", kSingle, "\xB4", "\xC3\xC4\xC4"};
     case 2:

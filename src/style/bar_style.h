@@ -14,7 +14,7 @@ struct BarStyle {
 };
 
 // Styles 1..6 as numbered; any other number gives the double-line default.
-BarStyle select_bar_style(int bar_type);
+BarStyle select_bar_style(int bar_style);
 
 // The numbers 1 to kBarStyleCount select each style once, the default last.
 inline constexpr int kBarStyleCount = 7;

@@ -2,20 +2,20 @@
 
 namespace kovran {
 
-std::string convert_color(int colornum, int colornum2) {
+std::string convert_color(int foreground, int background) {
   std::string sequence = "\x1b[";
-  if (colornum >= 1 && colornum <= 7) {
+  if (foreground >= 1 && foreground <= 7) {
     sequence += "0;3";
-    sequence += std::to_string(colornum) + ";";
-  } else if (colornum >= 8 && colornum <= 14) {
+    sequence += std::to_string(foreground) + ";";
+  } else if (foreground >= 8 && foreground <= 14) {
     sequence += "1;3";
-    sequence += std::to_string(colornum - 8) + ";";
+    sequence += std::to_string(foreground - 8) + ";";
   } else {
     sequence += "1;37;";
   }
-  if (colornum2 >= 1 && colornum2 <= 7) {
+  if (background >= 1 && background <= 7) {
     sequence += "4";
-    sequence += std::to_string(colornum2) + "m";
+    sequence += std::to_string(background) + "m";
   } else {
     sequence += "40m";
   }

@@ -16,16 +16,16 @@ constexpr std::array<std::string_view, 14> kForegroundNames = {
 
 }  // namespace
 
-std::string_view foreground_name(int colornum) {
-  if (colornum >= 1 && colornum <= 14) {
-    return kForegroundNames[static_cast<std::size_t>(colornum - 1)];
+std::string_view foreground_name(int foreground) {
+  if (foreground >= 1 && foreground <= 14) {
+    return kForegroundNames[static_cast<std::size_t>(foreground - 1)];
   }
   return "white";
 }
 
-std::string_view background_name(int colornum2) {
-  if (colornum2 >= 1 && colornum2 <= 7) {
-    return kForegroundNames[static_cast<std::size_t>(colornum2 - 1)];
+std::string_view background_name(int background) {
+  if (background >= 1 && background <= 7) {
+    return kForegroundNames[static_cast<std::size_t>(background - 1)];
   }
   return "black";
 }

@@ -1,4 +1,4 @@
-#include "bulletin/atom_feed.h"
+#include "web/atom_feed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bulletin/atom_feed.h"
+#include "web/atom_feed.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,8 @@
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
 #include "platform/version.h"
+#include "web/article_anchors.h"
+#include "web/web_text.h"
 
 namespace kovran {
 namespace {
@@ -45,7 +47,7 @@ const std::array<std::string, 256>& body_markup() {
 void append_body_text(std::string& out, std::string_view text) {
   const std::array<std::string, 256>& markup = body_markup();
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t sequence = ansi_sequence_length(text, i); sequence > 0) {
+    if (const std::size_t sequence = control_sequence_length(text, i); sequence > 0) {
       i += sequence;  // colour sequences typed into the article
       continue;
     }

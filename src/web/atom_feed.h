@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bulletin/web_page.h"
+#include "bulletin/publishing.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 
