@@ -117,6 +117,86 @@ inline ShownHeadline shown_headline(const std::string& headline) {
   return {fits ? headline : headline.substr(0, cut), visible};
 }
 
+// Where posting cuts a first line (without its line end) that the bar
+// cannot show whole: it reads 79 bytes for the headline, the more-prompt
+// code left out; where they show more than 45 characters or the line goes
+// on after them, the headline ends with the last blank among the first 45
+// shown that has more than blanks before it, else with the 45th (or, where
+// the 79 bytes show no more, before a sequence they leave unfinished). The
+// rest, the line's start left over and what follows the 79 bytes, is the
+// first body line.
+struct CutFirstLine {
+  std::string headline;
+  std::string rest;
+};
+
+inline CutFirstLine cut_first_line(const std::string& line) {
+  const bool goes_on = line.size() >= 79;
+  std::string chunk = line.substr(0, 79);
+  for (std::size_t at; (at = chunk.find("\x05\x10")) != std::string::npos;) chunk.erase(at, 2);
+  std::size_t shown = 0;
+  std::size_t visible = 0;
+  while (shown < chunk.size() && visible < 45) {
+    const std::size_t length = sequence_at(chunk, shown);
+    visible += length == 0 ? 1 : 0;
+    shown += length == 0 ? 1 : length;
+  }
+  std::size_t cut = chunk.size();
+  if (goes_on || !without_sequences(std::string_view(chunk).substr(shown)).empty()) {
+    cut = shown;
+    if (cut == chunk.size()) {
+      const std::size_t escape = chunk.rfind('\x1b');
+      if (escape != std::string::npos &&
+          (escape + 1 == chunk.size() ||
+           (chunk[escape + 1] == '[' &&
+            chunk.find_first_not_of("0123456789;", escape + 2) == std::string::npos))) {
+        cut = escape;
+      }
+    }
+    for (std::size_t blank = shown; blank-- > 0;) {
+      if (chunk[blank] != ' ') continue;
+      if (without_sequences(chunk.substr(0, blank)).find_first_not_of(' ') != std::string::npos) {
+        cut = blank + 1;
+      }
+      break;
+    }
+  }
+  return {chunk.substr(0, cut), chunk.substr(cut) + (goes_on ? line.substr(79) : "")};
+}
+
+// `text` with `colors` after each colour reset it holds (ESC [ m, or a
+// parameter 0 or empty), and the parameters after the reset again, as the
+// ANSI bulletin has what the sysop typed into one of its elements.
+inline std::string with_colors_after_resets(std::string_view text, const std::string& colors) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = sequence_at(text, i);
+    if (length == 0) {
+      out += text[i++];
+      continue;
+    }
+    const std::string sequence(text.substr(i, length));
+    out += sequence;
+    i += length;
+    if (sequence.back() != 'm' || sequence == colors) continue;
+    const std::string parameters = sequence.substr(2, length - 3) + ";";
+    std::string after;
+    bool reset = false;
+    for (std::size_t from = 0, end; (end = parameters.find(';', from)) != std::string::npos;
+         from = end + 1) {
+      const std::string value = parameters.substr(from, end - from);
+      if (value.find_first_not_of('0') == std::string::npos) {
+        reset = true;
+        after.clear();
+      } else {
+        after += (after.empty() ? "" : ";") + value;
+      }
+    }
+    if (reset) out += colors + (after.empty() ? "" : "\x1b[" + after + "m");
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 // The colours of the sample configuration: bar 14 on 4, headline 15 on 4,
 // posting date 11 on 4, article 7 on 0, as KOVRAN.CFG numbers them, and

@@ -13,12 +13,21 @@ namespace {
 // --- The article ----------------------------------------------------------
 
 // What a first line longer than the headline warns: its length as it is
-// up to its line end or Ctrl-Z, CRs not counted.
+// up to its line end or Ctrl-Z, CRs not counted, and the rest's first word.
 std::string too_long_first_line(const std::string& raw) {
   const std::string text = from_dos(raw);
-  return "Warning: the headline has " + std::to_string(text.find('\n')) +
-         " characters; the bar shows the first 45, and the rest of the line after the 79th "
-         "begins the body.\n";
+  const std::string line = text.substr(0, text.find('\n'));
+  std::string word = without_sequences(cut_first_line(line).rest);
+  word = word.substr(
+      0, std::min({word.find(' ', word.find_first_not_of(' ')), word.size(), std::size_t{20}}));
+  // The console shows what a terminal would act on as '?'.
+  for (char& c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) c = '?';
+  }
+  return "Warning: the headline has " + std::to_string(line.size()) +
+         " characters; the bar shows the first 45.\nThe rest of the first line, from \"" + word +
+         "\", begins the article's body.\n";
 }
 const std::string kControlBytes =
     "Warning: the headline holds a tab or another control character; callers' screens may show "

@@ -50,14 +50,16 @@ std::string article(Kind kind, const std::string& headline, const std::string& d
 }
 
 std::string posted(Kind kind, const std::string& raw, const BoardSetup& setup) {
-  const std::string text = from_dos(raw);
-  std::size_t cut = std::min<std::size_t>(79, text.size());
-  if (const std::size_t lf = text.find('\n'); lf != std::string::npos && lf < 79) cut = lf + 1;
-  std::string headline = text.substr(0, cut);
-  if (!headline.empty() && headline.back() == '\n') headline.pop_back();
-  std::string block = bar_line(kind, setup, headline, {kToday, kTime}) + "\r\n\r\n";
+  const std::string whole = from_dos(raw);
+  const std::size_t line_end = std::min(whole.find('\n'), whole.size());
+  const CutFirstLine first = cut_first_line(whole.substr(0, line_end));
+  std::string block = bar_line(kind, setup, first.headline, {kToday, kTime}) + "\r\n\r\n";
+  // What the bar does not show of the first line begins the body.
+  const bool rest = !first.rest.empty() || (line_end >= 79 && line_end < whole.size());
+  const std::string text =
+      (rest ? first.rest : "") + whole.substr(std::min(whole.size(), line_end + (rest ? 0 : 1)));
   std::string body;
-  for (std::size_t at = cut; at < text.size();) {
+  for (std::size_t at = 0; at < text.size();) {
     const auto begin = text.begin() + static_cast<std::ptrdiff_t>(at);
     const auto limit = text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), at + 159));
     const auto lf = std::find(begin, limit, '\n');

@@ -26,7 +26,8 @@ const Article kPosted{"\x1b[1;31mRed\x1b[0m alert: the board moves to a new numb
 const std::string kWarnings =
     progress_line(kUtf8Notice) +
     "Warning: the article holds characters that code page 437 lacks; each became ?: U+2663.\n"
-    "Warning: the headline has 52 characters; the bar shows the first 45.\n";
+    "Warning: the headline has 52 characters; the bar shows the first 45.\n"
+    "The rest of the first line, from \"next\", begins the article's body.\n";
 
 TEST(Preview, ShowsWhatPostingPutsIntoTheAnsiBulletinAndWritesNothing) {
   ScratchDir dir;

@@ -478,19 +478,43 @@ std::string bar_line(Kind kind, const BoardSetup& setup, const std::string& type
   const BarPieces& bar = setup.bar;
   const std::string headline = kind == Kind::ascii ? without_sequences(typed) : typed;
   const auto [shown, visible] = shown_headline(headline);
-  return to_dos(colored(kind, c.bar) + bar.bar_1 + colored(kind, c.headline) + shown +
+  return to_dos(colored(kind, c.bar) + bar.bar_1 + colored(kind, c.headline) +
+                (kind == Kind::ansi ? with_colors_after_resets(shown, c.headline) : shown) +
                 colored(kind, c.bar) + bar.bar_2 + bar.bar_3.substr(0, 46 - visible) + bar.bar_4 +
                 colored(kind, c.datetime) + "POSTED: " + posted.date + " at " + posted.time +
                 colored(kind, c.bar) + bar.bar_5);
 }
 
-std::string article_block(Kind kind, const BoardSetup& setup, const Article& article) {
-  std::string block = bar_line(kind, setup, article.headline, article.posted) + "\r\n\r\n";
-  for (const std::string& line : article.body) {
-    block += kind == Kind::ascii ? to_dos(without_sequences(line))
-                                 : colored(kind, setup.colors.article) + to_dos(line);
-    block += "\r\n";
+std::string body_line(Kind kind, const BoardSetup& setup, const std::string& line) {
+  if (kind == Kind::ascii) return to_dos(without_sequences(line));
+  // Chunks of 159, each in the article colours; a sequence that a chunk's
+  // end would cut goes whole to the next.
+  std::string shown;
+  std::string waiting;
+  for (std::size_t at = 0; at < line.size() || at == 0; at += 159) {
+    std::string chunk = waiting + line.substr(at, 159);
+    waiting.clear();
+    if (at + 159 < line.size()) {
+      const std::size_t escape = chunk.rfind('\x1b');
+      if (escape != std::string::npos &&
+          (escape + 1 == chunk.size() ||
+           (chunk[escape + 1] == '[' &&
+            chunk.find_first_not_of("0123456789;", escape + 2) == std::string::npos))) {
+        waiting = chunk.substr(escape);
+        chunk.resize(escape);
+      }
+    }
+    shown += setup.colors.article + with_colors_after_resets(chunk, setup.colors.article);
   }
+  return to_dos(shown);
+}
+
+std::string article_block(Kind kind, const BoardSetup& setup, const Article& article) {
+  const CutFirstLine first = cut_first_line(article.headline);
+  std::string block = bar_line(kind, setup, first.headline, article.posted) + "\r\n\r\n";
+  std::vector<std::string> body = article.body;
+  if (!first.rest.empty() || article.headline.size() >= 79) body.insert(body.begin(), first.rest);
+  for (const std::string& line : body) block += body_line(kind, setup, line) + "\r\n";
   return block + "\r\n";
 }
 

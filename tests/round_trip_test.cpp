@@ -154,7 +154,9 @@ TEST(RoundTrip, KeepsForOneDayWithEverythingOff) {
                     {kPosting, kCopying},
                     {long_headline},
                     false,
-                    "Warning: the headline has 50 characters; the bar shows the first 45.\n"},
+                    "Warning: the headline has 50 characters; the bar shows the first 45.\n"
+                    "The rest of the first line, from \"forty-five!\", begins the article's "
+                    "body.\n"},
                    // Posted today.
                    {"2026-06-15 21:00:00",
                     std::nullopt,

@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_support  # noqa: E402
-from web_support import Board, Checks, dos  # noqa: E402
+from web_support import FIRST_LINES, Board, Checks, dos, visible  # noqa: E402
 
 try:
     import pyte
@@ -279,6 +279,54 @@ def no_news(program, libfaketime, style, more):
     return board, when
 
 
+# A reset typed into a headline: the rest of it in the headline's colours.
+HEADLINE_RESET = "\x1b[1;33mNew \x1b[0m files in area 3"
+FIRST_LINE_COLORS = (14, 4, 15, 4, 11, 4, 2, 1)  # headline bright white on blue
+
+
+def first_lines(program, libfaketime):
+    board = Board(program, libfaketime)
+    board.configure(keeping_days=30, colors=FIRST_LINE_COLORS, bar_style=1, extra=False,
+                    clear=False)
+    when = None
+    for i, line in enumerate(list(FIRST_LINES.values()) + [HEADLINE_RESET]):
+        board.write("ARTICLE.TXT", dos([line.encode("cp437"), b"The body."]))
+        when = "2026-12-21 {:02d}:{:02d}:00".format(8 + i, i)
+        board.run(when, "ARTICLE.TXT")
+    return board, when
+
+
+def check_first_lines(checks, browser, board, name):
+    """Every character of each first line stands once on the page, in the
+    bar or in the first body line (wrapped at 80 columns as the terminal
+    wraps it); the headline with a typed reset is on the headline's
+    background throughout, and in its colours from the reset on."""
+    browser.get("file://" + board.path("news.html"))
+    cells = page_cells(browser, checks, name)
+    last = max(row for row, _ in cells)
+    text = ["".join(cells.get((y, x), (" ",))[0] for x in range(COLUMNS)) for y in range(last + 1)]
+    bars = [y for y, row in enumerate(text) if "POSTED:" in row]
+    typed = list(FIRST_LINES.items()) + [("typed reset", HEADLINE_RESET)]
+    checks.equal(len(bars), len(typed), name + ": bar lines")
+    for y, (line_name, line) in zip(bars, reversed(typed)):
+        headline = text[y][3:text[y].index("\u251c", 3)]
+        body = ""
+        z = y + 2
+        while z <= last and text[z].rstrip(" ") != "The body.":
+            body += text[z]
+            z += 1
+        checks.equal(headline + body.rstrip(" "), visible(line), "{}: {}".format(name, line_name))
+    reset = visible(HEADLINE_RESET)
+    y = bars[0]
+    blue, bright_white = PALETTE[4], PALETTE[15]
+    for i, char in enumerate(reset):
+        got = cells[(y, 3 + i)]
+        checks.check(got[0] == char and got[2] == blue and
+                     (i < reset.index(" files") + 1 or got[1] == bright_white),
+                     "{}: headline cell {} {!r} is {}, not in the headline's colours".format(
+                         name, i, char, got))
+
+
 def main():
     program, libfaketime = web_support.arguments()
     options = webdriver.ChromeOptions()
@@ -295,10 +343,13 @@ def main():
         for name, make in (
                 ("every style and colour", lambda: every_style_and_colour(program, libfaketime)),
                 ("no news, bar style 6", lambda: no_news(program, libfaketime, 6, True)),
-                ("no news, double line", lambda: no_news(program, libfaketime, 0, False))):
+                ("no news, double line", lambda: no_news(program, libfaketime, 0, False)),
+                ("first lines", lambda: first_lines(program, libfaketime))):
             board, when = make()
             boards.append(board)
             check_page(checks, browser, board, name, when)
+            if name == "first lines":
+                check_first_lines(checks, browser, board, name)
     finally:
         browser.quit()
         for board in boards:

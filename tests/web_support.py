@@ -6,6 +6,7 @@ The program and libfaketime come from the command line:
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -107,3 +108,27 @@ class Checks:
         if self.failures:
             sys.exit(1)
         print("OK")
+
+
+# First lines of articles, as typed, for the checks that every character of
+# one stands once in what a caller sees: in the bar, or in the first body
+# line after it.
+RED, OFF = "\x1b[1;31m", "\x1b[0m"
+WORDS = "This is a very long first line that keeps going"  # 47 characters
+FIRST_LINES = {
+    "short": "Board news",
+    "exactly 45": "Forty-five characters, no more and no fewer!!",
+    "46 to 79 with blanks": WORDS + " past the end of the bar",
+    "46 to 79 without a blank": "W" * 60,
+    "79 with blanks": WORDS + " on and on past the end of a bar",
+    "longer than 79": WORDS + " and on " * 20 + "to its end",
+    "longer than 79 without a blank": "L" * 200,
+    "with colour sequences": RED + "Red" + OFF + " alert: the board moves to a new number " +
+                             RED + "next" + OFF + " week, all of it",
+}
+
+
+def visible(text):
+    """What a screen shows of `text`: its colour sequences left out."""
+    return re.sub("\x1b\\[[0-9;]*[A-Za-z]", "", text)
+

@@ -1,5 +1,6 @@
 #include "bulletin/headline_check.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "bulletin/layout.h"
@@ -24,6 +25,16 @@ bool is_blank(std::string_view text) {
   return without_control_sequences(text).find_first_not_of(" \t") == std::string::npos;
 }
 
+// The rest's first word as a screen shows it, at most kQuoted characters.
+std::string first_word(std::string_view rest) {
+  constexpr std::size_t kQuoted = 20;
+  std::string word = without_control_sequences(rest);
+  remove_more_prompt_codes(word);
+  const std::size_t start = std::min(word.find_first_not_of(' '), word.size());
+  const std::size_t end = std::min(word.find(' ', start), word.size());
+  return word.substr(0, std::min(end, kQuoted));
+}
+
 }  // namespace
 
 std::vector<std::string> headline_warnings(const FirstLine& first_line) {
@@ -38,15 +49,15 @@ std::vector<std::string> headline_warnings(const FirstLine& first_line) {
         "Warning: the article has no headline: its first line is blank, so its bar shows "
         "none.\n");
   }
-  if (first_line.length > first_line.headline.size()) {
-    warnings.push_back("Warning: the headline has " + std::to_string(first_line.length) +
-                       " characters; the bar shows the first " + std::to_string(kMaxHeadline) +
-                       ", and the rest of the line after the " +
-                       std::to_string(first_line.headline.size()) + "th begins the body.\n");
-  } else if (const std::size_t length = visible_length(shown); length > kMaxHeadline) {
+  if (const std::size_t length = std::max(first_line.length, visible_length(shown));
+      length > kMaxHeadline) {
     warnings.push_back("Warning: the headline has " + std::to_string(length) +
                        " characters; the bar shows the first " + std::to_string(kMaxHeadline) +
                        ".\n");
+  }
+  if (!first_line.rest.empty()) {
+    warnings.push_back("The rest of the first line, from \"" + first_word(first_line.rest) +
+                       "\", begins the article's body.\n");
   }
   if (holds_stray_control(shown)) {
     warnings.emplace_back(
@@ -57,7 +68,7 @@ std::vector<std::string> headline_warnings(const FirstLine& first_line) {
 }
 
 std::vector<std::string> headline_warnings(std::string_view headline) {
-  return headline_warnings(FirstLine{headline, headline.size(), false});
+  return headline_warnings(FirstLine{headline, 0, false, {}});
 }
 
 }  // namespace kovran

@@ -11,17 +11,22 @@ namespace kovran {
 
 // What posting read of an article's first line.
 struct FirstLine {
-  std::string_view headline;  // without its line end, at most 79 characters
-  std::size_t length = 0;     // of the whole line without its line end
+  std::string_view headline;  // as posting cut it for the bar (headline_cut())
+  std::size_t length = 0;     // characters of the whole line shown, colour sequences not counted
   bool file_empty = false;    // the article file holds nothing at all
+  std::string_view rest;      // the start of what of the line begins the body, if any
 };
+
+// How much of the start of the rest of a first line posting keeps for the
+// warning that quotes it.
+inline constexpr std::size_t kRestShown = 40;
 
 // Counted as a caller's screen shows the bar: after the more-prompt code
 // 05 10 is left out, with colour sequences counting for nothing. A first
-// line longer than the headline takes says how long it is and where the
-// rest went; a blank one (or an empty file) that the bar shows no
-// headline. A tab or another control byte warns once; an ANSI sequence
-// (ESC [ digits and semicolons, then a letter) does not.
+// line longer than the bar shows says how long it is, and a line after it
+// where the rest went, quoting the rest's first word; a blank one (or an empty file) that the bar
+// shows no headline. A tab or another control byte warns once; an ANSI sequence (ESC [ digits and
+// semicolons, then a letter) does not.
 std::vector<std::string> headline_warnings(const FirstLine& first_line);
 
 // The same for a first line that the headline holds whole.

@@ -70,10 +70,17 @@ TEST(HeadlineWarnings, WarnsAboutLengthAndStrayControlBytes) {
 
 TEST(HeadlineWarnings, SaysHowLongAFirstLineIsAndWhereTheRestWent) {
   const std::string line(122, 'x');
-  EXPECT_THAT(headline_warnings(FirstLine{std::string_view(line).substr(0, 79), 122, false}),
-              ElementsAre("Warning: the headline has 122 characters; the bar shows the first 45, "
-                          "and the rest of the line after the 79th begins the body.\n"));
-  EXPECT_THAT(headline_warnings(FirstLine{"", 0, true}),
+  EXPECT_THAT(
+      headline_warnings(
+          FirstLine{std::string_view(line).substr(0, 45), 122, false, "\x1b[1mgoing on and on"}),
+      ElementsAre("Warning: the headline has 122 characters; the bar shows the first 45.\n",
+                  "The rest of the first line, from \"going\", begins the article's body.\n"));
+  // A long word is quoted in part; a cut among colours counts them for nothing.
+  EXPECT_THAT(headline_warnings(FirstLine{"Short ", 50, false, std::string(40, 'w')}),
+              ElementsAre("Warning: the headline has 50 characters; the bar shows the first 45.\n",
+                          "The rest of the first line, from \"" + std::string(20, 'w') +
+                              "\", begins the article's body.\n"));
+  EXPECT_THAT(headline_warnings(FirstLine{"", 0, true, {}}),
               ElementsAre("Warning: the article file is empty; its bar shows no headline.\n"));
 }
 

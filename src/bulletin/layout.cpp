@@ -64,20 +64,84 @@ std::string_view visible_prefix(std::string_view text, std::size_t count) {
   return text.substr(0, i);
 }
 
+std::size_t unfinished_sequence_start(std::string_view text) {
+  const std::size_t escape = text.rfind('\x1b');
+  if (escape == std::string_view::npos) return text.size();
+  const std::string_view tail = text.substr(escape);
+  bool unfinished = tail.size() == 1 || tail[1] == '[';
+  for (std::size_t i = 2; unfinished && i < tail.size(); ++i) {
+    unfinished = (tail[i] >= '0' && tail[i] <= '9') || tail[i] == ';';
+  }
+  return unfinished ? escape : text.size();
+}
+
+namespace {
+
+// What follows the colour sequence `sequence` (ESC "[" ... "m") to give
+// back `colors` where it resets them: nothing where it does not.
+std::string after_reset(std::string_view sequence, std::string_view colors) {
+  std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+  std::vector<std::string_view> values;
+  for (;;) {
+    const std::size_t semicolon = parameters.find(';');
+    values.push_back(parameters.substr(0, semicolon));
+    if (semicolon == std::string_view::npos) break;
+    parameters.remove_prefix(semicolon + 1);
+  }
+  std::size_t reset_end = 0;  // the values up to here reset
+  bool resets = false;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string_view value = values[i];
+    if (value.find_first_not_of('0') == std::string_view::npos) {
+      resets = true;
+      reset_end = i + 1;
+    } else if ((value == "38" || value == "48") && i + 1 < values.size()) {
+      // A colour by number (5;n) or by red, green and blue (2;r;g;b):
+      // its zeros are colours, not resets.
+      i += values[i + 1] == "5" ? 2 : values[i + 1] == "2" ? 4 : 0;
+    }
+  }
+  if (!resets) return {};
+  std::string after(colors);
+  if (reset_end < values.size()) {
+    after += "\x1b[";
+    for (std::size_t i = reset_end; i < values.size(); ++i) {
+      if (i > reset_end) after += ';';
+      after += values[i];
+    }
+    after += 'm';
+  }
+  return after;
+}
+
+}  // namespace
+
+std::string with_colors_after_resets(std::string_view text, std::string_view colors) {
+  if (colors.empty() || text.find('\x1b') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t sequence = control_sequence_length(text, i);
+    if (sequence == 0) {
+      out += text[i++];
+      continue;
+    }
+    const std::string_view typed = text.substr(i, sequence);
+    out += typed;
+    i += sequence;
+    if (typed.back() != 'm' || typed == colors) continue;
+    const std::string after = after_reset(typed, colors);
+    if (!after.empty() && !text.substr(i).starts_with(after)) out += after;
+  }
+  return out;
+}
+
 std::string SequenceStripper::strip(std::string_view chunk) {
   std::string text = std::move(waiting_);
   waiting_.clear();
   text += chunk;
   // An ESC near the end that may begin a sequence the next chunk finishes.
-  std::size_t keep = text.size();
-  if (const std::size_t escape = text.rfind('\x1b'); escape != std::string::npos) {
-    const std::string_view tail = std::string_view(text).substr(escape);
-    bool unfinished = tail.size() == 1 || tail[1] == '[';
-    for (std::size_t i = 2; unfinished && i < tail.size(); ++i) {
-      unfinished = (tail[i] >= '0' && tail[i] <= '9') || tail[i] == ';';
-    }
-    if (unfinished) keep = escape;
-  }
+  const std::size_t keep = unfinished_sequence_start(text);
   waiting_ = text.substr(keep);
   return without_control_sequences(std::string_view(text).substr(0, keep));
 }
@@ -142,8 +206,12 @@ std::string bar_line_of(Kind kind, const BarStyle& bar, const ColorSequences& co
   if (ansi) line += colors.headline_colors;
   // Sequences after the last character shown are no use before the bar's
   // own colours, but a headline that fits is written whole.
-  line += headline_length < visible_length(headline) ? visible_prefix(headline, headline_length)
-                                                     : headline;
+  const std::string_view shown = headline_length < visible_length(headline)
+                                     ? visible_prefix(headline, headline_length)
+                                     : headline;
+  // A reset typed into the headline would leave the rest of it, and the
+  // bar up to the next colours, in the terminal's own.
+  line += ansi ? with_colors_after_resets(shown, colors.headline_colors) : std::string(shown);
   if (ansi) line += colors.bar_colors;
   line += bar.bar_2;
   line += bar.bar_3.substr(0, fill_count);

@@ -49,6 +49,20 @@ std::size_t visible_length(std::string_view text);
 // among them; the sequences after the last of them are left out.
 std::string_view visible_prefix(std::string_view text, std::size_t count);
 
+// Where an ANSI sequence that `text` does not finish begins at its end
+// (ESC, or ESC "[" with digits and semicolons), or text.size() when none
+// does: the next chunk may finish it.
+std::size_t unfinished_sequence_start(std::string_view text);
+
+// `text` with `colors` written after every colour reset in it, so that
+// what follows keeps the colours of the element it stands in: a reset is
+// ESC [ m, or a colour sequence with a parameter 0 or empty (ESC [ 0 m,
+// ESC [ 0 ; 1 ; 33 m). Where parameters follow the last reset, they come
+// again after `colors` (ESC [ 1 ; 33 m), or they would be overruled. The
+// sequence `colors` itself, and a reset already followed by what would be
+// written, get nothing: so this changes nothing of what it gives.
+std::string with_colors_after_resets(std::string_view text, std::string_view colors);
+
 // Takes the ANSI sequences out of text that arrives in chunks, so that a
 // sequence cut in two by a chunk's end is still found.
 class SequenceStripper {

@@ -172,6 +172,9 @@ TEST(ComposeBarLine, KeepsTheAnsiBarLineWithinAChunk) {
       {red + "ab" + red + "cd" + red + "ef" + "\x1b[100;31m", false},  // 30
       {repeat(red + "x", 10), false},                                  // 70
       {repeat(red, 11), false},                                        // 77, nothing else
+      // A typed reset brings the headline colours after it, which count.
+      {"a\x1b[0mb" + red + "c" + red + "d", true},    // 18 typed, 28 written
+      {"a\x1b[0mb" + red + "c" + "\x1b[0md", false},  // 15 typed, 35 written
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headline.size());
@@ -179,11 +182,39 @@ TEST(ComposeBarLine, KeepsTheAnsiBarLineWithinAChunk) {
     const std::string line =
         compose_bar_line(Kind::ansi, bar, colors, c.headline, "12/21/93", "10:07");
     EXPECT_LT(line.size(), kTextChunk);
-    EXPECT_EQ(line.find(c.headline) != std::string::npos, c.keeps);
+    EXPECT_EQ(line.find(with_colors_after_resets(c.headline, colors.headline_colors)) !=
+                  std::string::npos,
+              c.keeps);
     if (!c.keeps) {
       EXPECT_EQ(line, compose_bar_line(Kind::ansi, bar, colors,
                                        without_control_sequences(c.headline), "12/21/93", "10:07"));
     }
+  }
+}
+
+// What follows a typed reset gets back the element's colours, once: a
+// headline read back from a bar line and composed again is the same.
+TEST(WithColorsAfterResets, WritesTheColoursAfterEachResetAndChangesNothingOfWhatItGives) {
+  const std::string h = "\x1b[1;37;44m";
+  const struct {
+    std::string typed;
+    std::string written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\x1b[0mb\x1b[mc", "a\x1b[0m" + h + "b\x1b[m" + h + "c"},
+      {"a\x1b[00;1;33mb", "a\x1b[00;1;33m" + h + "\x1b[1;33mb"},
+      {"a\x1b[1;0;5mb", "a\x1b[1;0;5m" + h + "\x1b[5mb"},
+      {"a\x1b[1;33;mb", "a\x1b[1;33;m" + h + "b"},
+      {"a\x1b[38;5;0;1mb\x1b[48;2;0;0;0mc", "a\x1b[38;5;0;1mb\x1b[48;2;0;0;0mc"},
+      {"a\x1b[38;5;0;0mb", "a\x1b[38;5;0;0m" + h + "b"},
+      {"a\x1b[0Jb\x1b[0", "a\x1b[0Jb\x1b[0"},  // not a colour; unfinished
+      {"a" + h + "b", "a" + h + "b"},          // the element's own colours
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(with_colors_after_resets(c.typed, h), c.written);
+    EXPECT_EQ(with_colors_after_resets(c.written, h), c.written);
+    EXPECT_EQ(with_colors_after_resets(c.typed, ""), c.typed);
   }
 }
 

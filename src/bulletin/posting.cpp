@@ -12,10 +12,32 @@ void BodyWriter::put(std::string_view text) {
   if (copy_ != nullptr) *copy_ += text;
 }
 
+namespace {
+
+// What the ANSI bulletin gets of `chunk`, a chunk of a body line, and of
+// `waiting`, the end of the chunk before that began a sequence: the article
+// colours first, and again after every reset. A sequence that the chunk
+// leaves unfinished waits for the next one (`hold`), or the colours would
+// be written into the middle of it.
+std::string ansi_chunk(std::string& waiting, std::string_view chunk, bool hold,
+                       std::string_view colors) {
+  std::string text = std::move(waiting);
+  waiting.clear();
+  text += chunk;
+  if (hold) {
+    waiting = text.substr(unfinished_sequence_start(text));
+    text.resize(text.size() - waiting.size());
+  }
+  std::string out(colors);
+  out += with_colors_after_resets(text, colors);
+  return out;
+}
+
+}  // namespace
+
 void BodyWriter::put_chunk(std::string_view chunk) {
   if (bulletin_.kind == Kind::ansi) {
-    put(colors_.article_colors);
-    put(chunk);
+    put(ansi_chunk(waiting_, chunk, !chunk.ends_with('\n'), colors_.article_colors));
   } else if (stripper_.idle() && chunk.find('\x1b') == std::string_view::npos) {
     put(chunk);  // most text: nothing to take out, nothing to keep back
   } else {
@@ -27,11 +49,15 @@ bool BodyWriter::line_reads_back_as_article_start() const {
   // Every line that posting writes is judged: most hold no marker at all.
   if (line_.find(kMarker) == std::string::npos) return false;
   if (reads_back_as_article_start(without_control_sequences(line_))) return true;
+  // The line as the ANSI bulletin has it, written as put_chunk() writes it.
   std::string ansi;
+  std::string waiting;
   for (std::size_t i = 0; i < chunk_starts_.size(); ++i) {
-    const std::size_t end = i + 1 < chunk_starts_.size() ? chunk_starts_[i + 1] : line_.size();
-    ansi += colors_.article_colors;
-    ansi.append(line_, chunk_starts_[i], end - chunk_starts_[i]);
+    const bool last = i + 1 == chunk_starts_.size();
+    const std::size_t end = last ? line_.size() : chunk_starts_[i + 1];
+    ansi += ansi_chunk(waiting,
+                       std::string_view(line_).substr(chunk_starts_[i], end - chunk_starts_[i]),
+                       !last, colors_.article_colors);
   }
   return reads_back_as_article_start(ansi);
 }
@@ -57,11 +83,29 @@ void BodyWriter::write(std::string_view chunk) {
 
 void BodyWriter::finish() {
   if (bulletin_.kind == Kind::ascii) put(stripper_.finish());
+  put(waiting_);
+  waiting_.clear();
   // The article's last line, when it has no line end of its own.
   if (!chunk_starts_.empty() && line_reads_back_as_article_start()) put(" ");
   line_.clear();
   chunk_starts_.clear();
   put("\n");
+}
+
+std::size_t headline_cut(std::string_view first_line, bool goes_on) {
+  if (!goes_on && visible_length(first_line) <= kMaxHeadline) return first_line.size();
+  const std::size_t shown = visible_prefix(first_line, kMaxHeadline).size();
+  // The word the cut would split goes whole to the body: the blank before
+  // it ends the headline. A blank with nothing but blanks before it would
+  // leave no headline at all.
+  const std::size_t blank = first_line.substr(0, shown).rfind(' ');
+  if (blank != std::string_view::npos &&
+      without_control_sequences(first_line.substr(0, blank)).find_first_not_of(' ') !=
+          std::string::npos) {
+    return blank + 1;
+  }
+  // Where the bar could show all, the chunk's end cuts: not into a sequence.
+  return shown == first_line.size() ? unfinished_sequence_start(first_line) : shown;
 }
 
 void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSequences& colors,
@@ -87,7 +131,14 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   first_line.file_empty = status.ok() && headline.empty();
   const bool line_ended = !headline.empty() && headline.back() == '\n';
   if (status.ok() && line_ended) headline.pop_back();
-  first_line.length = headline.size();
+  const bool goes_on = status.ok() && !line_ended && headline.size() == kHeadlineChunk;
+  // The bar drops the code; the next run would drop a body line holding it.
+  remove_more_prompt_codes(headline);
+  first_line.length = visible_length(headline);
+  // What the bar cannot show goes on as the first body line.
+  std::string rest = headline.substr(headline_cut(headline, goes_on));
+  headline.resize(headline.size() - rest.size());
+  std::string rest_start = rest.substr(0, kRestShown);
 
   BodyWriter ascii(paper.ascii, paper.colors);
   BodyWriter ansi(paper.ansi, paper.colors);
@@ -110,18 +161,30 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
       ascii.copy_into(ascii_block);
     }
   }
-  // A first line longer than the headline goes on in the body; the
-  // warnings wait for its end, to tell its length.
+  // The rest of the first line goes on in the body, cut into chunks as
+  // body lines are; the warnings wait for its end, to tell its length.
+  if (status.ok() && line_ended && !rest.empty()) write_body(rest + "\n");
   while (status.ok() && !line_ended) {
-    status = article.next(kTextChunk, textline);
-    if (!status.ok() || textline.empty()) break;
-    write_body(textline);
+    status = article.next(kTextChunk - rest.size(), textline);
+    if (!status.ok()) break;
+    if (textline.empty()) {
+      if (!rest.empty()) write_body(rest);
+      break;
+    }
     const bool ends = textline.back() == '\n';
-    first_line.length += textline.size() - (ends ? 1 : 0);
+    first_line.length +=
+        visible_length(std::string_view(textline).substr(0, textline.size() - (ends ? 1 : 0)));
+    if (rest_start.size() < kRestShown) {
+      rest_start += std::string_view(textline).substr(0, kRestShown - rest_start.size());
+    }
+    rest += textline;
+    write_body(rest);
+    rest.clear();
     if (ends) break;
   }
   if (status.ok()) {
     first_line.headline = headline;
+    first_line.rest = rest_start;
     for (const std::string& warning : headline_warnings(first_line)) console.alert(warning);
     if (!keeps_headline_colors(paper.bar, paper.colors, headline)) {
       console.alert(

@@ -45,6 +45,7 @@ class BodyWriter {
   Bulletin& bulletin_;
   const ColorSequences& colors_;
   SequenceStripper stripper_;
+  std::string waiting_;  // ANSI: the start of a sequence that the last chunk left unfinished
   std::string* copy_ = nullptr;
   std::string line_;                       // the line being written, as read, without its line end
   std::vector<std::size_t> chunk_starts_;  // where each of its chunks begins in line_
@@ -54,13 +55,26 @@ class BodyWriter {
 // articles: some screens. A longer one is not looked for there.
 inline constexpr std::size_t kComparedBlockBytes = std::size_t{64} * 1024;
 
+// Where posting cuts an article's first line, as read in a chunk of
+// kHeadlineChunk characters (`goes_on` when the line goes on after it):
+// the headline is what comes before, the rest begins the body. A line the
+// bar shows whole is not cut. Else the cut comes after the last blank
+// among the first kMaxHeadline characters shown (colour sequences count
+// for nothing), so the word it would split goes whole to the body, which
+// begins with that word; the blank stays the headline's last character.
+// Without such a blank, the cut comes after the kMaxHeadline-th character.
+std::size_t headline_cut(std::string_view first_line, bool goes_on);
+
 // Reads the article file (first line headline, the rest body) and writes
 // its bar line and body into both new bulletins; the caller says on the
 // console that it does. An article in UTF-8 is converted to code page 437
 // first, and a headline the bar line will cut, garble or lack is warned
-// about, both on the console. A headline keeps every character but its
-// line end; what a first line holds beyond its 79th character goes on as
-// the first body line (for exactly 79, that is the bare line end). A read
+// about, both on the console. Nothing of the first line is lost: what of
+// it comes after headline_cut() goes on as the first body line, itself cut
+// into chunks of kTextChunk characters as every body line is (a first line
+// of 79 characters that the bar shows whole is followed by the bare line
+// end). The more-prompt code is left out of the first kHeadlineChunk
+// characters. A read
 // failure spoils both new bulletins. When `ascii_block` is given, it gets
 // the article block as the ASCII bulletin has it, with "\n" for each line
 // end, or nothing for an article longer than kComparedBlockBytes.

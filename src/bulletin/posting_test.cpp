@@ -59,10 +59,8 @@ std::string too_long(int characters) {
          " characters; the bar shows the first 45.\n";
 }
 
-std::string first_line_too_long(int characters) {
-  return "Warning: the headline has " + std::to_string(characters) +
-         " characters; the bar shows the first 45, and the rest of the line after the 79th "
-         "begins the body.\n";
+std::string rest_from(const std::string& word) {
+  return "The rest of the first line, from \"" + word + "\", begins the article's body.\n";
 }
 
 const std::string kEmptyFile = "Warning: the article file is empty; its bar shows no headline.\n";
@@ -107,17 +105,19 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
       {"blank first line", " \t\r\nBody\r\n", " \t", 44, "Body\r\n", a + "Body\r\n",
        kBlankFirstLine + kControlWarning},
       {"empty first line", "\r\nBody\r\n", "", 45, "Body\r\n", a + "Body\r\n", kBlankFirstLine},
-      {"50-character headline", fifty + "\r\n", fifty.substr(0, 45), 1, "", "", too_long(50)},
+      {"50-character headline", fifty + "\r\n", fifty.substr(0, 43), 3, "long!!!\r\n",
+       a + "long!!!\r\n", too_long(50) + rest_from("long!!!")},
       {"headline without a line end", "Board news", "Board news", 36, "", ""},
       {"100-character first line", hundred + "\r\nNext\r\n", hundred.substr(0, 45), 1,
-       hundred.substr(79) + "\r\nNext\r\n", a + hundred.substr(79) + "\r\n" + a + "Next\r\n",
-       first_line_too_long(100)},
-      {"400-character first line in three chunks", std::string(400, 'y') + "\r\n",
-       std::string(45, 'y'), 1, std::string(321, 'y') + "\r\n",
-       a + std::string(159, 'y') + a + std::string(159, 'y') + a + std::string(3, 'y') + "\r\n",
-       first_line_too_long(400)},
-      {"79-character first line", std::string(79, 'z') + "\r\n", std::string(45, 'z'), 1, "\r\n",
-       a + "\r\n", too_long(79)},
+       hundred.substr(45) + "\r\nNext\r\n", a + hundred.substr(45) + "\r\n" + a + "Next\r\n",
+       too_long(100) + rest_from(hundred.substr(45, 20))},
+      {"400-character first line: its rest in chunks of 159", std::string(400, 'y') + "\r\n",
+       std::string(45, 'y'), 1, std::string(355, 'y') + "\r\n",
+       a + std::string(159, 'y') + a + std::string(159, 'y') + a + std::string(37, 'y') + "\r\n",
+       too_long(400) + rest_from(std::string(20, 'y'))},
+      {"79-character first line", std::string(79, 'z') + "\r\n", std::string(45, 'z'), 1,
+       std::string(34, 'z') + "\r\n", a + std::string(34, 'z') + "\r\n",
+       too_long(79) + rest_from(std::string(20, 'z'))},
       {"200-character body line", "Head\r\n" + long_body + "\r\n", "Head", 42, long_body + "\r\n",
        a + std::string(159, 'x') + a + std::string(41, 'x') + "\r\n"},
       {"Ctrl-Z ends the article",
@@ -134,6 +134,113 @@ TEST(PostArticle, WritesBarLineAndBodyIntoBothBulletins) {
        a + "Last words"},
   };
   for (const ArticleCase& c : cases) expect_posted(c);
+}
+
+// What the bar cannot show of a first line goes on as the first body line:
+// every character of the line stands once in each bulletin, in the bar or
+// in the body. The cut comes after the last blank among the first 45
+// characters shown, so the body begins with a whole word.
+TEST(PostArticle, CutsALongFirstLineIntoHeadlineAndFirstBodyLine) {
+  const std::string a = kArticleColors;
+  const std::string red = "\x1b[1;31m";
+  const std::string off = "\x1b[0m";
+  const std::string blue = "\x1b[1;34;41m";
+  const std::string words = "This is a very long first line that keeps going";  // 47
+  const std::string w45 = std::string(45, 'w');
+  struct Case {
+    const char* name;
+    std::string line;          // the first line as typed
+    std::string headline;      // as typed, for the bar
+    std::string rest;          // the first body line, as typed
+    bool colours_kept = true;  // by the ANSI bar
+  };
+  const Case cases[] = {
+      {"short", "Board news", "Board news", ""},
+      {"exactly 45", w45, w45, ""},
+      {"46 without a blank", w45 + "x", w45, "x"},
+      {"46, the blank the 45th", w45.substr(0, 44) + " x", w45.substr(0, 44) + " ", "x"},
+      {"47 with blanks: the word goes whole", words, "This is a very long first line that keeps ",
+       "going"},
+      {"79 with blanks", words + " on and on past the end of the bar", words.substr(0, 42),
+       "going on and on past the end of the bar"},
+      {"79 without a blank", std::string(79, 'q'), std::string(45, 'q'), std::string(34, 'q')},
+      {"a blank only at the start", " " + std::string(60, 'r'), " " + std::string(44, 'r'),
+       std::string(16, 'r')},
+      {"longer than 79", words + " " + std::string(100, 'k') + " end",
+       "This is a very long first line that keeps ", "going " + std::string(100, 'k') + " end"},
+      {"colours count for nothing", red + "Red" + off + " " + std::string(41, 'c') + " after",
+       red + "Red" + off + " ", std::string(41, 'c') + " after"},
+      // 79 bytes that show 34 characters: the line goes on after them. So
+      // many sequences make the ANSI bar show the headline without them.
+      {"colours over 79 bytes, showing fewer than 45",
+       blue + "one two " + blue + "three four " + blue + "five six " + blue +
+           "seven eight nine ten",
+       blue + "one two " + blue + "three four " + blue + "five six " + blue + "seven ",
+       "eight nine ten", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.headline + c.rest, c.line) << "every character once";
+    Posting posting(c.line + "\r\nBody\r\n");
+    ASSERT_OK(posting.post());
+    const std::string plain = without_control_sequences(c.headline);
+    const std::size_t fill = 46 - std::min<std::size_t>(plain.size(), 45);
+    const std::string rest = c.rest.empty() ? "" : without_control_sequences(c.rest) + "\r\n";
+    EXPECT_EQ(posting.ascii(), ascii_bar(plain, fill) + "\r\n\r\n" + rest + "Body\r\n\r\n");
+    const std::string ansi_rest = c.rest.empty() ? "" : a + c.rest + "\r\n";
+    EXPECT_EQ(
+        posting.ansi(),
+        ansi_bar(c.colours_kept ? with_colors_after_resets(c.headline, kHeadlineColors) : plain,
+                 fill) +
+            "\r\n\r\n" + ansi_rest + a + "Body\r\n\r\n");
+    const bool quoted =
+        posting.console.output.find("The rest of the first line, from \"") != std::string::npos;
+    EXPECT_EQ(quoted, !c.rest.empty()) << posting.console.output;
+  }
+}
+
+// A reset typed into the headline or the body gives back the element's own
+// colours at once: the headline's in the bar, the article's in the body.
+TEST(PostArticle, GivesBackTheElementsColoursAfterATypedReset) {
+  const std::string a = kArticleColors;
+  const std::string h = kHeadlineColors;
+  const std::string yellow = "\x1b[1;33m";
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string in_bar;   // the headline as the ANSI bar has it
+    std::string in_body;  // the body line as the ANSI bulletin has it
+  };
+  const Case cases[] = {
+      {"ESC [ 0 m", yellow + "New \x1b[0mfiles", yellow + "New \x1b[0m" + h + "files",
+       a + yellow + "New \x1b[0m" + a + "files"},
+      {"ESC [ m", "A\x1b[mB", "A\x1b[m" + h + "B", a + "A\x1b[m" + a + "B"},
+      {"a reset before other parameters", "A\x1b[0;1;33mB", "A\x1b[0;1;33m" + h + yellow + "B",
+       a + "A\x1b[0;1;33m" + a + yellow + "B"},
+      {"a reset after them", "A\x1b[1;0mB", "A\x1b[1;0m" + h + "B", a + "A\x1b[1;0m" + a + "B"},
+      {"an empty parameter", "A\x1b[;32mB", "A\x1b[;32m" + h + "\x1b[32mB",
+       a + "A\x1b[;32m" + a + "\x1b[32mB"},
+      {"no reset", yellow + "A\x1b[1;32mB", yellow + "A\x1b[1;32mB", a + yellow + "A\x1b[1;32mB"},
+      {"colour number 0 is no reset", "A\x1b[38;5;0mB", "A\x1b[38;5;0mB", a + "A\x1b[38;5;0mB"},
+      {"a sequence that is not a colour", "A\x1b[0KB", "A\x1b[0KB", a + "A\x1b[0KB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Posting posting(c.typed + "\r\n" + c.typed + "\r\n");
+    ASSERT_OK(posting.post());
+    const std::string plain = without_control_sequences(c.typed);
+    EXPECT_EQ(posting.ansi(),
+              ansi_bar(c.in_bar, 46 - plain.size()) + "\r\n\r\n" + c.in_body + "\r\n\r\n");
+    EXPECT_EQ(posting.ascii(),
+              ascii_bar(plain, 46 - plain.size()) + "\r\n\r\n" + plain + "\r\n\r\n");
+  }
+  // A reset that a chunk's end cuts in two is found whole.
+  const std::string cut = std::string(157, 'x') + "\x1b[0mz";
+  Posting posting("Head\r\n" + cut + "\r\n");
+  ASSERT_OK(posting.post());
+  EXPECT_NE(posting.ansi().find(a + std::string(157, 'x') + a + "\x1b[0m" + a + "z\r\n"),
+            std::string::npos)
+      << posting.ansi();
 }
 
 // The conversion comes before anything is cut or counted: a headline of
@@ -173,9 +280,9 @@ TEST(PostArticle, WritesTypedColourSequencesIntoTheAnsiBulletinOnly) {
   const std::string cut = std::string(155, 'x') + red + "y";  // the sequence crosses 159
   const ArticleCase cases[] = {
       {"headline and body", red + "Red alert!" + off + "\r\nOne " + red + "red" + off + " word\r\n",
-       "Red alert!", 36, "One red word\r\n", a + "One " + red + "red" + off + " word\r\n"},
-      {"a sequence across two chunks", "Head\r\n" + cut + "\r\n", "Head", 42,
-       std::string(155, 'x') + "y\r\n", a + cut.substr(0, 159) + a + cut.substr(159) + "\r\n"},
+       "Red alert!", 36, "One red word\r\n", a + "One " + red + "red" + off + a + " word\r\n"},
+      {"a sequence across two chunks goes whole to the second", "Head\r\n" + cut + "\r\n", "Head",
+       42, std::string(155, 'x') + "y\r\n", a + std::string(155, 'x') + a + red + "y\r\n"},
       {"an unfinished sequence at the end stays", "Head\r\nEnd\x1b[1;3", "Head", 42, "End\x1b[1;3",
        a + "End\x1b[1;3"},
       {"ESC without a sequence stays",
@@ -201,9 +308,10 @@ TEST(PostArticle, WritesTypedColourSequencesIntoTheAnsiBulletinOnly) {
   Posting posting(red + "Red alert!" + off + "\r\n");
   ASSERT_OK(posting.post());
   EXPECT_EQ(posting.ansi(), std::string(kBarColors) + "\xC4\xC4\xB4" + kHeadlineColors + red +
-                                "Red alert!" + off + kBarColors + "\xC3" + std::string(36, '\xC4') +
-                                "\xB4" + kDatetimeColors + "POSTED: 12/21/93 at 10:07" +
-                                kBarColors + "\xC3\xC4\xC4\r\n\r\n\r\n");
+                                "Red alert!" + off + kHeadlineColors + kBarColors + "\xC3" +
+                                std::string(36, '\xC4') + "\xB4" + kDatetimeColors +
+                                "POSTED: 12/21/93 at 10:07" + kBarColors +
+                                "\xC3\xC4\xC4\r\n\r\n\r\n");
 }
 
 TEST(PostArticle, BarLineWidthIs79WithHeadlineAnd78Without) {

@@ -37,9 +37,11 @@ TEST(ReadBarLine, GivesWhatPostingComposedTheLineOf) {
         const std::string line =
             compose_bar_line(kind, bar, kColors, headline, "12/20/93", "08:15");
         const BarLineParts parts = read_bar_line(kind, line, marker_of(line), fallback);
-        // The ASCII bulletin has the headline without its typed colours.
-        EXPECT_EQ(parts.headline,
-                  kind == Kind::ascii ? without_control_sequences(headline) : headline);
+        // The ASCII bulletin has the headline without its typed colours, the
+        // ANSI one with the headline's own after a typed reset.
+        EXPECT_EQ(parts.headline, kind == Kind::ascii ? without_control_sequences(headline)
+                                                      : with_colors_after_resets(
+                                                            headline, kColors.headline_colors));
         EXPECT_EQ(parts.date, "12/20/93");
         EXPECT_EQ(parts.time, "08:15");
         EXPECT_EQ(
