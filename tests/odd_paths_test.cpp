@@ -73,11 +73,11 @@ TEST(OddPaths, AnArticleNamedLikeATemporaryFileIsRefused) {
 }
 
 // A file of the run posted as news would show callers the configuration,
-// a bulletin inside itself or a half-written file. A posting run and its
-// preview refuse each of them alike, with nothing written, whether the
+// a bulletin inside itself or a half-written file. A posting run, its
+// preview and a --replace run refuse each of them alike, with nothing written, whether the
 // article names it or leads to it by another path or a link: the file is
 // judged, not its name.
-TEST(OddPaths, EveryFileOfTheRunIsRefusedAsTheArticleByARunAndByItsPreview) {
+TEST(OddPaths, EveryFileOfTheRunIsRefusedAsTheArticleByARunItsPreviewAndAReplacement) {
   ScratchDir dir;
   const BoardSetup setup = all_on();
   write_setup(dir, setup);
@@ -143,9 +143,12 @@ TEST(OddPaths, EveryFileOfTheRunIsRefusedAsTheArticleByARunAndByItsPreview) {
 
     const ProgramResult run = run_kovran(dir.path(), {c.article});
     const ProgramResult preview = run_kovran(dir.path(), {"--preview", c.article});
+    const ProgramResult replace = run_kovran(dir.path(), {"--replace", "1", c.article});
 
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_TRUE(same_bytes(transcript(kWhen, refusal), run.output));
+    EXPECT_EQ(replace.exit_status, 1);
+    EXPECT_TRUE(same_bytes(transcript(kWhen, refusal), replace.output));
     EXPECT_EQ(preview.exit_status, 1);
     EXPECT_TRUE(same_bytes(refusal, preview.output));
     EXPECT_EQ(snapshot(dir.path()), before);

@@ -47,7 +47,7 @@ TEST(Options, LookingOnesPrintTheirTextWriteNothingAndWaitForNoLock) {
       {{"--help"},
        0,
        {"Usage: kovran [--quiet] [ARTICLE]\n", "-q, --quiet", "--check", "--list", "--remove N",
-        "-h, --help", "--version", "--  "}},
+        "--replace N ARTICLE", "-h, --help", "--version", "--  "}},
       {{"-h"}, 0, {"Usage: kovran [--quiet] [ARTICLE]\n"}},
       {{"--version"}, 0, {"Kovran Version " + kVersion + "\n"}},
       {{"--check"},
@@ -124,6 +124,15 @@ TEST(Options, WrongCommandLinesPrintTheMessageAndTheHintAndExit2) {
       {{"--wait"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
       {{"--wait=-1", "ARTICLE.TXT"}, "--wait needs a number of seconds from 0: --wait=SECONDS"},
       {{"--list", "--wait=5"}, "--wait does not go with --list"},
+      {{"--replace"}, "--replace needs an article number and a file: --replace N ARTICLE"},
+      {{"--replace", "2"}, "--replace needs the article file: --replace N ARTICLE"},
+      {{"--replace", "2", "ARTICLE.TXT", "b.txt"}, "a second article 'b.txt'"},
+      {{"--replace", "2", "-"}, "--replace takes the article from a file, not from standard input"},
+      {{"ARTICLE.TXT", "--replace", "1", "b.txt"}, "a second article 'b.txt'"},
+      {{"--replace", "1", "ARTICLE.TXT", "--remove", "1"}, "--remove does not go with --replace"},
+      {{"--undo", "--replace", "1", "ARTICLE.TXT"}, "--replace does not go with --undo"},
+      {{"--replace=2", "ARTICLE.TXT"},
+       "--replace takes its number as the next argument: --replace 2 ARTICLE"},
   };
   ScratchDir dir;
   prepare_sample(dir);

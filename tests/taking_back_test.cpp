@@ -1,6 +1,7 @@
 // Taking back an article posted by mistake: --list shows what the
 // bulletins hold, each article once, --remove N takes article N out of
-// whichever bulletins hold it, also when the two are out of step.
+// whichever bulletins hold it, also when the two are out of step, and
+// --replace N FILE puts a mended article in its place under its stamp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -245,6 +246,280 @@ TEST(RemoveOption, RemovingTheOnlyArticleLeavesTheNotice) {
   EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {}, true), dir.read("NEWS.ASC")));
   EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ansi, setup, {}, true), dir.read("NEWS.ANS")));
   EXPECT_NE(result.output.find(progress_line(kNothingCopied)), std::string::npos) << result.output;
+}
+
+// ---------------------------------------------------------------------------
+// --replace N FILE
+
+// The mended version of `article`: what FIXED.TXT holds.
+Article mended(const Article& article) {
+  return {article.headline + " (mended)", {"Mended text.", "", "Second line."}, {}};
+}
+
+// The carry-over reports of a --replace run over `ages` (days, newest
+// first) with keeping days 3, the `replaced`th (from 1) being replaced.
+std::string replace_reports(Kind kind, const std::vector<int>& ages, int replaced) {
+  std::string said;
+  for (std::size_t i = 0; i < ages.size(); ++i) {
+    if (static_cast<int>(i) + 1 == replaced) {
+      said += progress_line(name_of(kind) + " Article replaced.\n");
+    } else if (ages[i] > 3) {
+      said += progress_line(name_of(kind) + " Article posted " + std::to_string(ages[i]) +
+                            " days, past the keeping days: left for the next run.\n");
+    } else {
+      said += progress_line(kept_report(kind, ages[i], 3 - ages[i]));
+    }
+  }
+  return said;
+}
+
+// `after` is `before` with `old_block` (found once in it) made `new_block`,
+// every other byte as it was.
+::testing::AssertionResult only_block_changed(const std::string& before, const std::string& after,
+                                              const std::string& old_block,
+                                              const std::string& new_block) {
+  const std::size_t at = before.find(old_block);
+  if (at == std::string::npos || before.find(old_block, at + 1) != std::string::npos) {
+    return ::testing::AssertionFailure() << "the old article is not once in the old bulletin";
+  }
+  if (after.size() < at + new_block.size() ||
+      after.size() - new_block.size() != before.size() - old_block.size()) {
+    return ::testing::AssertionFailure() << "the rest of the bulletin is not as long as it was";
+  }
+  const std::size_t tail = before.size() - at - old_block.size();
+  if (::testing::AssertionResult head = same_bytes(before.substr(0, at), after.substr(0, at));
+      !head) {
+    return head << " (before the article)";
+  }
+  if (::testing::AssertionResult rest =
+          same_bytes(before.substr(at + old_block.size()), after.substr(after.size() - tail));
+      !rest) {
+    return rest << " (after the article)";
+  }
+  return same_bytes(new_block, after.substr(at, new_block.size()));
+}
+
+// The first, a middle and the last article mended, each in a board of its
+// own with the web edition on; then --undo puts the article back. After
+// each run the page and the feed are what a run makes of the bulletins.
+TEST(ReplaceOption, PutsTheMendedArticleInItsPlaceUnderItsStampThenUndoTakesItBack) {
+  BoardSetup setup = all_on();
+  setup.page_path = "pub/news.html";
+  setup.feed_path = "pub/news.atom";
+  const std::vector<Article> articles = {kMenu, kFiles, kWrong, kOld};
+  const struct {
+    int number;
+    std::string posted;
+    std::string headline;  // as the console shows it
+  } cases[] = {
+      {1, "12/21/26 at 08:30", "Caf? menu"},
+      {2, "12/20/26 at 19:05", "New files in area 3"},
+      {4, "12/18/26 at 12:00", "Welcome back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("--replace " + std::to_string(c.number));
+    ScratchDir dir;
+    write_pair(dir, setup, articles, articles);
+    std::filesystem::create_directory(dir.file("pub"));
+    ASSERT_EQ(run_kovran(dir.path(), {}).exit_status, 0);
+    const Article& old = articles[c.number - 1];
+    Article fixed = mended(old);
+    dir.write("FIXED.TXT", fixed.file());
+    fixed.posted = old.posted;
+    const std::string before[] = {*dir.read("NEWS.ASC"), *dir.read("NEWS.ANS")};
+    const std::string web_before[] = {*dir.read("pub/news.html"), *dir.read("pub/news.atom")};
+
+    const ProgramResult result =
+        run_kovran(dir.path(), {"--replace", std::to_string(c.number), "FIXED.TXT"});
+
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    const std::string number = std::to_string(c.number);
+    EXPECT_TRUE(same_bytes(
+        transcript(
+            kWhen,
+            progress_line("Replacing article " + number + " of NEWS.ASC, posted " + c.posted +
+                          ": " + c.headline + "\n") +
+                replace_reports(Kind::ascii, {0, 1, 2, 3}, c.number) +
+                replace_reports(Kind::ansi, {0, 1, 2, 3}, c.number) + progress_line(kCopying) +
+                progress_line("Replaced article " + number + ", posted " + c.posted + ".\n")),
+        result.output));
+    std::vector<Article> after = articles;
+    after[c.number - 1] = fixed;
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+      SCOPED_TRACE(name_of(kind));
+      const std::string path = kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS";
+      const std::string& old_bytes = before[kind == Kind::ascii ? 0 : 1];
+      const std::string now = dir.read(path).value_or("");
+      EXPECT_TRUE(same_bytes(expected_bulletin(kind, setup, after, false), now));
+      EXPECT_TRUE(only_block_changed(old_bytes, now, article_block(kind, setup, old),
+                                     article_block(kind, setup, fixed)));
+      // Kept for --undo.
+      EXPECT_TRUE(same_bytes(old_bytes, dir.read(path + ".kovran-old")));
+    }
+    const WebFiles made = web_made_by_a_run(dir, setup);
+    ASSERT_TRUE(made.page && made.feed);
+    EXPECT_TRUE(same_bytes(*made.page, dir.read("pub/news.html")));
+    EXPECT_TRUE(same_bytes(*made.feed, dir.read("pub/news.atom")));
+    for (const char* file : {"pub/news.html", "pub/news.atom"}) {
+      EXPECT_GT(count_of(dir.read(file).value_or(""), "Mended text."), 0u) << file;
+    }
+
+    const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
+    EXPECT_EQ(undo.exit_status, 0) << undo.output;
+    EXPECT_TRUE(same_bytes(before[0], dir.read("NEWS.ASC")));
+    EXPECT_TRUE(same_bytes(before[1], dir.read("NEWS.ANS")));
+    EXPECT_TRUE(same_bytes(web_before[0], dir.read("pub/news.html")));
+    EXPECT_TRUE(same_bytes(web_before[1], dir.read("pub/news.atom")));
+  }
+}
+
+// Bulletins written under another bar style and other colours, with an
+// article past its keeping days: the mended article is written in today's
+// style with every posting warning, the others stay as they were, byte for
+// byte, expired or not. The header block and the more prompt are written
+// as by every run.
+TEST(ReplaceOption, WritesTheArticleAsPostingWouldAndLetsNoOtherArticleExpire) {
+  BoardSetup earlier;  // style 0, bright white
+  earlier.clear_screen = true;
+  earlier.extra_info = true;
+  earlier.more_prompt = true;
+  const BoardSetup today = all_on();
+  earlier.extra_lines = today.extra_lines;
+  const Article stale{"Autumn meeting", {"Held in the library."}, stamp_of("2026-12-10 18:00:00")};
+  const std::vector<Article> articles = {kMenu, kFiles, kWrong, kOld, stale};
+  ScratchDir dir;
+  write_setup(dir, today);
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    dir.write(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS",
+              expected_bulletin(kind, earlier, articles, false));
+  }
+  const Article fixed{"Wrong news, now with a headline longer than the bar",
+                      {"Posted by mistake, mended."},
+                      kWrong.posted};
+  dir.write("FIXED.TXT", fixed.file());
+
+  const ProgramResult result = run_kovran(dir.path(), {"--replace", "3", "FIXED.TXT"});
+
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  const std::vector<int> ages = {0, 1, 2, 3, 11};
+  EXPECT_TRUE(same_bytes(
+      transcript(
+          kWhen,
+          progress_line("Replacing article 3 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong news\n") +
+              "Warning: the headline has 51 characters; the bar shows the first 45.\n"
+              "The rest of the first line, from \"the\", begins the article's body.\n" +
+              replace_reports(Kind::ascii, ages, 3) + replace_reports(Kind::ansi, ages, 3) +
+              progress_line(kCopying) +
+              progress_line("Replaced article 3, posted 12/19/26 at 07:00.\n")),
+      result.output));
+  for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+    SCOPED_TRACE(name_of(kind));
+    std::string expected = header_block(kind, today);
+    for (const Article& article : articles) {
+      expected += &article == &articles[2] ? article_block(kind, today, fixed)
+                                           : article_block(kind, earlier, article);
+    }
+    expected += more_prompt_line(kind, today);
+    EXPECT_TRUE(same_bytes(expected, dir.read(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS")));
+  }
+  // The next run lets the old one go, as every run does.
+  const ProgramResult next = run_kovran(dir.path(), {});
+  EXPECT_NE(next.output.find(progress_line(deleted_report(Kind::ascii))), std::string::npos)
+      << next.output;
+}
+
+// An article that only one bulletin holds is replaced there; the other
+// bulletin is left as it was, and a warning says so.
+TEST(ReplaceOption, ReplacesAnArticleWhereverItIsAndSaysWhereItIsNot) {
+  const BoardSetup setup = all_on();
+  ScratchDir dir;
+  write_pair(dir, setup, {kMenu, kFiles, kWrong, kOld}, {kMenu, kOld});
+  Article fixed = mended(kWrong);
+  dir.write("FIXED.TXT", fixed.file());
+  fixed.posted = kWrong.posted;
+
+  const ProgramResult result = run_kovran(dir.path(), {"--replace", "3", "FIXED.TXT"});
+
+  EXPECT_EQ(result.exit_status, 0) << result.output;
+  EXPECT_TRUE(same_bytes(
+      transcript(
+          kWhen,
+          progress_line("Replacing article 3 of NEWS.ASC, posted 12/19/26 at 07:00: Wrong news\n") +
+              replace_reports(Kind::ascii, {0, 1, 2, 3}, 3) +
+              replace_reports(Kind::ansi, {0, 3}, 0) +
+              "Warning: the ANSI bulletin holds no article posted 12/19/26 at 07:00 under "
+              "that headline; nothing was replaced in it.\n" +
+              progress_line(kCopying) +
+              progress_line("Replaced article 3, posted 12/19/26 at 07:00.\n")),
+      result.output));
+  EXPECT_TRUE(same_bytes(expected_bulletin(Kind::ascii, setup, {kMenu, kFiles, fixed, kOld}, false),
+                         dir.read("NEWS.ASC")));
+  EXPECT_TRUE(
+      same_bytes(expected_bulletin(Kind::ansi, setup, {kMenu, kOld}, false), dir.read("NEWS.ANS")));
+}
+
+// A run stopped halfway through a replacement leaves one bulletin with
+// the mended article and the other with the old one, under one stamp and
+// between the same neighbours: the same command, or the number of the
+// other one, mends both.
+TEST(ReplaceOption, FinishesAReplacementThatARunLeftHalfDone) {
+  const BoardSetup setup = all_on();
+  Article fixed = mended(kFiles);
+  fixed.posted = kFiles.posted;
+  for (const char* number : {"2", "3"}) {
+    SCOPED_TRACE(number);
+    ScratchDir dir;
+    write_pair(dir, setup, {kMenu, fixed, kWrong, kOld}, {kMenu, kFiles, kWrong, kOld});
+    dir.write("FIXED.TXT", mended(kFiles).file());
+    const ProgramResult list = run_kovran(dir.path(), {"--list"});
+    EXPECT_NE(
+        list.output.find("    3  12/20/26 at 19:05       1 day   ANSI only   New files in area "
+                         "3\n"),
+        std::string::npos)
+        << list.output;
+
+    const ProgramResult result = run_kovran(dir.path(), {"--replace", number, "FIXED.TXT"});
+
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    const std::string file = number == std::string("2") ? "NEWS.ASC" : "NEWS.ANS";
+    const std::string headline = number == std::string("2") ? fixed.headline : kFiles.headline;
+    EXPECT_TRUE(same_bytes(
+        transcript(kWhen, progress_line("Replacing article " + std::string(number) + " of " + file +
+                                        ", posted 12/20/26 at 19:05: " + headline + "\n") +
+                              replace_reports(Kind::ascii, {0, 1, 2, 3}, 2) +
+                              replace_reports(Kind::ansi, {0, 1, 2, 3}, 2) +
+                              progress_line(kCopying) +
+                              progress_line("Replaced article " + std::string(number) +
+                                            ", posted 12/20/26 at 19:05.\n")),
+        result.output));
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+      EXPECT_TRUE(same_bytes(expected_bulletin(kind, setup, {kMenu, fixed, kWrong, kOld}, false),
+                             dir.read(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS")))
+          << name_of(kind);
+    }
+  }
+}
+
+// A number that names no article changes nothing; the line is the one
+// --remove gives for a number beyond the last article.
+TEST(ReplaceOption, ANumberThatNamesNoArticleChangesNothing) {
+  const BoardSetup setup = all_on();
+  ScratchDir dir;
+  write_pair(dir, setup, {kMenu, kWrong}, {kMenu, kWrong});
+  dir.write("FIXED.TXT", mended(kWrong).file());
+  const auto before = snapshot(dir.path());
+  for (const char* number : {"0", "3", "-1", "two", "1x", "9999999999"}) {
+    SCOPED_TRACE(number);
+    const ProgramResult result = run_kovran(dir.path(), {"--replace", number, "FIXED.TXT"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(same_bytes(transcript(kWhen, "There is no article " + std::string(number) +
+                                                 " in NEWS.ASC: it holds 2 articles.\n"),
+                           result.output));
+    auto after = snapshot(dir.path());
+    after.erase("KOVRAN.LCK");
+    after.erase(".kovran-lock");
+    EXPECT_EQ(after, before);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -144,6 +145,18 @@ std::string listing_line(const NewspaperEntry& entry, bool holders = false);
 // that a bulletin changed since it was numbered loses nothing.
 struct Removal {
   NewspaperEntry article;
+
+  // For --replace: the article that takes its place, as each bulletin has
+  // it (DOS text, from its bar line to the blank line that closes it).
+  // A replacing pass lets no other article expire.
+  bool replacing = false;
+  std::string ascii_block;
+  std::string ansi_block;
+  // When the article is one bulletin's alone: the id of the article that
+  // the `twin_kind` bulletin holds in its place, under the article's
+  // number there, replaced with it; else nothing.
+  std::optional<ArticleId> twin_id;
+  Kind twin_kind = Kind::ansi;
 
   // Filled in by the expiry pass.
   bool from_ascii = false;

@@ -21,10 +21,18 @@ class RemovalMatcher {
   // but where a lost bulletin is rebuilt from its twin.
   RemovalMatcher(Removal* removal, Kind read, Kind written) {
     if (removal == nullptr) return;
-    id_ = &removal->article.id;
+    id_ =
+        removal->twin_id && read == removal->twin_kind ? &*removal->twin_id : &removal->article.id;
     number_ = read == Kind::ascii ? removal->article.ascii_number : removal->article.ansi_number;
     removed_ = written == Kind::ascii ? &removal->from_ascii : &removal->from_ansi;
+    if (removal->replacing) {
+      replacement_ = written == Kind::ascii ? &removal->ascii_block : &removal->ansi_block;
+    }
   }
+
+  // The article that takes the removed one's place in the bulletin
+  // written, or null when it is only taken out.
+  const std::string* replacement() const { return replacement_; }
 
   // Whether the article that `line` opens, the `number`th of its bulletin,
   // is the one to take out: the one of its number in this bulletin, if it
@@ -39,6 +47,7 @@ class RemovalMatcher {
   const ArticleId* id_ = nullptr;
   int number_ = 0;  // in the bulletin read; 0 when it does not hold the article
   bool* removed_ = nullptr;
+  const std::string* replacement_ = nullptr;
 };
 
 void append_number(std::string& text, int value) {
@@ -53,18 +62,25 @@ void append_number(std::string& text, int value) {
   text.append(first, std::end(digits));
 }
 
+enum class Decision { keep, drop, replace };
+
 // Decides on the article that `line` opens, the `number`th of its
-// bulletin, and reports the decision under the name `kind`. Gives whether
-// the article is kept.
+// bulletin, and reports the decision under the name `kind`. While an
+// article is replaced, none expires: the run mends one article and
+// changes nothing else.
 // `report` is scratch space, kept from article to article.
-bool judge_article(std::string_view kind, std::string_view line, const DatedMarker& marker,
-                   int number, std::int16_t keeping_days, RemovalMatcher& removing,
-                   std::string& report, Console& console) {
+Decision judge_article(std::string_view kind, std::string_view line, const DatedMarker& marker,
+                       int number, std::int16_t keeping_days, RemovalMatcher& removing,
+                       std::string& report, Console& console) {
   report.assign(kind);
   bool keep = false;
   if (removing.matches(line, marker.at, number)) {
-    report += " Article removed.\n";
-  } else if (marker.age > kMaxAge) {
+    const bool replacing = removing.replacement() != nullptr;
+    report += replacing ? " Article replaced.\n" : " Article removed.\n";
+    progress(console, report);
+    return replacing ? Decision::replace : Decision::drop;
+  }
+  if (marker.age > kMaxAge) {
     report += " Article dated after today: kept.\n";
     keep = true;
   } else {
@@ -76,12 +92,17 @@ bool judge_article(std::string_view kind, std::string_view line, const DatedMark
       report += " days with ";
       append_number(report, keeping);
       report += " before deletion.\n";
+    } else if (removing.replacement() != nullptr) {
+      keep = true;
+      report += " Article posted ";
+      append_number(report, marker.age);
+      report += " days, past the keeping days: left for the next run.\n";
     } else {
       report += " Article deleted.\n";
     }
   }
   progress(console, report);
-  return keep;
+  return keep ? Decision::keep : Decision::drop;
 }
 
 Status carry_over(Bulletin& bulletin, std::int16_t keeping_days, const LocalTime& today,
@@ -122,12 +143,20 @@ Status carry_over(Bulletin& bulletin, std::int16_t keeping_days, const LocalTime
         // first line is kept with the code blanked, or the article would
         // fall apart.
         continue;
-      case Event::article:
+      case Event::article: {
         if (earlier != nullptr) earlier->article(scanner.line(), chunk.line_end);
-        copying = judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(),
-                                keeping_days, removing, report, console);
-        if (copying) ++bulletin.number_copied;
+        const Decision decision =
+            judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(), keeping_days,
+                          removing, report, console);
+        copying = decision == Decision::keep;
+        if (decision != Decision::drop) ++bulletin.number_copied;
+        if (decision == Decision::replace) {
+          // The old article's lines are passed over; the new one stands in
+          // their place, a whole block of its own.
+          bulletin.temp->write_dos(*removing.replacement());
+        }
         break;
+      }
       case Event::text:
         if (earlier != nullptr && watching) earlier->text(chunk.text, chunk.line_end);
         break;
@@ -182,8 +211,14 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
         return Status();
       case Event::article: {
         end_kept_article();
-        copying = judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(),
-                                keeping_days, removing, report, console);
+        const Decision decision =
+            judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(), keeping_days,
+                          removing, report, console);
+        copying = decision == Decision::keep;
+        if (decision == Decision::replace) {
+          ++bulletin.number_copied;
+          bulletin.temp->write_dos(*removing.replacement());
+        }
         if (!copying) continue;
         ++bulletin.number_copied;
         const BarLine bar = scanner.bar_line(paper.bar);
@@ -226,7 +261,8 @@ Status carry_over_old_bulletins(Newspaper& paper, std::int16_t keeping_days, con
       if (removed || !bulletin->publishable) continue;
       console.alert("Warning: the " + std::string(kind_name(bulletin->kind)) +
                     " bulletin holds no article posted " + posting_stamp(removal->article.id) +
-                    " under that headline; nothing was removed from it.\n");
+                    " under that headline; nothing was " +
+                    (removal->replacing ? "replaced in it.\n" : "removed from it.\n"));
     }
   }
   // A bulletin that will not be published gets no notice, nor a word of one.

@@ -30,7 +30,10 @@ namespace kovran {
 // With a `removal`, the article it names is dropped from each bulletin
 // that holds it, whatever its age, and reported as removed; a bulletin to
 // be published that does not hold it says so. The removal records where
-// the article was found.
+// the article was found. A replacing removal writes its new article, as
+// that bulletin has it, where the old one stood, reported as replaced, and
+// lets no other article expire: one past its keeping days is kept, and
+// reported as left for the next run.
 //
 // With an `earlier`, the pass over the previous ASCII bulletin shows it
 // the bulletin's articles as it reads them, so that whether the new article

@@ -421,6 +421,78 @@ TEST(CarryOverOldBulletins, TakesOutOnlyTheArticleOfItsNumberAndId) {
   EXPECT_EQ(expiry.console.output.find("Warning: the ANSI bulletin"), std::string::npos);
 }
 
+// A replacing removal writes each bulletin's new block where the article
+// stood and keeps every other article as it was, also one past its
+// keeping days; where one bulletin holds the article alone, the twin of
+// the same stamp that the other holds in its place goes with it.
+TEST(CarryOverOldBulletins, ReplacesTheNamedArticleInPlaceAndLetsNoneExpire) {
+  const Dated mended_beta{"Beta mended", kB.date};
+  const std::string new_ascii = "<new ASCII block>\r\n\r\n";
+  const std::string new_ansi = "<new ANSI block>\r\n\r\n";
+  const struct {
+    const char* name;
+    std::vector<Dated> ascii, ansi;
+    int ascii_number, ansi_number;
+    std::optional<Dated> ansi_twin;
+    std::string ascii_after, ansi_after;
+  } cases[] = {
+      {"in step, the last one expired",
+       {kA, kB, kE},
+       {kA, kB, kE},
+       2,
+       2,
+       std::nullopt,
+       kept_ascii({kA}) + new_ascii + kept_ascii({kE}),
+       kept_ansi({kA}) + new_ansi + kept_ansi({kE})},
+      {"the ANSI bulletin lacks it",
+       {kA, kB, kC},
+       {kA, kC},
+       2,
+       0,
+       std::nullopt,
+       kept_ascii({kA}) + new_ascii + kept_ascii({kC}),
+       kept_ansi({kA, kC})},
+      {"half mended: the ANSI bulletin holds the other version",
+       {kA, kB, kC},
+       {kA, mended_beta, kC},
+       2,
+       2,
+       mended_beta,
+       kept_ascii({kA}) + new_ascii + kept_ascii({kC}),
+       kept_ansi({kA}) + new_ansi + kept_ansi({kC})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Expiry expiry(ascii_of(c.ascii), ansi_of(c.ansi), 3);
+    Removal removal = removal_of(kB, c.ascii_number, c.ansi_number);
+    removal.replacing = true;
+    removal.ascii_block = new_ascii;
+    removal.ansi_block = new_ansi;
+    if (c.ansi_twin) {
+      removal.twin_id = ArticleId{c.ansi_twin->date, "08:15", c.ansi_twin->headline};
+      removal.twin_kind = Kind::ansi;
+    }
+    ASSERT_OK(expiry.expire(&removal));
+    EXPECT_EQ(expiry.ascii(), c.ascii_after);
+    EXPECT_EQ(expiry.ansi(), c.ansi_after);
+    const std::string& out = expiry.console.output;
+    EXPECT_NE(out.find(block("ASCII Article replaced.")), std::string::npos) << out;
+    EXPECT_EQ(out.find(block("ANSI Article replaced.")) != std::string::npos, c.ansi_number != 0)
+        << out;
+    EXPECT_EQ(out.find("nothing was replaced in it.\n") != std::string::npos, c.ansi_number == 0)
+        << out;
+    EXPECT_EQ(out.find(" deleted."), std::string::npos) << out;
+  }
+  Expiry expiry(ascii_of({kA, kB, kE}), ansi_of({kA, kB, kE}), 3);
+  Removal removal = removal_of(kB, 2, 2);
+  removal.replacing = true;
+  ASSERT_OK(expiry.expire(&removal));
+  EXPECT_NE(expiry.console.output.find(block(
+                "ASCII Article posted 4 days, past the keeping days: left for the next run.")),
+            std::string::npos)
+      << expiry.console.output;
+}
+
 TEST(CarryOverOldBulletins, RemovingTheLastArticlePlacesTheNotice) {
   Expiry expiry(ascii_of({kA}), std::nullopt, 3);
   Removal removal = removal_of(kA, 1, 0);
@@ -607,6 +679,39 @@ TEST(CarryOverOldBulletins, RebuildsTheAnsiBulletinInTodaysColours) {
   EXPECT_EQ(expiry.ascii(), expected.ascii());
   EXPECT_NE(expiry.ansi().find(kTodaysColors.article_colors), std::string::npos);
   EXPECT_EQ(expiry.ansi().find(kPostedColors.article_colors), std::string::npos);
+}
+
+// A lost bulletin rebuilt from its twin gets the replacement where the
+// twin's article stood, as the twin does.
+TEST(CarryOverOldBulletins, ReplacesTheArticleInABulletinRebuiltFromItsTwin) {
+  const std::vector<PostedCase> cases = mixed_articles();
+  const PostedBulletins previous = bulletins_of({cases[0], cases[1]}, kPostedColors);
+  const PostedBulletins first = bulletins_of({cases[0]}, kPostedColors);
+  Expiry only_first = rebuilding(first, Kind::ansi);
+  only_first.paper.colors = kPostedColors;
+  ASSERT_OK(only_first.expire());
+
+  Expiry expiry = rebuilding(previous, Kind::ansi);
+  expiry.paper.colors = kPostedColors;
+  Result<std::unique_ptr<ReadableFile>> again = expiry.files.open_for_reading("NEWS.ASC");
+  ASSERT_OK(again.status());
+  ArticleId second;
+  ASSERT_OK(scan_articles(*again.value(), Kind::ascii, expiry.today, [&](const ArticleEntry& e) {
+    if (e.number == 2) second = e.id;
+    return true;
+  }));
+  Removal removal;
+  removal.article.number = 2;
+  removal.article.id = second;
+  removal.article.ascii_number = 2;
+  removal.replacing = true;
+  removal.ascii_block = "<new ASCII block>\r\n\r\n";
+  removal.ansi_block = "<new ANSI block>\r\n\r\n";
+  ASSERT_OK(expiry.expire(&removal));
+  EXPECT_TRUE(removal.from_ascii);
+  EXPECT_TRUE(removal.from_ansi);
+  EXPECT_EQ(expiry.ansi(), only_first.ansi() + removal.ansi_block);
+  EXPECT_TRUE(expiry.ascii().ends_with(removal.ascii_block)) << expiry.ascii();
 }
 
 TEST(CarryOverOldBulletins, RebuildingPlacesTheNoticeAndFailsOnlyTheRebuiltBulletin) {

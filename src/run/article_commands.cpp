@@ -138,18 +138,24 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
   return 0;
 }
 
-Result<Removal> find_removal(const Newspaper& paper, int number, const LocalTime& today) {
-  const std::string wanted = "article " + std::to_string(number);
+namespace {
+
+// Article `number` of the newspaper, named `shown` in messages, to remove
+// or, with `replacing`, to replace; a number below 1 names none.
+Result<Removal> find_article(const Newspaper& paper, int number, const std::string& shown,
+                             const LocalTime& today, bool replacing) {
+  const std::string wanted = "article " + shown;
   for (const Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (!bulletin->old && !bulletin->publishable) {
       // There, but it could not be read.
-      return Status::error("Nothing was removed: " + bulletin->pathname +
-                           " cannot be read, so the articles cannot be numbered.\n");
+      return Status::error(
+          std::string(replacing ? "Nothing was replaced: " : "Nothing was removed: ") +
+          bulletin->pathname + " cannot be read, so the articles cannot be numbered.\n");
     }
   }
   if (!paper.ascii.old && !paper.ansi.old) {
-    return Status::error("There is no " + wanted +
-                         " to remove: there is no bulletin to take it from.\n");
+    return Status::error("There is no " + wanted + (replacing ? " to replace" : " to remove") +
+                         ": there is no bulletin to take it from.\n");
   }
   NewspaperIndex index;
   std::optional<SecondReading> again[2];
@@ -184,24 +190,86 @@ Result<Removal> find_removal(const Newspaper& paper, int number, const LocalTime
                          count_of_articles(count) + ".\n");
   }
   Removal removal;
+  removal.replacing = replacing;
+  // A replacement that one bulletin holds alone also takes the place of
+  // the article of the same stamp that the other holds alone among the
+  // same neighbours, when there is exactly one: the two are one posting
+  // that a run stopped halfway through mending, and the same command then
+  // finishes it. The articles that one bulletin holds alone are gathered
+  // from the last article both hold to the next.
+  std::vector<NewspaperEntry> alone;
+  bool found = false;
   const Status walked =
       index.walk(again[0] ? again[0]->articles.get() : nullptr,
                  again[1] ? again[1]->articles.get() : nullptr, [&](const NewspaperEntry& entry) {
-                   if (entry.number != number) return true;
-                   removal.article = entry;
-                   return false;
+                   if (entry.number == number) {
+                     removal.article = entry;
+                     found = true;
+                     if (!replacing || entry.in_both()) return false;
+                   } else if (replacing && !entry.in_both()) {
+                     alone.push_back(entry);
+                   }
+                   if (!entry.in_both()) return true;
+                   if (found) return false;
+                   alone.clear();
+                   return true;
                  });
   if (!walked.ok()) return walked;
+  if (replacing && !removal.article.in_both()) {
+    const NewspaperEntry& article = removal.article;
+    const bool in_ascii = article.ascii_number != 0;
+    const NewspaperEntry* twin = nullptr;
+    int twins = 0;
+    for (const NewspaperEntry& other : alone) {
+      if ((other.ascii_number != 0) == in_ascii) continue;
+      if (other.id.date != article.id.date || other.id.time != article.id.time) continue;
+      twin = &other;
+      ++twins;
+    }
+    if (twins == 1) {
+      (in_ascii ? removal.article.ansi_number : removal.article.ascii_number) =
+          in_ascii ? twin->ansi_number : twin->ascii_number;
+      removal.twin_id = twin->id;
+      removal.twin_kind = in_ascii ? Kind::ansi : Kind::ascii;
+    }
+  }
   return removal;
+}
+
+}  // namespace
+
+Result<Removal> find_removal(const Newspaper& paper, int number, const LocalTime& today) {
+  return find_article(paper, number, std::to_string(number), today, false);
+}
+
+Result<Removal> find_replacement(const Newspaper& paper, const std::string& number,
+                                 const LocalTime& today) {
+  // Plain decimal digits, at most nine of them; anything else names no
+  // article.
+  int value = 0;
+  const bool digits =
+      !number.empty() && number.size() <= 9 &&
+      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) value = std::stoi(number);
+  return find_article(paper, value, number.empty() ? "''" : printable(number), today, true);
 }
 
 void report_removal(const Removal& removal, const Newspaper& paper, Console& console) {
   const NewspaperEntry& article = removal.article;
-  const std::string& path = article.ascii_number != 0 ? paper.ascii.pathname : paper.ansi.pathname;
-  progress(console, "Removing article " + std::to_string(article.number) + " of " + path +
-                        ", posted " + posting_stamp(article.id) + ": ");
+  // Not by the twin that a replacement takes along.
+  const bool in_ascii =
+      article.ascii_number != 0 && !(removal.twin_id && removal.twin_kind == Kind::ascii);
+  const std::string& path = in_ascii ? paper.ascii.pathname : paper.ansi.pathname;
+  progress(console, std::string(removal.replacing ? "Replacing" : "Removing") + " article " +
+                        std::to_string(article.number) + " of " + path + ", posted " +
+                        posting_stamp(article.id) + ": ");
   console.write_cp437(printable(article.id.headline));
   console.write("\n");
+}
+
+void report_replaced(const Removal& removal, Console& console) {
+  progress(console, "Replaced article " + std::to_string(removal.article.number) + ", posted " +
+                        posting_stamp(removal.article.id) + ".\n");
 }
 
 }  // namespace kovran

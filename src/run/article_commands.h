@@ -33,8 +33,19 @@ int list_articles(FileSystem& files, Clock& clock, Console& console);
 // missing from the count), or when a bulletin cannot be read.
 Result<Removal> find_removal(const Newspaper& paper, int number, const LocalTime& today);
 
+// The same for --replace, whose `number` is as the command line gave it:
+// what is not a number from 1 names no article, and is said to be missing
+// as a number beyond the last one is. The removal found is a replacing one,
+// its new article still to be filled in.
+Result<Removal> find_replacement(const Newspaper& paper, const std::string& number,
+                                 const LocalTime& today);
+
 // " ■ Removing article 2 of NEWS.ASC, posted 12/20/93 at 09:15: Board news",
-// naming the ASCII bulletin, or the ANSI one when only that holds it.
+// naming the ASCII bulletin, or the ANSI one when only that holds it;
+// "Replacing" for a replacing removal.
 void report_removal(const Removal& removal, const Newspaper& paper, Console& console);
+
+// " ■ Replaced article 2, posted 12/20/93 at 09:15.": a replacement done.
+void report_replaced(const Removal& removal, Console& console);
 
 }  // namespace kovran

@@ -243,10 +243,10 @@ bool open_twins(RunState& run) {
 // under the locks that keep such a run out. Those are taken here only as
 // far as they create nothing: the lock file only when it exists already.
 // `opened_article` is the article file that the run reads, when it opened.
-Status guard_bulletin_paths(RunState& run, ReadableFile* opened_article) {
+Status guard_bulletin_paths(RunState& run, bool reads_article, ReadableFile* opened_article) {
   // Standard input is read in full before anything is written.
   const std::string* article =
-      run.posting && run.article_path != kStandardInputName ? &run.article_path : nullptr;
+      reads_article && run.article_path != kStandardInputName ? &run.article_path : nullptr;
   Status guard = check_bulletin_paths(run.files, article, run.newspaper, opened_article);
   // A path that could not be looked at (the system gave a reason) stops
   // the run at once.
@@ -256,6 +256,45 @@ Status guard_bulletin_paths(RunState& run, ReadableFile* opened_article) {
   }
   if (Status status = lock_bulletins(run, true); !status.ok()) return guard;
   return check_bulletin_paths(run.files, article, run.newspaper, opened_article);
+}
+
+// A new bulletin, or an article block, that stays in memory.
+class MemoryText final : public WritableFile {
+ public:
+  explicit MemoryText(std::string& text) : text_(text) {}
+  Status append(std::string_view data) override {
+    text_ += data;
+    return Status();
+  }
+  Status sync() override { return Status(); }
+  Status close() override { return Status(); }
+  Status set_mode(std::uint32_t /*mode*/) override { return Status(); }
+  Status set_owner(std::uint32_t /*owner*/, std::uint32_t /*group*/) override { return Status(); }
+
+ private:
+  std::string& text_;
+};
+
+// Writes the article of a --replace run as posting would write it into
+// each bulletin, with every warning posting gives, but under the posting
+// stamp of the article it replaces, into `removal`, for the carry-over to
+// put where that article stands.
+Status write_replacement(RunState& run, Removal& removal) {
+  Newspaper blocks;
+  blocks.colors = run.newspaper.colors;
+  blocks.bar = run.newspaper.bar;
+  blocks.ascii.temp =
+      std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(removal.ascii_block));
+  blocks.ansi.temp =
+      std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(removal.ansi_block));
+  PostingStamp stamp = run.stamp;
+  stamp.current_date = removal.article.id.date;
+  stamp.current_time = removal.article.id.time;
+  Status status = post_article(blocks, *run.article_file, run.article_path, stamp, run.console);
+  for (Bulletin* bulletin : {&blocks.ascii, &blocks.ansi}) {
+    status = combine(std::move(status), bulletin->temp->close());
+  }
+  return status;
 }
 
 // Steps from the command line to publishing. Prints what fails and gives
@@ -274,9 +313,12 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     exit_status = kExitFailure;
   };
 
+  // A replacement is read as a posting run reads its article, but posts
+  // nothing on top.
+  const bool replacing = options.command == Options::Command::replace;
   if (options.article) {
     run.article_path = *options.article;
-    run.posting = true;
+    run.posting = !replacing;
   }
   const bool undoing = options.command == Options::Command::undo;
   run.stamp = take_posting_stamp(clock);
@@ -307,9 +349,12 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   // the very file that is read; a failure to open it is told where the
   // article is read.
   std::optional<Result<std::unique_ptr<ReadableFile>>> article;
-  if (run.posting) article = open_input(run.files, run.article_path);
+  if (options.article) article = open_input(run.files, run.article_path);
   ReadableFile* opened_article = article && article->ok() ? article->value().get() : nullptr;
-  if (Status status = guard_bulletin_paths(run, opened_article); !status.ok()) return stop(status);
+  if (Status status = guard_bulletin_paths(run, article.has_value(), opened_article);
+      !status.ok()) {
+    return stop(status);
+  }
   // The guard took only the locks whose files were there; the working
   // directory's lock is always taken first.
   run.bulletin_locks.clear();
@@ -328,12 +373,14 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   // The article to take out is known before anything is written: a number
   // that names none changes nothing.
   std::optional<Removal> removal;
-  if (options.command == Options::Command::remove) {
-    Result<Removal> found = find_removal(paper, options.remove_number, run.stamp.today);
+  if (options.command == Options::Command::remove || replacing) {
+    Result<Removal> found = replacing
+                                ? find_replacement(paper, options.replace_number, run.stamp.today)
+                                : find_removal(paper, options.remove_number, run.stamp.today);
     if (!found.ok()) return stop(found.status());
     removal = std::move(found.value());
   }
-  if (run.posting) {
+  if (article) {
     // Read in full before anything is written, so that an article that
     // is too long, or no file at all, leaves everything as it was.
     if (!article->ok()) return stop(article->status());
@@ -362,8 +409,12 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
                       run.console, &ascii_block));
     if (!ascii_block.empty() && paper.ascii.old) earlier.emplace(ascii_block, run.stamp.today);
   }
+  if (replacing) {
+    report_removal(*removal, paper, run.console);
+    if (Status status = write_replacement(run, *removal); !status.ok()) return stop(status);
+  }
   if (!open_twins(run)) exit_status = kExitFailure;
-  if (removal) report_removal(*removal, paper, run.console);
+  if (removal && !replacing) report_removal(*removal, paper, run.console);
   note(carry_over_old_bulletins(paper, settings.keeping_days, run.stamp.today, run.posting,
                                 run.console, removal ? &*removal : nullptr,
                                 earlier ? &*earlier : nullptr));
@@ -371,25 +422,9 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
   place_more_prompt(paper, settings.more_prompt_line);
   note(publish_newspaper(paper, run.files, bulletin_in_place(paper, run.console),
                          publish_web_edition, run.console));
+  if (replacing && exit_status == kExitSuccess) report_replaced(*removal, run.console);
   return exit_status;
 }
-
-// A new bulletin that stays in memory, for a preview.
-class MemoryText final : public WritableFile {
- public:
-  explicit MemoryText(std::string& text) : text_(text) {}
-  Status append(std::string_view data) override {
-    text_ += data;
-    return Status();
-  }
-  Status sync() override { return Status(); }
-  Status close() override { return Status(); }
-  Status set_mode(std::uint32_t /*mode*/) override { return Status(); }
-  Status set_owner(std::uint32_t /*owner*/, std::uint32_t /*group*/) override { return Status(); }
-
- private:
-  std::string& text_;
-};
 
 // An ANSI article block for a terminal: colour sequences and line ends
 // pass, every other control byte or sequence, which would move the cursor
@@ -566,6 +601,7 @@ int run_driver(const std::vector<std::string>& args, FileSystem& files, Clock& c
     case Options::Command::preview:
       return preview_article(*options.article, files, clock, out);
     case Options::Command::remove:
+    case Options::Command::replace:
     case Options::Command::run:
     case Options::Command::undo:
       break;

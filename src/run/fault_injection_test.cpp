@@ -690,6 +690,20 @@ INSTANTIATE_TEST_SUITE_P(
                  .args = {"--undo"},
                  .hard_links = false,
                  .kept = true,
+                 .web = true},
+        // An article mended in place, the expired one left as it is; the
+        // same command after a failure finishes a replacement left half
+        // done.
+        Scenario{.name = "ReplacingWithTheWebEdition",
+                 .args = {"--replace", "2", "ARTICLE.TXT"},
+                 .web = true},
+        Scenario{.name = "ReplacingWithTheWebEditionByCopy",
+                 .args = {"--replace", "1", "ARTICLE.TXT"},
+                 .hard_links = false,
+                 .web = true},
+        Scenario{.name = "ReplacingRebuildingAnsiWithTheWebEdition",
+                 .args = {"--replace", "3", "ARTICLE.TXT"},
+                 .lost = "NEWS.ANS",
                  .web = true}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 

@@ -9,6 +9,7 @@ namespace kovran {
 const std::string_view kHelpText =
     "Usage: kovran [--quiet] [ARTICLE]\n"
     "       kovran [--quiet] --remove N\n"
+    "       kovran [--quiet] --replace N ARTICLE\n"
     "       kovran [--quiet] --check\n"
     "       kovran [--quiet] --undo\n"
     "       kovran --list | --help | --version\n"
@@ -29,6 +30,10 @@ const std::string_view kHelpText =
     "                  their numbers; writes nothing\n"
     "  --remove N      a run without a new article that also takes article N,\n"
     "                  as --list numbers it, out of both bulletins\n"
+    "  --replace N ARTICLE\n"
+    "                  put the file ARTICLE in the place of article N in both\n"
+    "                  bulletins, under its posting date and time; every other\n"
+    "                  article stays as it is, expired or not\n"
     "  --undo          put back the bulletins that the last run replaced, kept\n"
     "                  beside them as .kovran-old; a second --undo redoes it\n"
     "  --preview       show ARTICLE as the ANSI bulletin would have it, with\n"
@@ -79,10 +84,10 @@ Status usage_error(const std::string& problem) {
 
 // The commands as they are spelt on the command line.
 constexpr std::pair<std::string_view, Options::Command> kCommandFlags[] = {
-    {"--help", Options::Command::help},     {"--version", Options::Command::version},
-    {"--check", Options::Command::check},   {"--list", Options::Command::list},
-    {"--remove", Options::Command::remove}, {"--preview", Options::Command::preview},
-    {"--undo", Options::Command::undo},
+    {"--help", Options::Command::help},       {"--version", Options::Command::version},
+    {"--check", Options::Command::check},     {"--list", Options::Command::list},
+    {"--remove", Options::Command::remove},   {"--replace", Options::Command::replace},
+    {"--preview", Options::Command::preview}, {"--undo", Options::Command::undo},
 };
 
 std::string_view command_name(Options::Command command) {
@@ -95,7 +100,7 @@ std::string_view command_name(Options::Command command) {
 // The command that a flag taking no value names, if any.
 std::optional<Options::Command> plain_command(std::string_view arg) {
   if (arg == "-h") return Options::Command::help;
-  if (arg == "--remove") return std::nullopt;  // takes a number
+  if (arg == "--remove" || arg == "--replace") return std::nullopt;  // takes a number
   for (const auto& [flag, command] : kCommandFlags) {
     if (flag == arg) return command;
   }
@@ -147,6 +152,19 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     } else if (arg.rfind("--remove=", 0) == 0) {
       problem =
           "--remove takes its number as the next argument: --remove " + printable(arg.substr(9));
+    } else if (arg == "--replace") {
+      if (i + 1 >= args.size()) {
+        return usage_error("--replace needs an article number and a file: --replace N ARTICLE");
+      }
+      // Whatever follows is the number: one that names no article is told
+      // once the articles are counted.
+      options.replace_number = args[++i];
+      problem = set_command(Options::Command::replace);
+    } else if (arg == "--replace=") {
+      problem = "--replace needs an article number and a file: --replace N ARTICLE";
+    } else if (arg.rfind("--replace=", 0) == 0) {
+      problem = "--replace takes its number as the next argument: --replace " +
+                printable(arg.substr(10)) + " ARTICLE";
     } else if (arg == "--wait" || arg.rfind("--wait=", 0) == 0) {
       const std::optional<int> seconds =
           arg.size() > 7 ? whole_number(arg.substr(7)) : std::nullopt;
@@ -170,12 +188,19 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     }
     if (problem) return usage_error(*problem);
   }
-  // Only a run and a preview take an article; a preview needs one; only
-  // what prints progress can be quiet.
+  // Only a run, a replacement and a preview take an article; the last two
+  // need one; only what prints progress can be quiet. A replacement is
+  // read from a file: it mends what the sysop edited.
   const Options::Command command = options.command;
-  const bool runs = command == Options::Command::run;
+  const bool runs = command == Options::Command::run || command == Options::Command::replace;
   if (command == Options::Command::preview && !options.article) {
     return usage_error("--preview needs an article");
+  }
+  if (command == Options::Command::replace && !options.article) {
+    return usage_error("--replace needs the article file: --replace N ARTICLE");
+  }
+  if (command == Options::Command::replace && *options.article == "-") {
+    return usage_error("--replace takes the article from a file, not from standard input");
   }
   if (options.article && !runs && command != Options::Command::preview) {
     return usage_error(std::string(command_name(command)) + " does not go with the article " +

@@ -22,13 +22,17 @@ struct Options {
     check,    // --check: report on KOVRAN.CFG, write nothing
     list,     // --list: the articles of a bulletin, write nothing
     remove,   // --remove N: a maintenance run that also drops article N
+    replace,  // --replace N FILE: a run that puts `article` in article N's place
     preview,  // --preview: show `article` as it would be posted, write nothing
     undo,     // --undo: put back the bulletins that the last run replaced
   };
   Command command = Command::run;
   std::optional<std::string> article;  // "-" for standard input
   int remove_number = 0;               // N of --remove, from 1
-  bool quiet = false;                  // --quiet, -q: only warnings and failure lines
+  // N of --replace as given: what names no article is told once the
+  // articles are counted, as a number beyond the last one is.
+  std::string replace_number;
+  bool quiet = false;  // --quiet, -q: only warnings and failure lines
   // -C DIR, --directory=DIR: the folders to change to before anything
   // else, in order, each from the one before.
   std::vector<std::string> directories;
@@ -50,8 +54,9 @@ extern const std::string_view kHelpText;
 // Reads the arguments (without the program name). Options may stand before
 // or after the article; "--" ends them, so that what follows is the article
 // even when it starts with '-'. Fails on an unknown option, a second
-// article, --remove without a number from 1, an option without its
-// folder, or options that do not go together; the failure's message is
+// article, --remove without a number from 1, --replace without its
+// number or its file or with standard input as the file, an option
+// without its folder, or options that do not go together; the failure's message is
 // the whole text a wrong command line prints, the line that names the
 // problem included.
 Result<Options> parse_options(const std::vector<std::string>& args);

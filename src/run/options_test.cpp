@@ -54,6 +54,9 @@ TEST(ParseOptions, ReadsEveryGoodCommandLine) {
       {{"--directory", "-news", "-q"}, Command::run, std::nullopt, 0, true},
       {{"--undo"}, Command::undo, std::nullopt, 0, false},
       {{"--undo", "--quiet"}, Command::undo, std::nullopt, 0, true},
+      {{"--replace", "2", "FIXED.TXT"}, Command::replace, "FIXED.TXT", 0, false},
+      {{"FIXED.TXT", "-q", "--replace", "2"}, Command::replace, "FIXED.TXT", 0, true},
+      {{"--replace", "-1", "--", "-fixed"}, Command::replace, "-fixed", 0, false},
       {{"-"}, Command::run, "-", 0, false},
       {{"-q", "-"}, Command::run, "-", 0, true},
   };
@@ -66,6 +69,19 @@ TEST(ParseOptions, ReadsEveryGoodCommandLine) {
     EXPECT_EQ(options.article, c.article);
     EXPECT_EQ(options.remove_number, c.remove_number);
     EXPECT_EQ(options.quiet, c.quiet);
+  }
+}
+
+// Whatever follows --replace is its number, kept as given: one that names
+// no article is told once the run has counted them.
+TEST(ParseOptions, KeepsTheNumberOfReplaceAsGiven) {
+  for (const char* number : {"2", "007", "0", "-1", "two", "", "--list"}) {
+    SCOPED_TRACE(number);
+    Result<Options> parsed = parse_options({"--replace", number, "FIXED.TXT"});
+    ASSERT_TRUE(parsed.ok()) << parsed.status().message();
+    EXPECT_EQ(parsed.value().command, Command::replace);
+    EXPECT_EQ(parsed.value().replace_number, number);
+    EXPECT_EQ(parsed.value().article, "FIXED.TXT");
   }
 }
 
@@ -162,6 +178,20 @@ TEST(ParseOptions, RefusesWrongCommandLinesNamingTheProblem) {
       {{"--wait=5", "--check"}, "--wait does not go with --check"},
       {{"--list", "--wait=5"}, "--wait does not go with --list"},
       {{"--wait=5", "--preview", "a"}, "--wait does not go with --preview"},
+      {{"--replace"}, "--replace needs an article number and a file: --replace N ARTICLE"},
+      {{"--replace", "2"}, "--replace needs the article file: --replace N ARTICLE"},
+      {{"ARTICLE.TXT", "--replace"},
+       "--replace needs an article number and a file: --replace N ARTICLE"},
+      {{"--replace", "2", "a", "b"}, "a second article 'b'"},
+      {{"--replace", "2", "-"}, "--replace takes the article from a file, not from standard input"},
+      {{"-", "--replace", "2"}, "--replace takes the article from a file, not from standard input"},
+      {{"--replace", "1", "a", "--list"}, "--list does not go with --replace"},
+      {{"--remove", "1", "--replace", "1", "a"}, "--replace does not go with --remove"},
+      {{"--replace", "1", "a", "--replace", "2"}, "--replace is given twice"},
+      {{"--replace", "1", "a", "--preview"}, "--preview does not go with --replace"},
+      {{"--replace=3", "a"},
+       "--replace takes its number as the next argument: --replace 3 ARTICLE"},
+      {{"--replace=", "a"}, "--replace needs an article number and a file: --replace N ARTICLE"},
   };
   for (const auto& c : cases) {
     Result<Options> parsed = parse_options(c.args);
@@ -176,7 +206,7 @@ TEST(ParseOptions, RefusesWrongCommandLinesNamingTheProblem) {
 TEST(ParseOptions, HelpNamesEveryOption) {
   for (const char* option :
        {"--quiet", "-q", "--check", "--list", "--remove N", "--help", "-h", "--version", "--",
-        "--preview ARTICLE", "-C DIR", "--directory=DIR", "--undo"}) {
+        "--preview ARTICLE", "-C DIR", "--directory=DIR", "--undo", "--replace N ARTICLE"}) {
     EXPECT_NE(kHelpText.find(option), std::string_view::npos) << option;
   }
 }
