@@ -400,6 +400,10 @@ std::string BoardSetup::config_file() const {
   if (!page_path.empty() || !feed_path.empty()) {
     lines.insert(lines.end(), {page_path, feed_path, board_name});
   }
+  if (!header_setting.empty()) {
+    lines.resize(19);  // settings start on line 20
+    lines.push_back("header = " + header_setting);
+  }
   return dos_lines(lines);
 }
 
@@ -463,7 +467,7 @@ std::string colored(Kind kind, const std::string& sequence) {
 std::string header_block(Kind kind, const BoardSetup& setup) {
   std::string text;
   if (setup.clear_screen) text += kind == Kind::ansi ? "\x1b[2J\n" : "\x0C\n";
-  text += kHeaderLine + "\n\n";
+  text += setup.header + "\n\n";
   if (setup.extra_info) {
     for (const std::string& line : setup.extra_lines) text += line + "\n";
     text += "\n";

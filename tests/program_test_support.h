@@ -293,6 +293,12 @@ struct BoardSetup {
   std::string page_path;
   std::string feed_path;
   std::string board_name = "Night Owl";
+  // "header = " and this on line 20, when it is not empty; as a UTF-8
+  // editor writes it.
+  std::string header_setting;
+  // The line the bulletins open with, in code page 437: what a run makes
+  // of header_setting.
+  std::string header = kHeaderLine;
 
   // KOVRAN.CFG for this setup; each flag in a spelling of its own.
   std::string config_file() const;

@@ -158,21 +158,11 @@ void replace_more_prompt_codes_with_blanks(std::string& line) {
   }
 }
 
-std::string kovran_header() {
-  constexpr std::string_view kPreDesign = " -=- ";
-  constexpr std::string_view kMidDesign = " =-= ";
-  std::string header(kPreDesign);
-  header += kVersionInfo;
-  header += kMidDesign;
-  header += kPreDesign;
-  return header;
-}
-
-std::string compose_header_block(Kind kind, bool clear_screen,
+std::string compose_header_block(Kind kind, bool clear_screen, std::string_view header,
                                  const std::vector<std::string>* extra) {
   std::string block;
   if (clear_screen) block += kind == Kind::ascii ? "\x0C\n" : "\x1b[2J\n";
-  block += kovran_header();
+  block += header;
   block += "\n\n";
   if (extra != nullptr) {
     for (const std::string& chunk : *extra) block += chunk;
@@ -270,7 +260,7 @@ std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors) {
 void write_header_block(Newspaper& paper, bool clear_screen,
                         const std::vector<std::string>* extra) {
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    bulletin->temp->write(compose_header_block(bulletin->kind, clear_screen, extra));
+    bulletin->temp->write(compose_header_block(bulletin->kind, clear_screen, paper.header, extra));
   }
 }
 

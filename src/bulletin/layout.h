@@ -86,12 +86,9 @@ class SequenceStripper {
 // marker is made or broken.
 void replace_more_prompt_codes_with_blanks(std::string& line);
 
-// " -=- Kovran Version 1.10 =-=  -=- " in version 1.10.
-std::string kovran_header();
-
-// Clear-screen code (when asked for), header line, blank line, the extra
-// information chunks (when given) and a closing blank line.
-std::string compose_header_block(Kind kind, bool clear_screen,
+// Clear-screen code (when asked for), `header` on a line of its own, blank
+// line, the extra information chunks (when given) and a closing blank line.
+std::string compose_header_block(Kind kind, bool clear_screen, std::string_view header,
                                  const std::vector<std::string>* extra);
 
 // Whether the ANSI bar line of `headline` keeps the colour sequences typed
@@ -117,7 +114,8 @@ std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequ
 // The host's more-prompt code on a line of its own.
 std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors);
 
-// Writes the header block into both new bulletins.
+// Writes the header block, with the newspaper's header line, into both new
+// bulletins.
 void write_header_block(Newspaper& paper, bool clear_screen, const std::vector<std::string>* extra);
 
 }  // namespace kovran

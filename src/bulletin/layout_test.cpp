@@ -72,6 +72,16 @@ TEST_F(HeaderBlock, HoldsEachCombinationOfClearScreenAndExtraInformation) {
   }
 }
 
+// The newspaper's header, as KOVRAN.CFG set it, opens both new bulletins.
+TEST_F(HeaderBlock, WritesTheNewspapersHeader) {
+  run.emplace();
+  run->paper.header = "Night Owl BBS ? Nachrichten f\x81r \x84lle";
+  write_header_block(run->paper, true, nullptr);
+  run->close_temps();
+  EXPECT_EQ(ascii(), "\x0C\r\nNight Owl BBS ? Nachrichten f\x81r \x84lle\r\n\r\n\r\n");
+  EXPECT_EQ(ansi(), "\x1b[2J\r\nNight Owl BBS ? Nachrichten f\x81r \x84lle\r\n\r\n\r\n");
+}
+
 TEST_F(HeaderBlock, WritesAChunkWithoutLineEndAsItIs) {
   write(false, true, {"last line without end"});
   EXPECT_EQ(ascii(), kHeader + "\r\n\r\nlast line without end\r\n\r\n");
@@ -80,9 +90,27 @@ TEST_F(HeaderBlock, WritesAChunkWithoutLineEndAsItIs) {
 
 TEST(ComposeHeaderBlock, WritesTheChunksExactlyAsGiven) {
   const std::vector<std::string> chunks = {std::string(78, 'a'), std::string(22, 'b') + "\n"};
-  EXPECT_EQ(compose_header_block(Kind::ascii, false, &chunks),
+  EXPECT_EQ(compose_header_block(Kind::ascii, false, kHeader, &chunks),
             kHeader + "\n\n" + std::string(78, 'a') + std::string(22, 'b') + "\n\n\n");
-  EXPECT_EQ(compose_header_block(Kind::ansi, true, nullptr), "\x1b[2J\n" + kHeader + "\n\n\n");
+  EXPECT_EQ(compose_header_block(Kind::ansi, true, kHeader, nullptr),
+            "\x1b[2J\n" + kHeader + "\n\n\n");
+}
+
+// The header KOVRAN.CFG sets, in code page 437 already, stands in the
+// header line's place byte for byte, in both bulletins alike: no colour,
+// no cut (the setting is at most 79 characters), no change of its bytes.
+TEST(ComposeHeaderBlock, WritesTheGivenHeaderAsItIs) {
+  const std::string night_owl = "Night Owl BBS ? Nachrichten f\x81r \x84lle";
+  const std::string longest = "\xCD" + std::string(77, '=') + "\xCD";  // 79 characters
+  const std::vector<std::string> chunks = {"Call us at night.\n"};
+  for (const std::string& header : {night_owl, longest, std::string(" ")}) {
+    SCOPED_TRACE(header);
+    EXPECT_EQ(compose_header_block(Kind::ascii, true, header, &chunks),
+              "\x0C\n" + header + "\n\nCall us at night.\n\n\n");
+    EXPECT_EQ(compose_header_block(Kind::ansi, true, header, nullptr),
+              "\x1b[2J\n" + header + "\n\n\n");
+    EXPECT_EQ(compose_header_block(Kind::ansi, false, header, nullptr), header + "\n\n\n");
+  }
 }
 
 TEST(ComposeBarLine, FramesTheHeadlineAndTheStampInTheStyle) {

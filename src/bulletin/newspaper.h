@@ -20,6 +20,15 @@ namespace kovran {
 
 inline constexpr std::string_view kVersionInfo = "Kovran Version " KOVRAN_VERSION;
 
+// " -=- Kovran Version 1.10 =-=  -=- " in version 1.10: the header line
+// both bulletins open with when KOVRAN.CFG sets none.
+inline std::string kovran_header() {
+  std::string header(" -=- ");
+  header += kVersionInfo;
+  header += " =-=  -=- ";
+  return header;
+}
+
 enum class Kind { ascii, ansi };
 
 // "ASCII" or "ANSI", as the console names a bulletin.
@@ -72,6 +81,7 @@ struct Newspaper {
   Bulletin ansi{Kind::ansi};
   ColorSequences colors;
   BarStyle bar;
+  std::string header = kovran_header();  // code page 437, at most 79 characters
   WebEdition web;
 };
 

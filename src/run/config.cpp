@@ -72,6 +72,7 @@ void configure_newspaper(const Settings& settings, Newspaper& paper) {
   paper.ansi.pathname = settings.ansi_pathname;
   paper.colors = color_sequences(settings);
   paper.bar = select_bar_style(settings.bar_style);
+  paper.header = settings.header;
   paper.web.page.pathname = settings.page_pathname;
   paper.web.feed.pathname = settings.feed_pathname;
   paper.web.board_name = settings.board_name;
