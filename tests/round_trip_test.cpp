@@ -177,5 +177,39 @@ TEST(RoundTrip, KeepsForOneDayWithEverythingOff) {
                });
 }
 
+// A pause typed into an article (the more-prompt code 05 10) stays in
+// both bulletins run after run, byte for byte: among text, alone (posting
+// puts a blank after it, so it is not taken for the run's own more-prompt
+// line), after a colour, split by a colour, and after a long line's cut.
+// Only the run's own line at the end is dropped and written anew.
+TEST(RoundTrip, KeepsAPauseTypedIntoAnArticleRunAfterRun) {
+  const std::string code = "\x05\x10";
+  const std::string red = "\x1b[1;31m";
+  for (const bool more_prompt : {true, false}) {
+    SCOPED_TRACE(more_prompt ? "more prompt on" : "more prompt off");
+    BoardSetup setup = all_on();
+    setup.more_prompt = more_prompt;
+    const std::string cut(159, 'x');
+    const std::string when = "2026-12-21 10:07:00";
+    const Article typed = article("Pause here",
+                                  {"Press " + code + " to go on.", code, red + code,
+                                   "\x05" + red + "\x10", code + code, cut + code, "The end."},
+                                  when);
+    // As both bulletins hold it.
+    const Article held = article("Pause here",
+                                 {"Press " + code + " to go on.", code + " ", red + code + " ",
+                                  "\x05" + red + "\x10 ", code + code, cut + code, "The end."},
+                                 when);
+    run_sequence(
+        setup,
+        {
+            {when, typed, {kPosting, kCopying}, {held}},
+            {"2026-12-22 08:00:00", std::nullopt, concat(passes({kept(1, 2)}), {kCopying}), {held}},
+            {"2026-12-23 08:00:00", std::nullopt, concat(passes({kept(2, 1)}), {kCopying}), {held}},
+            {"2026-12-24 08:00:00", std::nullopt, concat(passes({kept(3, 0)}), {kCopying}), {held}},
+        });
+  }
+}
+
 }  // namespace
 }  // namespace kovran::testing

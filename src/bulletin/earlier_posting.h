@@ -29,8 +29,8 @@ class EarlierPosting {
   // What a pass over the old ASCII bulletin meets (ArticleScanner's
   // events), in order: an article's first line, the more-prompt code
   // blanked; a chunk of a body, which it needs only while wants_text(); the
-  // end. Chunks that hold the more-prompt code are dropped, as the
-  // carry-over drops them, and need not be shown.
+  // end. The more-prompt line that a run writes is dropped, as the
+  // carry-over drops it, and need not be shown.
   void article(std::string_view line, bool line_end);
   void text(std::string_view text, bool line_end);
   void end();

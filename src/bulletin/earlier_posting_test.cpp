@@ -95,9 +95,16 @@ TEST(EarlierPosting, FindsTheArticlesTheCarryOverFinds) {
       {"a line with the more-prompt code inside the body is dropped",
        kHeader + bar_of("12/20/26 at 10:00") + "One\r\n\x05\x10\r\nTwo\r\n\r\n" + kOther,
        "12/20/26 at 10:00"},
+      {"a body line that holds the code among text is compared",
+       kHeader + bar_of("12/20/26 at 10:00") + "One\r\nPress \x05\x10 on\r\nTwo\r\n\r\n" + kOther,
+       "<none>"},
       {"a bar line after a whole chunk on its line opens one",
        kHeader + std::string(kTextChunk, 'x') + kSame, "12/20/26 at 10:00"},
   });
+  // A pause typed into the article is part of what it was posted as.
+  EXPECT_EQ(found_in(kHeader + bar_of("12/20/26 at 10:00") + "One\r\nPress \x05\x10 on\r\n\r\n",
+                     kBar + "\n\nOne\nPress \x05\x10 on\n\n"),
+            "12/20/26 at 10:00");
   // The carry-over gives a last line without its line end one.
   EXPECT_EQ(found_in(kHeader + bar_of("12/20/26 at 10:00") + "One\r\nTwo", kBar + "\n\nOne\nTwo\n"),
             "12/20/26 at 10:00");

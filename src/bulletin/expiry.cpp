@@ -139,9 +139,10 @@ Status carry_over(Bulletin& bulletin, std::int16_t keeping_days, const LocalTime
         if (line_open) bulletin.temp->write("\n");
         return Status();
       case Event::more_prompt:
-        // Lines holding the more-prompt code are dropped, but an article's
-        // first line is kept with the code blanked, or the article would
-        // fall apart.
+        // The more-prompt line that a run writes is dropped: the run writes
+        // it anew at the end when asked to. Text that holds the code is
+        // kept whole, but an article's first line is kept with the code
+        // blanked, or the article would fall apart.
         continue;
       case Event::article: {
         if (earlier != nullptr) earlier->article(scanner.line(), chunk.line_end);
@@ -162,7 +163,7 @@ Status carry_over(Bulletin& bulletin, std::int16_t keeping_days, const LocalTime
         break;
     }
     if (!copying) continue;
-    if (scanner.has_code()) {
+    if (scanner.event() == Event::article && scanner.has_code()) {
       bulletin.temp->write(scanner.line());
       if (chunk.line_end) bulletin.temp->write("\n");
     } else if (!chunk.on_disk.empty()) {
@@ -232,7 +233,7 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
         if (chunk.line_end) body.take("\n");
         continue;
       case Event::plain_lines:
-      case Event::more_prompt:  // as the twin's pass drops them
+      case Event::more_prompt:  // as the twin's pass drops it
         continue;
     }
   }

@@ -14,8 +14,9 @@ namespace kovran {
 // whose marker carries a real date opens an article; the article is kept
 // whole while its age is within `keeping_days` of `today` and dropped whole
 // otherwise, and each decision is reported. Lines before the first article
-// and lines holding the more-prompt code are never copied, but for an
-// article's first line, which is copied with the code blanked. A kept last
+// and the more-prompt line that a run writes (is_more_prompt_line()) are
+// never copied; text that holds the more-prompt code is copied whole, but
+// an article's first line is copied with the code blanked. A kept last
 // line gets the line end it lacked. A maintenance run (`posting` false) puts
 // the no-news notice into each new bulletin that received no article.
 // Closes the previous bulletins. A read failure spoils that bulletin's new

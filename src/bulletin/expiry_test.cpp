@@ -167,6 +167,12 @@ TEST(CarryOverOldBulletins, CarriesOverTheArticlesItKeepsWhole) {
   const std::string prompt_blanked =
       "POSTED: 12/19/93 at 10:00\xC6\xCD\xCD\r\nFirst body\r\n"
       "  News\x05  \x10 POSTED: 12/20/93 at 10:00\xC6\xCD\xCD\r\nSecond body\r\n";
+  const std::string paused_body =
+      "Press \x05\x10 to go on\r\n\x05\x10 \r\n\x05\x10\x05\x10\r\n" + std::string(159, 'p');
+  const std::string paused_ascii =
+      ascii_article("Paused", "12/20/93") + paused_body + "\x05\x10\r\n\r\n";
+  const std::string paused_ansi =
+      ansi_article("Paused", "12/20/93") + paused_body + kArticleColors + "\x05\x10\r\n\r\n";
   const PassCase cases[] = {
       {.name = "within keeping days, and older ones dropped whole",
        // The articles are 0, 3 and 4 days old.
@@ -223,6 +229,16 @@ TEST(CarryOverOldBulletins, CarriesOverTheArticlesItKeepsWhole) {
        .ansi = prompt_blanked,
        .console = kept_reports("ASCII", {{2, 1}, {1, 2}}) + kept_reports("ANSI", {{2, 1}, {1, 2}}),
        .copied = {2, 2}},
+      // A pause typed into an article is kept whole, also where a long
+      // line's chunk holds nothing else; only the run's own more-prompt
+      // line at the end is dropped.
+      {.name = "body lines holding the more-prompt code kept whole",
+       .ascii_old = paused_ascii + "\x05\x10\r\n",
+       .ansi_old = paused_ansi + kArticleColors + "\x05\x10\r\n",
+       .ascii = paused_ascii,
+       .ansi = paused_ansi,
+       .console = kept_reports("ASCII", {{1, 2}}) + kept_reports("ANSI", {{1, 2}}),
+       .copied = {1, 1}},
   };
   for (const PassCase& c : cases) expect_pass(c);
 }
@@ -551,7 +567,8 @@ PostedArticle post(const PostedCase& c, const ColorSequences& colors) {
 
 // Articles of every bar style, posted on 12/20/93 but one long expired,
 // with colour sequences typed into headlines and bodies, lines longer than
-// a chunk, and bodies that do not end in a line end.
+// a chunk, pauses (the more-prompt code) typed into bodies, and bodies that
+// do not end in a line end.
 std::vector<PostedCase> mixed_articles() {
   const std::string e = "\x1b";
   return {
@@ -575,6 +592,10 @@ std::vector<PostedCase> mixed_articles() {
        "12/20/93"},
       {"expired", "Old news\r\nGone.\r\n", 1, "12/01/93"},
       {"a headline quoting a stamp", "As POSTED: 12/01/93 at 09:00\r\nQuote.\r\n", 2, "12/19/93"},
+      {"pauses typed into it",
+       "Pauses\r\nPress \x05\x10 on\r\n\x05\x10\r\n\x05" + e + "[1;31m\x10\r\n" +
+           std::string(159, 'p') + "\x05\x10\r\n\x05\x10",
+       3, "12/20/93"},
   };
 }
 

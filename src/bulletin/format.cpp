@@ -171,6 +171,11 @@ std::string listed_headline(std::string_view line, std::size_t marker) {
   return std::string(headline);
 }
 
+bool is_more_prompt_line(Kind kind, std::string_view line) {
+  if (kind == Kind::ansi) line.remove_prefix(color_sequence_at(line, 0));
+  return line == kMorePromptCode;
+}
+
 ArticleScanner::ArticleScanner(ReadableFile& file, Kind kind, const LocalTime& today)
     : reader_(file, kLineStops), kind_(kind), today_(today) {}
 
@@ -179,11 +184,12 @@ ArticleScanner::ArticleScanner(std::string_view text, Kind kind, const LocalTime
 
 Status ArticleScanner::next(Lines lines) {
   if (lines == Lines::passed) {
-    reader_.skip_unwatched_lines();
+    if (reader_.skip_unwatched_lines()) line_start_ = true;
   } else if (lines == Lines::runs) {
     plain_ = reader_.plain_lines(kTextChunk);
     if (!plain_.empty()) {
       event_ = Event::plain_lines;
+      line_start_ = true;
       return Status();
     }
   }
@@ -195,6 +201,8 @@ Status ArticleScanner::next(Lines lines) {
     event_ = Event::end;
     return Status();
   }
+  const bool line_start = line_start_;
+  line_start_ = chunk_.line_end;
   // Blanking changes no byte of a marker or a date, so a line without the
   // code is read as it stands.
   has_code_ = chunk_.text.find(kMorePromptCode) != std::string_view::npos;
@@ -211,7 +219,12 @@ Status ArticleScanner::next(Lines lines) {
     ++articles_;
     event_ = Event::article;
   } else {
-    event_ = has_code_ ? Event::more_prompt : Event::text;
+    // A whole line: one that starts here and ends with its line end or
+    // the bulletin's end, which is all a chunk shorter than the limit can
+    // end without.
+    const bool whole_line = line_start && (chunk_.line_end || chunk_.text.size() < kTextChunk);
+    event_ = has_code_ && whole_line && is_more_prompt_line(kind_, chunk_.text) ? Event::more_prompt
+                                                                                : Event::text;
   }
   return Status();
 }

@@ -53,10 +53,17 @@ struct BarLine {
 // blanks at both ends.
 std::string listed_headline(std::string_view line, std::size_t marker);
 
+// Whether `line`, a whole line without its line end, is the more-prompt
+// line that a run writes (compose_more_prompt_line()): the code alone in
+// the ASCII bulletin; in the ANSI bulletin the code after at most one
+// colour sequence. Only such a line is dropped when a bulletin is carried
+// over; posting writes no body line that reads so.
+bool is_more_prompt_line(Kind kind, std::string_view line);
+
 // Reads an old bulletin once, chunk by chunk, and hands on what it meets,
 // one event at a time. Every reader of an old bulletin goes through it:
-// the more-prompt code is blanked in a line that may open an article, a
-// line that holds the code is told apart, runs of plain lines may be
+// the more-prompt code is blanked in a line that may open an article, the
+// more-prompt line a run writes is told apart, runs of plain lines may be
 // handed on whole, and lines that neither open an article nor hold the code
 // may be passed over unread.
 class ArticleScanner {
@@ -65,7 +72,7 @@ class ArticleScanner {
     plain_lines,  // whole plain lines, as the file holds them (asked for with Lines::runs)
     article,      // a chunk that opens an article
     text,         // a chunk of an article's body, or of the lines before the first
-    more_prompt,  // a chunk that holds the more-prompt code and opens no article
+    more_prompt,  // a whole line that is_more_prompt_line() says a run wrote
     end,          // the bulletin has ended: its end, or a Ctrl-Z
   };
   // How the next lines that neither open an article nor hold the code are
@@ -87,7 +94,8 @@ class ArticleScanner {
   // For article, text and more_prompt: the chunk as read.
   const TextChunk& chunk() const { return chunk_; }
   // The chunk with the more-prompt code blanked, as an article's first
-  // line is carried over; the chunk itself where it holds no code.
+  // line is carried over; the chunk itself where it holds no code. Text
+  // that holds the code is carried over as read (chunk()).
   std::string_view line() const { return line_; }
   bool has_code() const { return has_code_; }
   // For plain_lines: the lines' bytes, CR LF and all.
@@ -109,6 +117,7 @@ class ArticleScanner {
   std::string_view line_;
   std::string_view plain_;
   bool has_code_ = false;
+  bool line_start_ = true;  // the next chunk starts a line
   DatedMarker marker_;
   int articles_ = 0;
   StampAges ages_;

@@ -159,6 +159,39 @@ TEST(ArticleScanner, HandsOnEachChunkAsWhatItIs) {
                                       "T:last/", "E"}));
 }
 
+// Only the more-prompt line that a run writes is told apart: a whole line
+// that is the code, after at most one colour sequence in the ANSI
+// bulletin. The code among text, or after a cut in a long line, is text.
+TEST(ArticleScanner, TellsApartOnlyTheMorePromptLineARunWrites) {
+  const std::string code = "\x05\x10";
+  const std::string red = "\x1b[1;31m";
+  EXPECT_TRUE(is_more_prompt_line(Kind::ascii, code));
+  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, code));
+  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, red + code));
+  EXPECT_FALSE(is_more_prompt_line(Kind::ascii, red + code));
+  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, red + red + code));
+  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, "\x1b[2J" + code));
+  for (const std::string& line : {code + " ", " " + code, code + code,
+                                  std::string("\x05\x1b[1m\x10"), "Press " + code + " on"}) {
+    EXPECT_FALSE(is_more_prompt_line(Kind::ascii, line)) << line.size();
+    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, line)) << line.size();
+  }
+
+  const std::string long_line(kTextChunk, 'L');
+  const std::string text = kBar1 + "\r\n\r\nPress " + code + " on\r\n" + code + " \r\n" +
+                           long_line + code + "\r\n" + red + code + "\r\n" + code;
+  using L = ArticleScanner::Lines;
+  for (const L lines : {L::each, L::passed}) {
+    const std::vector<std::string> seen = events(text, lines);
+    const std::vector<std::string> from_body(seen.end() - 7, seen.end());
+    EXPECT_EQ(from_body, (std::vector<std::string>{"T:Press " + code + " on", "T:" + code + " ",
+                                                   "T:" + long_line + "/", "T:" + code,
+                                                   "T:" + red + code, "M:  /", "E"}));
+  }
+  const std::vector<std::string> ansi = events(text, L::each, Kind::ansi);
+  EXPECT_EQ(ansi[ansi.size() - 3], "M:" + red + "  ");
+}
+
 TEST(ArticleScanner, StopsAtCtrlZAndReadsAFileAsItsText) {
   const std::string text = kBar1 + "\r\nkept\r\n\x1a" + kBar2 + "\r\n";
   const std::vector<std::string> want = {"A1:" + kBar1, "T:kept", "E"};

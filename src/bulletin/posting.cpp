@@ -2,6 +2,7 @@
 
 #include "bulletin/article_start.h"
 #include "bulletin/file_error.h"
+#include "bulletin/format.h"
 #include "bulletin/headline_check.h"
 #include "bulletin/sysop_text.h"
 
@@ -45,11 +46,8 @@ void BodyWriter::put_chunk(std::string_view chunk) {
   }
 }
 
-bool BodyWriter::line_reads_back_as_article_start() const {
-  // Every line that posting writes is judged: most hold no marker at all.
-  if (line_.find(kMarker) == std::string::npos) return false;
-  if (reads_back_as_article_start(without_control_sequences(line_))) return true;
-  // The line as the ANSI bulletin has it, written as put_chunk() writes it.
+std::string BodyWriter::ansi_line() const {
+  // Written as put_chunk() writes it.
   std::string ansi;
   std::string waiting;
   for (std::size_t i = 0; i < chunk_starts_.size(); ++i) {
@@ -59,7 +57,21 @@ bool BodyWriter::line_reads_back_as_article_start() const {
                        std::string_view(line_).substr(chunk_starts_[i], end - chunk_starts_[i]),
                        !last, colors_.article_colors);
   }
-  return reads_back_as_article_start(ansi);
+  return ansi;
+}
+
+bool BodyWriter::line_reads_back_as_article_start() const {
+  // Every line that posting writes is judged: most hold no marker at all.
+  if (line_.find(kMarker) == std::string::npos) return false;
+  if (reads_back_as_article_start(without_control_sequences(line_))) return true;
+  return reads_back_as_article_start(ansi_line());
+}
+
+bool BodyWriter::line_reads_back_as_more_prompt() const {
+  // Most lines hold no code's first byte at all.
+  if (line_.find(kMorePromptCode.front()) == std::string::npos) return false;
+  return is_more_prompt_line(Kind::ascii, without_control_sequences(line_)) ||
+         is_more_prompt_line(Kind::ansi, ansi_line());
 }
 
 void BodyWriter::write(std::string_view chunk) {
@@ -70,7 +82,7 @@ void BodyWriter::write(std::string_view chunk) {
     put_chunk(chunk);
     return;
   }
-  if (line_reads_back_as_article_start()) {
+  if (line_needs_guard()) {
     std::string guarded(chunk.substr(0, chunk.size() - 1));
     guarded += " \n";
     put_chunk(guarded);
@@ -86,7 +98,7 @@ void BodyWriter::finish() {
   put(waiting_);
   waiting_.clear();
   // The article's last line, when it has no line end of its own.
-  if (!chunk_starts_.empty() && line_reads_back_as_article_start()) put(" ");
+  if (!chunk_starts_.empty() && line_needs_guard()) put(" ");
   line_.clear();
   chunk_starts_.clear();
   put("\n");

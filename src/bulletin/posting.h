@@ -26,7 +26,11 @@ void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSeque
 // screen understands, also where a chunk's end cuts one in two. A line
 // that, as either bulletin shows it, ends as a bar line ends (an old bar
 // line quoted, say) gets a blank at its end in both, or the next run would
-// take it for an article of its own. finish() writes the line end that
+// take it for an article of its own. So does a line that either bulletin
+// would show as the more-prompt line a run writes (is_more_prompt_line():
+// a pause typed into the article, or 05, a colour sequence and 10, which is
+// the code once the ASCII bulletin leaves the sequence out), or the next
+// run would drop it as its own. finish() writes the line end that
 // closes the article; the writer may then take the next article's body.
 class BodyWriter {
  public:
@@ -40,7 +44,13 @@ class BodyWriter {
  private:
   void put(std::string_view text);
   void put_chunk(std::string_view chunk);
+  // The line so far as the ANSI bulletin holds it.
+  std::string ansi_line() const;
   bool line_reads_back_as_article_start() const;
+  bool line_reads_back_as_more_prompt() const;
+  bool line_needs_guard() const {
+    return line_reads_back_as_article_start() || line_reads_back_as_more_prompt();
+  }
 
   Bulletin& bulletin_;
   const ColorSequences& colors_;

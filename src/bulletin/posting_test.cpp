@@ -314,6 +314,34 @@ TEST(PostArticle, WritesTypedColourSequencesIntoTheAnsiBulletinOnly) {
                                 "\xC3\xC4\xC4\r\n\r\n\r\n");
 }
 
+// A pause typed into an article stays: a line that either bulletin would
+// show as the more-prompt line a run writes gets a blank after it, or the
+// next run would drop it; a line that holds the code among other text is
+// written as it stands.
+TEST(PostArticle, GuardsABodyLineThatWouldReadAsTheMorePromptLine) {
+  const std::string a = kArticleColors;
+  const std::string code = "\x05\x10";
+  const std::string red = "\x1b[1;31m";
+  const ArticleCase cases[] = {
+      {"the code alone", "Head\r\n" + code + "\r\nAfter\r\n", "Head", 42, code + " \r\nAfter\r\n",
+       a + code + " \r\n" + a + "After\r\n"},
+      {"the code alone, the last line without a line end", "Head\r\n" + code, "Head", 42,
+       code + " ", a + code + " "},
+      // The ASCII bulletin shows the code alone once the colour is left out.
+      {"a colour and the code", "Head\r\n" + red + code + "\r\n", "Head", 42, code + " \r\n",
+       a + red + code + " \r\n"},
+      {"05, a colour and 10", "Head\r\n\x05" + red + "\x10\r\n", "Head", 42, code + " \r\n",
+       a + "\x05" + red + "\x10 \r\n"},
+      {"the code among text", "Head\r\nPress " + code + " on\r\n" + code + code + "\r\n", "Head",
+       42, "Press " + code + " on\r\n" + code + code + "\r\n",
+       a + "Press " + code + " on\r\n" + a + code + code + "\r\n"},
+      // Not at a line's start: a chunk of a long line is no line of its own.
+      {"the code after a whole chunk", "Head\r\n" + std::string(159, 'x') + code + "\r\n", "Head",
+       42, std::string(159, 'x') + code + "\r\n", a + std::string(159, 'x') + a + code + "\r\n"},
+  };
+  for (const ArticleCase& c : cases) expect_posted(c);
+}
+
 TEST(PostArticle, BarLineWidthIs79WithHeadlineAnd78Without) {
   for (const char* article : {"", "B\r\n", "Board news\r\n"}) {
     Posting posting(article);

@@ -117,7 +117,7 @@ Status ChunkReader::next(std::size_t limit, TextChunk& chunk) {
   return Status();
 }
 
-void ChunkReader::skip_unwatched_lines() {
+bool ChunkReader::skip_unwatched_lines() {
   const char* base = buffer_.data();
   // Looked for again only once the reader has passed the stop found last,
   // so that a long line read chunk by chunk is not searched again for each.
@@ -130,7 +130,9 @@ void ChunkReader::skip_unwatched_lines() {
   }
   // Chunks start afresh after each LF: the next one to read starts the line
   // that holds the stop, or the line the buffer ends within.
-  if (lf_before_stop_ != kUnknown && lf_before_stop_ >= position_) position_ = lf_before_stop_ + 1;
+  if (lf_before_stop_ == kUnknown || lf_before_stop_ < position_) return false;
+  position_ = lf_before_stop_ + 1;
+  return true;
 }
 
 std::string_view ChunkReader::plain_lines(std::size_t limit) {

@@ -57,8 +57,9 @@ class ChunkReader {
   // no Ctrl-Z, whatever else they hold, for a caller that drops such lines
   // unread: up to the line that holds the next one, or the line that the
   // buffer ends within. What next() then gives is what it would have given
-  // there.
-  void skip_unwatched_lines();
+  // there. True when it passed over anything: the next chunk then starts
+  // a line.
+  bool skip_unwatched_lines();
 
  private:
   Status fill();

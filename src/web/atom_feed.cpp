@@ -51,6 +51,10 @@ void append_body_text(std::string& out, std::string_view text) {
       i += sequence;  // colour sequences typed into the article
       continue;
     }
+    if (text.substr(i).starts_with(kMorePromptCode)) {
+      i += kMorePromptCode.size();  // a pause typed into the article: nothing to read
+      continue;
+    }
     out += markup[static_cast<unsigned char>(text[i++])];
   }
 }
@@ -87,8 +91,8 @@ class FeedWriter {
     line_ends_ = 0;
   }
 
-  // A chunk after the bar line's first; `more_prompt` when it holds the
-  // code, and is never carried over.
+  // A chunk after the bar line's first; `more_prompt` when it is the
+  // more-prompt line that a run writes, which is never carried over.
   void body_chunk(const TextChunk& chunk, bool more_prompt = false) {
     if (!in_entry_) return;
     const bool line_start = at_line_start_;

@@ -72,7 +72,8 @@ TEST(AtomFeed, HoldsTheArticlesNewestFirstWithTitlesDatesLinksAndBodies) {
       {"Board <news> & \x1b[1;31mmore\x1b[0m", "12/21/26", "10:07",
        "First line.\r\n\r\n  Indented \x1b[1;33myellow\x1b[0m <b>\r\n"},
       {"Summer \x82t\x82\x01", "07/04/26", "18:30", "\xC4\xC4\xC4 rule\r\n"},
-      {"Old news", "01/02/03", "04:05", "Old.\r\n"},
+      // A pause typed into the article: nothing for a feed reader to show.
+      {"Old news", "01/02/03", "04:05", "Old.\r\nPress \x05\x10 to go on.\r\n"},
   });
   const std::string feed = feed_of(bulletin, served_head());
   EXPECT_TRUE(
@@ -105,7 +106,7 @@ TEST(AtomFeed, HoldsTheArticlesNewestFirstWithTitlesDatesLinksAndBodies) {
                 "https://bbs.example.org/news.html#posted-2003-01-02-0405-old-news"}));
   EXPECT_EQ(all_of(feed, "<pre>([^]*?)</pre>"),
             (std::vector<std::string>{"First line.\n\n  Indented yellow &lt;b&gt;",
-                                      "\u2500\u2500\u2500 rule", "Old."}));
+                                      "\u2500\u2500\u2500 rule", "Old.\nPress  to go on."}));
   EXPECT_NE(feed.find("<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><pre>"),
             std::string::npos);
   const std::vector<std::string> ids = all_of(feed, "<entry>\n<title>[^<]*</title>\n<id>([^<]*)<");
