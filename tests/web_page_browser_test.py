@@ -279,6 +279,23 @@ def no_news(program, libfaketime, style, more):
     return board, when
 
 
+def pipe_codes(program, libfaketime):
+    """Pipe codes, bright and dark by turns: a dark colour after a bright one
+    ends the brightness on the page as on the terminal."""
+    board = Board(program, libfaketime)
+    board.configure(extra=False, settings=[b"colour codes = pipe"])
+    board.write("ARTICLE.TXT", dos([
+        b"|14Pipe |04codes |20on red||",
+        b"|12bright red|04dark red|15white|08dark grey|00black|07grey",
+        b"|17on blue |14yellow|06brown|16 on black |11cyan|03dark cyan |24 ||| end"] +
+        # Enough lines for a link to the article to scroll the page.
+        [b"|%02dcode %d, |%02dthen %d" % (i % 24, i % 24, (i + 9) % 16, (i + 9) % 16)
+         for i in range(48)]))
+    when = "2026-12-21 10:07:00"
+    board.run(when, "ARTICLE.TXT")
+    return board, when
+
+
 # A reset typed into a headline: the rest of it in the headline's colours.
 HEADLINE_RESET = "\x1b[1;33mNew \x1b[0m files in area 3"
 FIRST_LINE_COLORS = (14, 4, 15, 4, 11, 4, 2, 1)  # headline bright white on blue
@@ -342,6 +359,7 @@ def main():
     try:
         for name, make in (
                 ("every style and colour", lambda: every_style_and_colour(program, libfaketime)),
+                ("pipe codes", lambda: pipe_codes(program, libfaketime)),
                 ("no news, bar style 6", lambda: no_news(program, libfaketime, 6, True)),
                 ("no news, double line", lambda: no_news(program, libfaketime, 0, False)),
                 ("first lines", lambda: first_lines(program, libfaketime))):

@@ -62,11 +62,12 @@ class Board:
 
     def configure(self, keeping_days=14, colors=(14, 4, 15, 4, 11, 4, 7, 0), bar_style=2,
                   extra=True, clear=True, more=True, page=b"news.html", feed=b"news.atom",
-                  name=b"Night Owl BBS", address=b"https://bbs.example.org/"):
+                  name=b"Night Owl BBS", address=b"https://bbs.example.org/", settings=()):
+        """`settings`: the lines from line 20 on, such as b"colour codes = pipe"."""
         flag = lambda on: b"Yes" if on else b"No"
         lines = [b"NEWS.ASC", b"NEWS.ANS", flag(extra), flag(clear), flag(more),
                  str(keeping_days).encode()] + [str(c).encode() for c in colors]
-        lines += [str(bar_style).encode(), page, feed, name, address]
+        lines += [str(bar_style).encode(), page, feed, name, address] + list(settings)
         self.write("KOVRAN.CFG", dos(lines))
 
     def run(self, when, *args, expect=0):

@@ -25,13 +25,15 @@ bool is_blank(std::string_view text) {
   return without_control_sequences(text).find_first_not_of(" \t") == std::string::npos;
 }
 
-// The rest's first word as a screen shows it, at most kQuoted characters.
+// The rest's first word as a screen shows it, at most kQuoted characters;
+// a rest that is the whole of the line's end holds its line end, which ends
+// the word too.
 std::string first_word(std::string_view rest) {
   constexpr std::size_t kQuoted = 20;
   std::string word = without_control_sequences(rest);
   remove_more_prompt_codes(word);
   const std::size_t start = std::min(word.find_first_not_of(' '), word.size());
-  const std::size_t end = std::min(word.find(' ', start), word.size());
+  const std::size_t end = std::min(word.find_first_of(" \n", start), word.size());
   return word.substr(0, std::min(end, kQuoted));
 }
 

@@ -80,6 +80,9 @@ TEST(HeadlineWarnings, SaysHowLongAFirstLineIsAndWhereTheRestWent) {
               ElementsAre("Warning: the headline has 50 characters; the bar shows the first 45.\n",
                           "The rest of the first line, from \"" + std::string(20, 'w') +
                               "\", begins the article's body.\n"));
+  // A short rest comes with the line end that follows it, which is not quoted.
+  EXPECT_THAT(headline_warnings(FirstLine{"Short ", 11, false, "jk\n"}),
+              ElementsAre("The rest of the first line, from \"jk\", begins the article's body.\n"));
   EXPECT_THAT(headline_warnings(FirstLine{"", 0, true, {}}),
               ElementsAre("Warning: the article file is empty; its bar shows no headline.\n"));
 }

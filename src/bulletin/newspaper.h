@@ -80,6 +80,7 @@ struct Newspaper {
   Bulletin ascii{Kind::ascii};
   Bulletin ansi{Kind::ansi};
   ColorSequences colors;
+  ColorCodes color_codes = ColorCodes::ansi;  // how a posted article asks for colours
   BarStyle bar;
   std::string header = kovran_header();  // code page 437, at most 79 characters
   WebEdition web;

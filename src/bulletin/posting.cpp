@@ -5,6 +5,7 @@
 #include "bulletin/format.h"
 #include "bulletin/headline_check.h"
 #include "bulletin/sysop_text.h"
+#include "style/pipe_codes.h"
 
 namespace kovran {
 
@@ -135,7 +136,8 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
     return file_error("read", article_path, text.status());
   }
   report_text_form(*text.value(), "Article", "the article", console);
-  ChunkReader article(*text.value());
+  PipeCodeText article_text(*text.value(), paper.color_codes);
+  ChunkReader article(article_text);
   std::string headline;
   std::string textline;
   Status status = article.next(kHeadlineChunk, headline);

@@ -314,6 +314,33 @@ TEST(PostArticle, WritesTypedColourSequencesIntoTheAnsiBulletinOnly) {
                                 "\xC3\xC4\xC4\r\n\r\n\r\n");
 }
 
+// Pipe codes, where the board asks for them, are colour sequences from the
+// start: the same rules as for typed ones cut, count and strip them.
+TEST(PostArticle, TakesPipeCodesAsTheColourSequencesTheyStandFor) {
+  const std::string a = kArticleColors;
+  const std::string yellow = "\x1b[1;33m";
+  const std::string article =
+      "|14Pipe |17news||\r\n|04Body |24\r\n" + std::string(155, 'x') + "|14y\r\n";
+  Posting piped(article);
+  piped.paper.color_codes = ColorCodes::pipe;
+  ASSERT_OK(piped.post());
+  EXPECT_EQ(piped.ascii(), ascii_bar("Pipe news|", 36) + "\r\n\r\nBody |24\r\n" +
+                               std::string(155, 'x') + "y\r\n\r\n");
+  // The sequence of |14 would cross the body's chunk of 159: it goes whole
+  // into the next chunk, as a typed one does.
+  EXPECT_EQ(piped.ansi(), std::string(kBarColors) + "\xC4\xC4\xB4" + kHeadlineColors + yellow +
+                              "Pipe \x1b[44mnews|" + kBarColors + "\xC3" + std::string(36, '\xC4') +
+                              "\xB4" + kDatetimeColors + "POSTED: 12/21/93 at 10:07" + kBarColors +
+                              "\xC3\xC4\xC4\r\n\r\n" + a + "\x1b[22;31mBody |24\r\n" + a +
+                              std::string(155, 'x') + a + yellow + "y\r\n\r\n");
+  EXPECT_EQ(piped.console.output, "");
+
+  // Without being asked, they are text like any other.
+  expect_posted({"pipe codes as text", article, "|14Pipe |17news||", 29,
+                 "|04Body |24\r\n" + std::string(155, 'x') + "|14y\r\n",
+                 a + "|04Body |24\r\n" + a + std::string(155, 'x') + "|14y" + a + "\r\n"});
+}
+
 // A pause typed into an article stays: a line that either bulletin would
 // show as the more-prompt line a run writes gets a blank after it, or the
 // next run would drop it; a line that holds the code among other text is

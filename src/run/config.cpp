@@ -71,6 +71,7 @@ void configure_newspaper(const Settings& settings, Newspaper& paper) {
   paper.ascii.pathname = settings.ascii_pathname;
   paper.ansi.pathname = settings.ansi_pathname;
   paper.colors = color_sequences(settings);
+  paper.color_codes = settings.color_codes;
   paper.bar = select_bar_style(settings.bar_style);
   paper.header = settings.header;
   paper.web.page.pathname = settings.page_pathname;

@@ -53,9 +53,9 @@ Result<Configuration> load_configuration(FileSystem& files, bool pipes = true);
 ColorSequences color_sequences(const Settings& settings);
 
 // Hands `paper` what the settings say of it: the paths of the bulletins,
-// the web page and the feed, the colours, the bar style, the board's name
-// and address. The one place where a setting reaches the newspaper, for a
-// run, a preview and --check alike.
+// the web page and the feed, the colours, how an article asks for colours,
+// the bar style, the board's name and address. The one place where a setting reaches the newspaper,
+// for a run, a preview and --check alike.
 void configure_newspaper(const Settings& settings, Newspaper& paper);
 
 // XTRAINFO.TXT as the header block shows it.

@@ -282,6 +282,7 @@ class MemoryText final : public WritableFile {
 Status write_replacement(RunState& run, Removal& removal) {
   Newspaper blocks;
   blocks.colors = run.newspaper.colors;
+  blocks.color_codes = run.newspaper.color_codes;
   blocks.bar = run.newspaper.bar;
   blocks.ascii.temp =
       std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(removal.ascii_block));

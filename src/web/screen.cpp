@@ -344,6 +344,8 @@ void WebPageWriter::select_graphic_rendition() {
       bold_ = blink_ = reverse_ = false;
     } else if (value == 1) {
       bold_ = true;
+    } else if (value == 22) {
+      bold_ = false;  // normal intensity, as a dark pipe colour asks
     } else if (value == 5) {
       blink_ = true;
     } else if (value == 7) {
