@@ -21,7 +21,7 @@ std::string page_of(const std::string& bulletin, const PageWork& work) {
   check(file.ok(), "the bulletin opens");
   std::string page;
   const Status made = write_web_page(
-      *file.value(), kToday, "Board", [&](std::string_view text) { page += text; }, work);
+      *file.value(), kToday, PageHead("Board"), [&](std::string_view text) { page += text; }, work);
   check(made.ok(), "a bulletin in memory is read without failure");
   return page;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""The web page in a real browser: headless Chromium shows it cell for cell
-as the terminal emulator pyte shows the ANSI bulletin of the same run
-(character, foreground, background and blinking), html5lib parses it
-strictly, and it fits a phone's width.
+"""The web page in a real browser: headless Chromium shows it 1000 px wide
+cell for cell as the terminal emulator pyte shows the ANSI bulletin of the
+same run (character, foreground, background and blinking), html5lib parses
+it strictly, its head names the feed and the newest headline, and on a
+phone 390 px wide its text is readable and wraps, with nothing to scroll
+sideways.
 
 Usage: web_page_browser_test.py PROGRAM LIBFAKETIME
 """
@@ -96,13 +98,89 @@ for (const pre of pres) {
       range.setEnd(node, i + 1);
       const r = range.getBoundingClientRect();
       cells.push([node.data[i], r.left - box.left, r.top - top, r.width, style.color,
-                  background, style.animationName]);
+                  background, style.animationName, cells.length]);
     }
   }
 }
 return {width: box.width / 80, height: parseFloat(getComputedStyle(pres[0]).lineHeight),
         cells: cells};
 """
+
+
+# Every character of the page's screen, in the order CELLS_SCRIPT takes
+# them: where the browser put it and in what size.
+PLACES_SCRIPT = """
+const cells = [];
+const range = document.createRange();
+for (const pre of document.querySelector('main').querySelectorAll('pre')) {
+  const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+  for (let node; (node = walker.nextNode());) {
+    const size = parseFloat(getComputedStyle(node.parentElement).fontSize);
+    for (let i = 0; i < node.length; i++) {
+      if (node.data[i] === '\\n') continue;
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      const r = range.getBoundingClientRect();
+      cells.push([node.data[i], r.left, r.right, r.top, size]);
+    }
+  }
+}
+return {cells: cells, width: window.innerWidth,
+        scrolled: document.documentElement.scrollWidth};
+"""
+
+# The frame and block glyphs of code page 437, B0-DF.
+FRAMES = set(bytes(range(0xB0, 0xE0)).decode("cp437"))
+
+
+def drawn_row(text):
+    """Whether a row of the terminal is a drawing, which may shrink on a
+    phone: an article's bar, or a row a quarter or more of whose glyphs
+    (blanks aside) are frames and blocks. Every other row with text is
+    written text, which must stay readable."""
+    glyphs = [c for c in text if c != " "]
+    return "POSTED:" in text or 4 * sum(c in FRAMES for c in glyphs) >= len(glyphs)
+
+
+def check_phone(checks, browser, board, name, screen, places, width):
+    """The page on a phone `width` px wide: nothing to scroll sideways, every
+    character inside the screen, and the written rows at least 12 px high,
+    wrapped where they are too long for it."""
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": 740, "deviceScaleFactor": 2, "mobile": True})
+    browser.get("file://" + board.path("news.html"))
+    shown = browser.execute_script(PLACES_SCRIPT)
+    inner = shown["width"]
+    checks.check(shown["scrolled"] <= inner <= width, "{}: {} wide on a phone {} wide".format(
+        name, shown["scrolled"], inner))
+    cells = shown["cells"]
+    written = small = outside = wrapped = 0
+    for y in range(screen.lines):
+        text = "".join(screen.buffer[y][x].data for x in range(COLUMNS)).rstrip(" ")
+        row = [places[(y, x)] for x in range(COLUMNS) if (y, x) in places]
+        for index in row:
+            char, left, right, _, _ = cells[index]
+            if (left < -0.5 or right > inner + 0.5) and char != " ":
+                outside += 1
+                if outside <= 5:
+                    checks.check(False, "{}, {} px: {!r} of row {} at {:.1f}-{:.1f}, outside".format(
+                        name, width, char, y, left, right))
+        if not text.strip(" ") or drawn_row(text):
+            continue
+        written += 1
+        sizes = [cells[index][4] for index in row if cells[index][0] != " "]
+        if min(sizes) < 12:
+            small += 1
+            if small <= 5:
+                checks.check(False, "{}, {} px: row {} {!r} is {} px high".format(
+                    name, width, y, text, min(sizes)))
+        if len({round(cells[index][3]) for index in row}) > 1:
+            wrapped += 1
+    checks.equal(outside, 0, "{}, {} px: characters outside the screen".format(name, width))
+    checks.equal(small, 0, "{}, {} px: written rows smaller than 12 px".format(name, width))
+    checks.check(written > 0, "{}: no written rows to look at".format(name))
+    print("{}, {} px: {} written rows, {} wrapped".format(name, width, written, wrapped))
+    return wrapped
 
 
 def rgb(css):
@@ -122,8 +200,9 @@ def page_cells(browser, checks, name):
     shown = browser.execute_script(CELLS_SCRIPT)
     width, height = shown["width"], shown["height"]
     cells = {}
+    places = {}  # (row, column) -> the character's place among all of the page's
     off_grid = 0
-    for (char, x, y, w, color, background, _), blink in zip(shown["cells"], blinking):
+    for (char, x, y, w, color, background, _, index), blink in zip(shown["cells"], blinking):
         row, column = round(y / height), round(x / width)
         if abs(x - column * width) > width / 4 or abs(w - width) > width / 4 or \
                 abs(y - row * height) > height / 3:
@@ -135,8 +214,9 @@ def page_cells(browser, checks, name):
             name, row, column))
         checks.check(0 <= column < COLUMNS, "{}: {!r} in column {}".format(name, char, column))
         cells[(row, column)] = (char, rgb(color), rgb(background), blink)
+        places[(row, column)] = index
     checks.check(off_grid == 0, "{}: {} characters off the grid".format(name, off_grid))
-    return cells
+    return cells, places
 
 
 def compare(checks, name, screen, cells):
@@ -171,7 +251,7 @@ def listing_headlines(board, when):
     return [line[39:] for line in listing.splitlines() if re.match(r"^ +\d+  \d\d/", line)]
 
 
-def check_page(checks, browser, board, name, when, phone_width=360):
+def check_page(checks, browser, board, name, when, feed, wraps):
     page = board.read("news.html")
     try:
         html5lib.HTMLParser(strict=True, namespaceHTMLElements=False).parse(page)
@@ -179,16 +259,31 @@ def check_page(checks, browser, board, name, when, phone_width=360):
         checks.check(False, "{}: not valid HTML5: {}".format(name, error))
     checks.check(b"<script" not in page, name + ": holds a script")
 
-    browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    # A screen wide enough for 80 columns: the page shows them exactly.
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 1000, "height": 700, "deviceScaleFactor": 1, "mobile": False})
     browser.get("file://" + board.path("news.html"))
-    compare(checks, name, terminal_screen(board.read("NEWS.ANS")), page_cells(browser, checks, name))
+    screen = terminal_screen(board.read("NEWS.ANS"))
+    cells, places = page_cells(browser, checks, name)
+    compare(checks, name, screen, cells)
 
     facts = browser.execute_script("""
       const fonts = getComputedStyle(document.querySelector('pre')).fontFamily;
+      const content = (selector) => {
+        const found = document.querySelector(selector);
+        return found ? found.content : null;
+      };
+      const feeds = [...document.querySelectorAll('link[rel=alternate]')].map(
+          link => [link.type, link.title, link.getAttribute('href')]);
       return {title: document.title, lang: document.documentElement.lang,
-              viewport: document.querySelector('meta[name=viewport]').content,
+              viewport: content('meta[name=viewport]'),
+              description: content('meta[name=description]'),
+              og_title: content('meta[property="og:title"]'),
+              og_description: content('meta[property="og:description"]'),
+              feeds: feeds,
               fonts: fonts,
-              outside: document.querySelectorAll('script,link,img,iframe,object,embed,style[src]').length,
+              outside: document.querySelectorAll(
+                  'script,link:not([rel=alternate]),img,iframe,object,embed,style[src]').length,
               articles: [...document.querySelectorAll('main > article')].map(
                   a => [a.id, a.querySelector('h2').textContent,
                         a.querySelector('pre').textContent.split('\\n')[0]]),
@@ -197,6 +292,10 @@ def check_page(checks, browser, board, name, when, phone_width=360):
     checks.equal(facts["title"], "Night Owl BBS", name + ": title")
     checks.equal(facts["heading"], "Night Owl BBS", name + ": main heading")
     checks.equal(facts["lang"], "en", name + ": lang")
+    # Where browsers and feed readers find the feed, and what a shared link shows.
+    checks.equal(facts["feeds"], [["application/atom+xml", "Night Owl BBS", feed]],
+                 name + ": the link to the feed")
+    checks.equal(facts["og_title"], "Night Owl BBS", name + ": og:title")
     checks.check("width=device-width" in facts["viewport"], name + ": viewport")
     checks.check(facts["fonts"].startswith('"Px437 IBM VGA 8x16"') and
                  facts["fonts"].endswith("monospace"), name + ": fonts " + facts["fonts"])
@@ -204,6 +303,9 @@ def check_page(checks, browser, board, name, when, phone_width=360):
     # As the bulletin shows them; an article whose bar shows none has one on the page.
     headlines = [h if h.strip(" ") else "(no headline)" for h in listing_headlines(board, when)]
     checks.equal([a[1] for a in facts["articles"]], headlines, name + ": article headings")
+    newest = headlines[0] if headlines else None
+    checks.equal(facts["description"], newest, name + ": description")
+    checks.equal(facts["og_description"], newest, name + ": og:description")
     for anchor, headline, first_row in facts["articles"]:
         checks.check(re.fullmatch(r"posted-\d{4}-\d\d-\d\d-\d{4}(-[a-z0-9-]+)?", anchor) is not None,
                      "{}: article id {}".format(name, anchor))
@@ -221,14 +323,10 @@ def check_page(checks, browser, board, name, when, phone_width=360):
         checks.check(place[0] > 0 and abs(place[0] - place[1]) < 2,
                      "{}: the link to {} scrolls to {}, not {}".format(name, ids[-1], *place))
 
-    # On a phone the screen fits the width: nothing to scroll sideways.
-    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": phone_width, "height": 740, "deviceScaleFactor": 2, "mobile": True})
-    browser.get("file://" + board.path("news.html"))
-    widths = browser.execute_script(
-        "return [document.documentElement.scrollWidth, window.innerWidth]")
-    checks.check(widths[0] <= widths[1] <= phone_width, "{}: {} wide on a phone {} wide".format(
-        name, widths[0], widths[1]))
+    wrapped = 0
+    for width in (390, 360):
+        wrapped += check_phone(checks, browser, board, name, screen, places, width)
+    checks.check(wrapped > 0 or not wraps, name + ": no written row wraps on a phone")
     browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
@@ -270,10 +368,10 @@ def every_style_and_colour(program, libfaketime):
     return board, when
 
 
-def no_news(program, libfaketime, style, more):
+def no_news(program, libfaketime, style, more, address):
     board = Board(program, libfaketime)
     board.configure(bar_style=style, extra=False, clear=False, more=more,
-                    colors=(12, 1, 15, 1, 14, 1, 10, 0))
+                    colors=(12, 1, 15, 1, 14, 1, 10, 0), address=address)
     when = "2026-12-21 10:07:00"
     board.run(when)
     return board, when
@@ -319,7 +417,7 @@ def check_first_lines(checks, browser, board, name):
     wraps it); the headline with a typed reset is on the headline's
     background throughout, and in its colours from the reset on."""
     browser.get("file://" + board.path("news.html"))
-    cells = page_cells(browser, checks, name)
+    cells, _ = page_cells(browser, checks, name)
     last = max(row for row, _ in cells)
     text = ["".join(cells.get((y, x), (" ",))[0] for x in range(COLUMNS)) for y in range(last + 1)]
     bars = [y for y, row in enumerate(text) if "POSTED:" in row]
@@ -357,15 +455,23 @@ def main():
     checks = Checks()
     boards = []
     try:
-        for name, make in (
-                ("every style and colour", lambda: every_style_and_colour(program, libfaketime)),
-                ("pipe codes", lambda: pipe_codes(program, libfaketime)),
-                ("no news, bar style 6", lambda: no_news(program, libfaketime, 6, True)),
-                ("no news, double line", lambda: no_news(program, libfaketime, 0, False)),
-                ("first lines", lambda: first_lines(program, libfaketime))):
+        # The feed's address as the page links it: under the web address, or
+        # beside the page where no address is said. The boards of articles
+        # have rows long enough to wrap on a phone.
+        served = "https://bbs.example.org/news.atom"
+        for name, make, feed, wraps in (
+                ("every style and colour", lambda: every_style_and_colour(program, libfaketime),
+                 served, True),
+                ("pipe codes", lambda: pipe_codes(program, libfaketime), served, False),
+                ("no news, bar style 6", lambda: no_news(program, libfaketime, 6, True, b""),
+                 "news.atom", False),
+                ("no news, double line",
+                 lambda: no_news(program, libfaketime, 0, False, b"https://bbs.example.org/"),
+                 served, False),
+                ("first lines", lambda: first_lines(program, libfaketime), served, True)):
             board, when = make()
             boards.append(board)
-            check_page(checks, browser, board, name, when)
+            check_page(checks, browser, board, name, when, feed, wraps)
             if name == "first lines":
                 check_first_lines(checks, browser, board, name)
     finally:

@@ -221,6 +221,11 @@ bool is_web_address(std::string_view address) {
 std::string address_of(std::string_view address, std::string_view file) {
   std::string text(address);
   if (text.empty() || text.back() != '/') text += '/';
+  return text + file_address(file);
+}
+
+std::string file_address(std::string_view file) {
+  std::string text;
   char escaped[4];
   for (const char c : file) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||

@@ -25,6 +25,10 @@ std::string name_uuid(std::string_view name);
 // address may not hold as it is written as %XX.
 std::string address_of(std::string_view address, std::string_view file);
 
+// `file` with every byte that an address may not hold as it is written as
+// %XX: the address of the file from another in its folder.
+std::string file_address(std::string_view file);
+
 // An absolute http or https address with a host and without blanks or
 // control characters: what the links of a feed are made of.
 bool is_web_address(std::string_view address);

@@ -94,23 +94,6 @@ void make_block(Block& block, const PageState& start, const ArticleAnchors& anch
   }
 }
 
-// Reads the bytes it was given first, then the rest of a file.
-class ContinuedFile : public ReadableFile {
- public:
-  ContinuedFile(std::string_view first, ReadableFile& rest) : first_(first), rest_(rest) {}
-  Result<std::size_t> read(char* buffer, std::size_t size) override {
-    if (first_.empty()) return rest_.read(buffer, size);
-    const std::size_t given = std::min(size, first_.size());
-    std::copy_n(first_.data(), given, buffer);
-    first_.remove_prefix(given);
-    return given;
-  }
-
- private:
-  std::string_view first_;
-  ReadableFile& rest_;
-};
-
 // Where to end a block of `text`, all of a bulletin's bytes from a line
 // start on but not its end: after the line end before the last bar line
 // (between articles the state is the same one nearly everywhere), else
@@ -253,6 +236,14 @@ class BlockedPage {
 };
 
 }  // namespace
+
+Result<std::size_t> ContinuedFile::read(char* buffer, std::size_t size) {
+  if (first_.empty()) return rest_.read(buffer, size);
+  const std::size_t given = std::min(size, first_.size());
+  std::copy_n(first_.data(), given, buffer);
+  first_.remove_prefix(given);
+  return given;
+}
 
 PageWork default_page_work() {
   const unsigned processors = std::thread::hardware_concurrency();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "bulletin/publishing.h"
 #include "platform/clock.h"
@@ -21,6 +22,18 @@ namespace kovran {
 struct PageWork {
   std::size_t block_size = std::size_t{128} << 10;
   int workers = 0;
+};
+
+// Reads the bytes it was given first, then the rest of a file: a file read
+// on after a look at its start.
+class ContinuedFile : public ReadableFile {
+ public:
+  ContinuedFile(std::string_view first, ReadableFile& rest) : first_(first), rest_(rest) {}
+  Result<std::size_t> read(char* buffer, std::size_t size) override;
+
+ private:
+  std::string_view first_;
+  ReadableFile& rest_;
 };
 
 // As many workers as the machine has processors to spare, up to three:

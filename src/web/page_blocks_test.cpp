@@ -18,7 +18,8 @@ using testing::page_of_file;
 // Made in blocks on other threads, the page is the one made on one thread,
 // wherever the blocks end: after a colour left on by the article before,
 // between two articles of one anchor, within a line longer than a block,
-// after a Ctrl-Z, before a last line without its line end.
+// after a Ctrl-Z, before a last line without its line end, between an
+// article's start and its first row.
 TEST(WebPage, IsTheSameMadeInBlocksOnOtherThreads) {
   const BarStyle plain_bar = select_bar_style(1);
   const BarStyle bar = select_bar_style(2);
@@ -38,6 +39,10 @@ TEST(WebPage, IsTheSameMadeInBlocksOnOtherThreads) {
   odd.text +=
       std::string(300, '\xDB') + "\r\n" + std::string(kPageColors.article_colors) + "\x05\x10\r\n";
   odd.article(bar, "Long", "12/17/26", "08:00", std::string(5000, 'w'));
+  // After a line feed alone the bar fills the row to its end: the article,
+  // and its drawn first row, start with the next line.
+  odd.text += "x\n";
+  odd.article(bar, "Pending", "12/17/26", "08:00", "Its bar's row comes after a line end.");
   odd.text += "no line end";
   AnsiBulletin unended = steady;
   unended.text += std::string(kPageColors.article_colors) + "last words without a line end";

@@ -78,11 +78,11 @@ constexpr std::array<bool, 256> kGlyphBytes = [] {
 
 }  // namespace
 
-WebPageWriter::WebPageWriter(std::string_view title, TextSink sink)
+WebPageWriter::WebPageWriter(const PageHead& head, TextSink sink)
     : sink_(std::move(sink)),
       hand_on_(kPageHandOn),
       out_(std::make_unique<char[]>(kPageHandOn + kRowMost)) {
-  put(page_head(title));
+  put(page_head(head));
   glyphs_.fill(' ');
   attributes_.fill(kPlainAttribute);
 }
@@ -94,8 +94,9 @@ WebPageWriter::WebPageWriter(TextSink sink, const PageState& from, std::size_t h
   glyphs_.fill(' ');
   attributes_.fill(kPlainAttribute);
   set_rendition(from.rendition);
-  in_block_ = from.in_block;
+  block_ = from.block;
   in_article_ = from.in_article;
+  bar_row_ = from.bar_row;
 }
 
 void WebPageWriter::open_article(std::string_view anchor, std::string_view bar_headline) {
@@ -162,7 +163,11 @@ bool WebPageWriter::plain_row(const unsigned char*& at, const unsigned char* end
   if ((attribute_ & 0x70) == 0) {
     while (text_end > at && text_end[-1] == ' ') --text_end;
   }
-  open_block();
+  // Plain text holds no frame glyphs: written, unless it is a bar.
+  open_block(bar_row_                                ? Rows::drawn
+             : text_end > at || block_ == Rows::none ? Rows::written
+                                                     : block_);
+  bar_row_ = false;
   if (filled_ > hand_on_) drain();
   char* out = out_.get() + filled_;
   if (text_end > at) {
@@ -369,10 +374,11 @@ void WebPageWriter::update_attribute() {
 }
 
 void WebPageWriter::end_row() {
-  open_block();
   // Blanks on black at the end of a row look like nothing.
   int end = used_;
   while (end > 0 && glyphs_[end - 1] == ' ' && (attributes_[end - 1] & 0x70) == 0) --end;
+  open_block(kind_of_row(end));
+  bar_row_ = false;
   if (filled_ > hand_on_) drain();
   const std::array<Markup, 256>& markup = glyph_markup();
   const std::array<std::string, 256>& tags = span_tags();
@@ -399,17 +405,39 @@ void WebPageWriter::end_row() {
   if (article_pending_) start_article();
 }
 
-void WebPageWriter::open_block() {
-  if (in_block_) return;
+// What the row of the first `end` columns is, by what WebPageWriter says.
+Rows WebPageWriter::kind_of_row(int end) const {
+  if (bar_row_) return Rows::drawn;
+  int glyphs = 0;
+  int frames = 0;
+  for (int i = 0; i < end; ++i) {
+    const unsigned char glyph = glyphs_[i];
+    if (glyph == ' ') continue;
+    ++glyphs;
+    if (glyph >= 0xB0 && glyph <= 0xDF) ++frames;
+  }
+  if (glyphs == 0) return block_ == Rows::none ? Rows::written : block_;
+  return frames * 4 >= glyphs ? Rows::drawn : Rows::written;
+}
+
+void WebPageWriter::open_block(Rows rows) {
+  if (block_ == rows) return;
+  close_block();
   // The parser drops a line end right after <pre>, so one is given to it:
   // a first row that is empty stays.
-  put("<pre>\n");
-  in_block_ = true;
+  if (rows == Rows::drawn) {
+    put("<pre class=");
+    put(kDrawnRows);
+    put(">\n");
+  } else {
+    put("<pre>\n");
+  }
+  block_ = rows;
 }
 
 void WebPageWriter::close_block() {
-  if (in_block_) put("</pre>\n");
-  in_block_ = false;
+  if (block_ != Rows::none) put("</pre>\n");
+  block_ = Rows::none;
 }
 
 void WebPageWriter::start_article() {
@@ -422,6 +450,7 @@ void WebPageWriter::start_article() {
   put("</h2>\n");
   in_article_ = true;
   article_pending_ = false;
+  bar_row_ = true;
 }
 
 void WebPageWriter::put(std::string_view text) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "bulletin/publishing.h"
+#include "web/style_sheet.h"
 
 namespace kovran {
 
@@ -20,12 +21,17 @@ inline constexpr int kScreenColumns = 80;
 // Bytes gathered before the sink gets them.
 inline constexpr std::size_t kPageHandOn = std::size_t{1} << 16;
 
+// The rows a <pre> holds: written ones, text that may wrap on a narrow
+// screen, or drawn ones, which keep their 80 columns (see kDrawnRows).
+enum class Rows : std::uint8_t { none, written, drawn };
+
 // All that the page needs, at the start of a line of the bulletin, of what
 // came before it: the colours in force and the elements left open.
 struct PageState {
   std::uint32_t rendition = 7;  // SGR state, packed: light grey on black
-  bool in_block = false;        // a <pre> is open
+  Rows block = Rows::none;      // the <pre> that is open, if any
   bool in_article = false;      // an <article> is open
+  bool bar_row = false;         // the row being made, the next at a line end, is a bar
   friend bool operator==(const PageState&, const PageState&) = default;
 };
 
@@ -34,11 +40,14 @@ struct PageState {
 // bright foreground, 5, 7, 30-37, 40-47), rows of 80 columns that wrap,
 // forward moves (ESC [ n C) over blanks, CR, LF, backspace and tab; every
 // other control byte or sequence shows as nothing, the clear-screen code
-// and the more-prompt code included.
+// and the more-prompt code included. An article's first row, its bar, is
+// drawn, as is a row of which a quarter or more of the glyphs (blanks
+// aside) are frame and block glyphs (B0-DF); an empty row goes with the
+// rows before it, and every other row is written.
 class WebPageWriter {
  public:
-  // Writes the page's head; `title` is UTF-8.
-  WebPageWriter(std::string_view title, TextSink sink);
+  // Writes the page's head.
+  WebPageWriter(const PageHead& head, TextSink sink);
   // Goes on with a page whose head and earlier lines were written already,
   // from where they left it; hands on every `hand_on` bytes or so.
   WebPageWriter(TextSink sink, const PageState& from, std::size_t hand_on = kPageHandOn);
@@ -57,7 +66,7 @@ class WebPageWriter {
   // Hands on what is made so far.
   void flush() { drain(); }
   // Where the page stands; after a line end, all the next line needs.
-  PageState state() const { return {rendition(), in_block_, in_article_}; }
+  PageState state() const { return {rendition(), block_, in_article_, bar_row_}; }
 
  private:
   enum class State : std::uint8_t { text, escape, sequence };
@@ -73,7 +82,8 @@ class WebPageWriter {
   void select_graphic_rendition();
   void update_attribute();
   void end_row();
-  void open_block();
+  Rows kind_of_row(int end) const;
+  void open_block(Rows rows);
   void close_block();
   void start_article();
   void put(std::string_view text);
@@ -119,8 +129,9 @@ class WebPageWriter {
   int parameter_count_ = 0;
   bool private_sequence_ = false;
 
-  bool in_block_ = false;    // a <pre> is open
+  Rows block_ = Rows::none;  // the <pre> that is open, if any
   bool in_article_ = false;  // an <article> is open
+  bool bar_row_ = false;     // the row being made is an article's bar
   bool article_pending_ = false;
   std::string pending_anchor_;
   std::string pending_headline_;

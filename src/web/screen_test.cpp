@@ -11,7 +11,7 @@ namespace {
 
 std::string page_of(const std::vector<std::string>& pieces) {
   std::string page;
-  WebPageWriter writer("Board", [&](std::string_view text) { page += text; });
+  WebPageWriter writer(PageHead("Board"), [&](std::string_view text) { page += text; });
   for (const std::string& piece : pieces) writer.write(piece);
   writer.finish();
   return page;
@@ -20,8 +20,8 @@ std::string page_of(const std::vector<std::string>& pieces) {
 // The rows of the page's screen blocks, in order, as the markup has them.
 std::vector<std::string> rows_of(const std::string& page) {
   std::vector<std::string> rows;
-  for (std::size_t at = 0; (at = page.find("<pre>\n", at)) != std::string::npos;) {
-    at += 6;
+  for (std::size_t at = 0; (at = page.find("<pre", at)) != std::string::npos;) {
+    at = page.find(">\n", at) + 2;
     const std::size_t end = page.find("</pre>", at);
     for (std::size_t row = at; row < end;) {
       const std::size_t line_end = page.find('\n', row);
@@ -93,6 +93,78 @@ TEST(WebPage, ShowsWhatAnAnsiScreenShows) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(rows_of(page_of(c.input)), c.rows);
   }
+}
+
+// Each row with the kind of its block: "drawn " or "written ".
+std::vector<std::string> kinds_of(const std::string& page) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; (at = page.find("<pre", at)) != std::string::npos;) {
+    const std::size_t tag_end = page.find(">\n", at);
+    const std::string tag = page.substr(at, tag_end - at);
+    EXPECT_TRUE(tag == "<pre" || tag == "<pre class=d") << tag;
+    const std::string kind = tag == "<pre" ? "written " : "drawn ";
+    at = tag_end + 2;
+    const std::size_t end = page.find("</pre>", at);
+    for (std::size_t row = at; row < end;) {
+      const std::size_t line_end = page.find('\n', row);
+      rows.push_back(kind + page.substr(row, line_end - row));
+      row = line_end + 1;
+    }
+    at = end;
+  }
+  return rows;
+}
+
+// A narrow screen wraps the written rows and shrinks the drawn ones: an
+// article's bar, and the rows that are mostly frames and blocks, which
+// wrapping would break up. An empty row stays with the rows before it.
+TEST(WebPage, DrawsTheBarsFramesAndArtAndWritesTheRest) {
+  const struct {
+    const char* name;
+    std::vector<std::string> input;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"text",
+       {"Plain text.\r\n\r\nMore.\r\n"},
+       {"written Plain text.", "written ", "written More."}},
+      {"a frame around a few words",
+       {"\xC9\xCD\xCD\xBB No news \xC8\xCD\xCD\xBC\r\n"},
+       {"drawn \u2554\u2550\u2550\u2557 No news \u255A\u2550\u2550\u255D"}},
+      {"a quarter of the glyphs are blocks, blanks aside",
+       {"\xDC\xDC     \xDB\xDB   art with holes\r\n"},
+       {"drawn \u2584\u2584     \u2588\u2588   art with holes"}},
+      {"fewer than a quarter",
+       {"\xDA\xC4\xC4\xBF Frames and a long line of words\r\n"},
+       {"written \u250C\u2500\u2500\u2510 Frames and a long line of words"}},
+      {"other glyphs of code page 437 are text",
+       {"Caf\x82 \xFE \xFA\r\n"},
+       {"written Caf\u00E9 \u25A0 \u00B7"}},
+      {"an empty row goes with the drawn row before it, coloured blanks too",
+       {"\xDB\xDB\r\n\r\n\x1b[44m  \x1b[0m\r\ntext\r\n\r\n"},
+       {"drawn \u2588\u2588", "drawn ", "drawn <span class=c74>  </span>", "written text",
+        "written "}},
+      {"an empty first row is written", {"\r\n\xDB\r\n"}, {"written ", "drawn \u2588"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kinds_of(page_of(c.input)), c.rows);
+  }
+  // An article's first row is its bar, whatever it shows; the article's
+  // text after it is written.
+  std::string page;
+  {
+    WebPageWriter writer(PageHead("Board"), [&](std::string_view text) { page += text; });
+    writer.write("Header\r\n");
+    writer.open_article("posted-a", "A");
+    writer.write("-- A -- POSTED: 12/21/26 --\r\n\r\nBody.\r\n");
+    writer.write("x\n");  // a line feed alone: the next article starts a row later
+    writer.open_article("posted-b", "B");
+    writer.write("-- B --\r\nBody.\r\n");
+    writer.finish();
+  }
+  EXPECT_EQ(kinds_of(page), (std::vector<std::string>{
+                                "written Header", "drawn -- A -- POSTED: 12/21/26 --", "drawn ",
+                                "written Body.", "written x", "written  -- B --", "drawn Body."}));
 }
 
 TEST(WebPage, ShowsTheSameWhetherTheBytesComeAtOnceOrOneByOne) {

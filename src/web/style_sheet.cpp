@@ -36,6 +36,18 @@ std::string style_sheet() {
       "pre span{display:inline-block}\n"
       "h1,h2{position:absolute;width:1px;height:1px;margin:0;padding:0;overflow:hidden;"
       "clip-path:inset(50%);white-space:nowrap}\n"
+      // Where 80 columns would make text smaller than 12px (the screen's
+      // font size reaches 12px at 49 * 12 + 16 = 604px), the written rows
+      // wrap at the screen's width in a readable size instead; the drawn
+      // ones keep their columns and shrink, as the whole screen does above.
+      // Inline, a colour's span wraps with its text.
+      "@media (max-width:603.9px){main{width:auto}\n"
+      "pre{font-size:14px;white-space:pre-wrap;overflow-wrap:anywhere}\n"
+      "pre span{display:inline}\n";
+  const std::string drawn = "pre." + std::string(kDrawnRows);
+  css += drawn + "{font-size:inherit;white-space:pre}\n";
+  css += drawn + " span{display:inline-block}}\n";
+  css +=
       "@media (prefers-reduced-motion:no-preference){.k{animation:k 1s step-end infinite}}\n"
       "@keyframes k{50%{color:transparent}}\n";
   char rule[64];
@@ -51,18 +63,31 @@ std::string style_sheet() {
 
 }  // namespace
 
-std::string page_head(std::string_view title) {
-  const std::string name = escape_markup(title);
-  std::string head =
+std::string page_head(const PageHead& head) {
+  const std::string name = escape_markup(head.title);
+  std::string text =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-  head += name;
-  head += "</title>\n<style>\n";
-  head += style_sheet();
-  head += "</style>\n</head>\n<body>\n<main>\n<h1>";
-  head += name;
-  head += "</h1>\n";
-  return head;
+  text += name;
+  text += "</title>\n";
+  // What a chat or a search shows of a link to the page.
+  text += "<meta property=\"og:title\" content=\"" + name + "\">\n";
+  if (!head.newest.empty()) {
+    const std::string newest = escape_markup(head.newest);
+    text += "<meta name=\"description\" content=\"" + newest + "\">\n";
+    text += "<meta property=\"og:description\" content=\"" + newest + "\">\n";
+  }
+  // Where browsers and feed readers find the feed; it has the board's name as its title.
+  if (!head.feed.empty()) {
+    text += "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"" + name + "\" href=\"" +
+            escape_markup(head.feed) + "\">\n";
+  }
+  text += "<style>\n";
+  text += style_sheet();
+  text += "</style>\n</head>\n<body>\n<main>\n<h1>";
+  text += name;
+  text += "</h1>\n";
+  return text;
 }
 
 // What each byte on the screen is in the page: its character in UTF-8, or

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kovran {
 
@@ -17,9 +18,26 @@ inline constexpr std::uint8_t kPlainAttribute =
     0x07;  // light grey on black: the page's own colours
 inline constexpr std::uint8_t kBlinkBit = 0x80;
 
-// The page's head up to its visible heading: `title` (UTF-8) escaped as
-// the page's title and heading, and the style sheet.
-std::string page_head(std::string_view title);
+// What the page's head says of the board and its news.
+struct PageHead {
+  explicit PageHead(std::string title_, std::string feed_ = {}, std::string newest_ = {})
+      : title(std::move(title_)), feed(std::move(feed_)), newest(std::move(newest_)) {}
+
+  std::string title;   // the board's name, UTF-8: the page's title and heading
+  std::string feed;    // the feed's address, for the link to it; empty: no link
+  std::string newest;  // the newest headline, UTF-8, as its heading shows it; empty: none
+};
+
+// The page's head up to its visible heading: the title, the description
+// for a link's preview (the newest headline), the link to the feed, all
+// escaped, and the style sheet.
+std::string page_head(const PageHead& head);
+
+// The class of a <pre> whose rows are drawn, not written: an article's bar
+// and the rows that are mostly frame and block glyphs. On a screen too
+// narrow for 80 columns of readable text they keep their columns and
+// shrink; the written rows wrap at the screen's width instead.
+inline constexpr std::string_view kDrawnRows = "d";
 
 // What ends the page, after its last article.
 inline constexpr std::string_view kPageEnd = "</main>\n</body>\n</html>\n";

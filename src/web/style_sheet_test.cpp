@@ -11,7 +11,8 @@ namespace {
 
 TEST(WebPage, IsOneSelfContainedHtml5FileWithTitleLanguageViewportAndFonts) {
   std::string page;
-  WebPageWriter writer("Night <Owl> & \"Co\"", [&](std::string_view text) { page += text; });
+  WebPageWriter writer(PageHead("Night <Owl> & \"Co\""),
+                       [&](std::string_view text) { page += text; });
   writer.write("news\r\n");
   writer.finish();
   EXPECT_TRUE(
@@ -25,6 +26,12 @@ TEST(WebPage, IsOneSelfContainedHtml5FileWithTitleLanguageViewportAndFonts) {
   EXPECT_NE(page.find("font-family:\"Px437 IBM VGA 8x16\","), std::string::npos);
   EXPECT_NE(page.find(",monospace;"), std::string::npos);
   EXPECT_TRUE(page.ends_with("</main>\n</body>\n</html>\n"));
+  // Without a feed or an article, the head names neither.
+  EXPECT_EQ(page.find("description"), std::string::npos);
+  EXPECT_NE(
+      page.find(
+          "<meta property=\"og:title\" content=\"Night &lt;Owl&gt; &amp; &quot;Co&quot;\">\n"),
+      std::string::npos);
   // Nothing from elsewhere, and nothing that runs.
   for (const char* outside : {"<script", "src=", "href=", "url(", "@import", "<link"}) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
@@ -33,6 +40,24 @@ TEST(WebPage, IsOneSelfContainedHtml5FileWithTitleLanguageViewportAndFonts) {
   EXPECT_NE(page.find(".c00{color:#000;background:#000}"), std::string::npos);
   EXPECT_NE(page.find(".cb4{color:#ff5;background:#00a}"), std::string::npos);
   EXPECT_NE(page.find(".cf7{color:#fff;background:#aaa}"), std::string::npos);
+}
+
+// What a browser, a feed reader or a chat finds in the head: the feed's
+// address and the newest headline, escaped as attributes, without what XML
+// does not allow.
+TEST(WebPage, HeadNamesTheFeedAndTheNewestHeadline) {
+  const std::string head = page_head(
+      PageHead("Night \"Owl\"\x01", "news.atom?a=1&b='2'", "Caf\u00E9 <news> & \"more\"\u0085"));
+  const std::size_t style = head.find("<style>");
+  EXPECT_EQ(
+      head.substr(0, style).substr(head.find("<title>")),
+      "<title>Night &quot;Owl&quot;</title>\n"
+      "<meta property=\"og:title\" content=\"Night &quot;Owl&quot;\">\n"
+      "<meta name=\"description\" content=\"Caf\u00E9 &lt;news&gt; &amp; &quot;more&quot;\">\n"
+      "<meta property=\"og:description\" content=\"Caf\u00E9 &lt;news&gt; &amp; "
+      "&quot;more&quot;\">\n"
+      "<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Night &quot;Owl&quot;\" "
+      "href=\"news.atom?a=1&amp;b=&#39;2&#39;\">\n");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ inline std::string page_of_file(const std::string& bulletin,
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ANS").value());
   std::string page;
   EXPECT_OK(write_web_page(
-      *file, kPageDay, "Board", [&](std::string_view t) { page += t; }, work));
+      *file, kPageDay, PageHead("Board"), [&](std::string_view t) { page += t; }, work));
   return page;
 }
 

@@ -42,7 +42,7 @@ TEST(WebPage, GivesEachArticleAnElementWithAnIdAndAHeading) {
     EXPECT_GT(found, at) << "in order";
     at = found;
     // The article's rows start with its bar line.
-    EXPECT_TRUE(page.substr(found + start.size()).starts_with("<pre>\n<span class=ce4>"))
+    EXPECT_TRUE(page.substr(found + start.size()).starts_with("<pre class=d>\n<span class=ce4>"))
         << page.substr(found + start.size(), 60);
   }
   // The header stands before the first article, outside it; the more
@@ -54,6 +54,57 @@ TEST(WebPage, GivesEachArticleAnElementWithAnIdAndAHeading) {
                      "</html>\n"))
       << page.substr(page.size() - 120);
   EXPECT_EQ(std::count(page.begin(), page.end(), '\x05'), 0);
+}
+
+// The head's description, for a link's preview, is the newest headline
+// as the page heads its article; without an article there is none. A
+// first article the page does not find soon is left out, rather than one
+// that a cut-short look shows.
+TEST(WebPage, DescribesItselfByTheNewestHeadline) {
+  const BarStyle bar = select_bar_style(2);
+  const auto description = [](const std::string& page) {
+    const std::string start = "<meta name=\"description\" content=\"";
+    const std::size_t at = page.find(start);
+    if (at == std::string::npos) return std::string("(none)");
+    return page.substr(at + start.size(), page.find('"', at + start.size()) - at - start.size());
+  };
+  const std::string header = "\x1b[2J\r\n" + kHeaderLine + "\r\n\r\n\r\n";
+  const std::string extra(80, 'e');
+  std::string far_header = header;
+  while (far_header.size() < kHeadLookAhead + 1000) far_header += extra + "\r\n";
+  // Where the look-ahead ends between the bar line's stamp and its end.
+  const std::size_t bar_start =
+      kHeadLookAhead -
+      (compose_bar_line(Kind::ansi, bar, kPageColors, "Crossing", "12/21/26", "10:07").size() - 5);
+  std::string crossing = header;
+  while (crossing.size() + 100 < bar_start) crossing += extra + "\r\n";
+  crossing += std::string(bar_start - 2 - crossing.size(), 'f') + "\r\n";
+  const struct {
+    const char* name;
+    std::string before;
+    std::string headline;
+    std::string wanted;
+  } cases[] = {
+      {"a headline", header, "Board <news> \"now\"", "Board &lt;news&gt; &quot;now&quot;"},
+      {"code page 437", header, "\xC4\xC4 Caf\x82!", "\u2500\u2500 Caf\u00E9!"},
+      {"none on the bar", header, "   ", "(no headline)"},
+      {"no article", header, "", "(none)"},
+      {"beyond the look-ahead", far_header, "Far", "(none)"},
+      {"across its end", crossing, "Crossing", "(none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AnsiBulletin bulletin;
+    bulletin.text = c.before;
+    if (c.wanted != "(none)" || c.headline != "") {
+      bulletin.article(bar, c.headline, "12/21/26", "10:07", "Newest.");
+      bulletin.article(bar, "Older", "12/20/26", "10:07", "Older.");
+    }
+    const std::string page = page_of_file(bulletin.text);
+    EXPECT_EQ(description(page), c.wanted);
+    // The page holds all of the bulletin all the same.
+    EXPECT_NE(page.find(c.headline.empty() ? "</main>" : "Older."), std::string::npos);
+  }
 }
 
 // An empty heading would leave the article without a name on the page.
@@ -95,7 +146,7 @@ TEST(WebPage, IsHandedOnInPiecesAsItIsMade) {
   std::size_t total = 0;
   std::size_t largest = 0;
   std::size_t pieces = 0;
-  ASSERT_OK(write_web_page(*file, kPageDay, "Board", [&](std::string_view text) {
+  ASSERT_OK(write_web_page(*file, kPageDay, PageHead("Board"), [&](std::string_view text) {
     total += text.size();
     largest = std::max(largest, text.size());
     ++pieces;

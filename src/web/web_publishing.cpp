@@ -10,6 +10,18 @@
 
 namespace kovran {
 
+std::string feed_link(const WebEdition& web) {
+  if (!web.feed.made()) return std::string();
+  const std::string name = file_name_of(web.feed.pathname);
+  // Where the feed says it is served.
+  if (is_web_address(web.web_address)) return address_of(web.web_address, name);
+  if (normal_form(directory_of(web.page.pathname)) ==
+      normal_form(directory_of(web.feed.pathname))) {
+    return file_address(name);
+  }
+  return std::string();
+}
+
 Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource& open,
                            Console& console) {
   WebEdition& web = paper.web;
@@ -22,10 +34,11 @@ Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource&
   const LocalTime today = web.run_time;
   Status status;
   if (web.page.made()) {
+    const PageHead head(title, feed_link(web));
     status = publish_web_file(
         files, web.page, paper.ansi, open,
         [&](ReadableFile& bulletin, const TextSink& sink) {
-          return write_web_page(bulletin, today, title, sink);
+          return write_web_page(bulletin, today, head, sink);
         },
         console);
   }

@@ -2,12 +2,19 @@
 // from its bulletin and put in place of the file before it.
 #pragma once
 
+#include <string>
+
 #include "bulletin/newspaper.h"
 #include "bulletin/publishing.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace kovran {
+
+// The address that the page links its feed by: the feed's own address
+// under the web address, or, where none is said, its name where it is in
+// the page's folder; empty where there is no feed or no way to it.
+std::string feed_link(const WebEdition& web);
 
 // Writes the web page from the ANSI bulletin and the feed from the ASCII
 // one, each as `open` gives it and each that the web edition makes, into

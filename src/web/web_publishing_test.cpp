@@ -53,6 +53,10 @@ TEST(PublishNewspaper, WritesTheWebPageAndTheFeedOfTheNewBulletins) {
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 100);
   EXPECT_NE(page.find("<title>Night Owl</title>"), std::string::npos);
   EXPECT_NE(page.find("<article id=\"posted-2026-12-21-1007-board-news\">"), std::string::npos);
+  EXPECT_NE(page.find("<meta name=\"description\" content=\"Board news\">"), std::string::npos);
+  EXPECT_NE(page.find("<link rel=\"alternate\" type=\"application/atom+xml\" title=\"Night Owl\" "
+                      "href=\"https://bbs.example.org/news.atom\">"),
+            std::string::npos);
   const std::string feed = publishing.files.content("www/news.atom").value_or("");
   EXPECT_NE(feed.find("<title>Board news</title>"), std::string::npos) << feed;
   EXPECT_NE(feed.find("<published>2026-12-21T10:07:00+01:00</published>"), std::string::npos);
@@ -61,6 +65,35 @@ TEST(PublishNewspaper, WritesTheWebPageAndTheFeedOfTheNewBulletins) {
       std::string::npos);
   EXPECT_EQ(publishing.files.file_names(),
             (Names{"NEWS.ANS", "NEWS.ASC", "www/news.atom", "www/news.html"}));
+}
+
+// The page links its feed where the feed says it is served, or beside the
+// page where no web address is said; a feed elsewhere it cannot name.
+TEST(PublishNewspaper, LinksThePageToItsFeedAsTheFeedsOwnLinksAreMade) {
+  const struct {
+    const char* page;
+    const char* feed;
+    const char* address;
+    const char* link;
+  } cases[] = {
+      {"www/news.html", "www/news.atom", "https://bbs.example.org/",
+       "https://bbs.example.org/news.atom"},
+      {"news.html", "feeds/my feed.atom", "http://bbs.example.org/news",
+       "http://bbs.example.org/news/my%20feed.atom"},
+      {"www/news.html", "www/news.atom", "", "news.atom"},
+      {"news.html", "news.atom", "  ", "news.atom"},
+      {"news.html", "./n:ws.atom", "bbs.example.org", "n%3Aws.atom"},
+      {"www/news.html", "feeds/news.atom", "", ""},
+      {"www/news.html", "  ", "https://bbs.example.org/", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.feed + " " + c.address);
+    WebEdition web;
+    web.page.pathname = c.page;
+    web.feed.pathname = c.feed;
+    web.web_address = c.address;
+    EXPECT_EQ(feed_link(web), c.link);
+  }
 }
 
 TEST(PublishNewspaper, KeepsTheOldWebFileThatCannotBeWrittenAndPublishesTheRest) {

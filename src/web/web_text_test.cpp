@@ -60,7 +60,7 @@ TEST(WebPage, LeavesOutTheCharactersXmlForbidsAndTheC1Controls) {
     EXPECT_EQ(escape_markup(text + "&"), kept + "&amp;");
     // The page's title and heading.
     std::string page;
-    WebPageWriter writer(text, [&](std::string_view t) { page += t; });
+    WebPageWriter writer(PageHead(text), [&](std::string_view t) { page += t; });
     writer.finish();
     EXPECT_NE(page.find("<title>" + kept + "</title>"), std::string::npos);
     EXPECT_NE(page.find("<h1>" + kept + "</h1>"), std::string::npos);
