@@ -32,6 +32,7 @@ declare -A expected=(
   [share/doc/kovran/docs/news-ascii.png]="$source/docs/news-ascii.png"
   [share/doc/kovran/docs/news-ansi.png]="$source/docs/news-ansi.png"
   [share/doc/kovran/docs/news-web.png]="$source/docs/news-web.png"
+  [share/doc/kovran/docs/news-phone.png]="$source/docs/news-phone.png"
   [share/doc/kovran/docs/reference.md]="$source/docs/reference.md"
   [share/doc/kovran/docs/design.md]="$source/docs/design.md"
   [share/doc/kovran/contrib/kovran.crontab]="$source/contrib/kovran.crontab"

@@ -14,7 +14,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The README shows these and links those by their docs/ paths.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/news-ascii.png ${PROJECT_SOURCE_DIR}/docs/news-ansi.png
-  ${PROJECT_SOURCE_DIR}/docs/news-web.png ${PROJECT_SOURCE_DIR}/docs/reference.md
+  ${PROJECT_SOURCE_DIR}/docs/news-web.png ${PROJECT_SOURCE_DIR}/docs/news-phone.png
+  ${PROJECT_SOURCE_DIR}/docs/reference.md
   ${PROJECT_SOURCE_DIR}/docs/design.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES
