@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (line_end) ansi_line.pop_back();
     std::string ascii_line = without_sequences(line.substr(0, line.size() - (line_end ? 1 : 0)));
-    if (kovran::reads_back_as_article_start(ascii_line) ||
-        kovran::reads_back_as_article_start(ansi_line)) {
+    if (kovran::reads_back_as_article_start(ascii_line, kovran::kDefaultMorePromptCode) ||
+        kovran::reads_back_as_article_start(ansi_line, kovran::kDefaultMorePromptCode)) {
       ascii_line += ' ';
       ansi_line += ' ';
     }

@@ -400,9 +400,10 @@ std::string BoardSetup::config_file() const {
   if (!page_path.empty() || !feed_path.empty()) {
     lines.insert(lines.end(), {page_path, feed_path, board_name});
   }
-  if (!header_setting.empty()) {
+  if (!header_setting.empty() || !more_prompt_setting.empty()) {
     lines.resize(19);  // settings start on line 20
-    lines.push_back("header = " + header_setting);
+    if (!header_setting.empty()) lines.push_back("header = " + header_setting);
+    if (!more_prompt_setting.empty()) lines.push_back("more prompt = " + more_prompt_setting);
   }
   return dos_lines(lines);
 }
@@ -532,7 +533,7 @@ std::string notice_block(Kind kind, const BoardSetup& setup) {
 }
 
 std::string more_prompt_line(Kind kind, const BoardSetup& setup) {
-  return colored(kind, setup.colors.article) + "\x05\x10\r\n";
+  return colored(kind, setup.colors.article) + setup.more_prompt_code + "\r\n";
 }
 
 std::string expected_bulletin(Kind kind, const BoardSetup& setup,

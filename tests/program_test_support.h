@@ -299,6 +299,10 @@ struct BoardSetup {
   // The line the bulletins open with, in code page 437: what a run makes
   // of header_setting.
   std::string header = kHeaderLine;
+  // "more prompt = " and this after the header setting, when it is not
+  // empty: caret notation. The code's bytes, what a run makes of it.
+  std::string more_prompt_setting;
+  std::string more_prompt_code = "\x05\x10";
 
   // KOVRAN.CFG for this setup; each flag in a spelling of its own.
   std::string config_file() const;

@@ -49,9 +49,10 @@ std::vector<std::string> concat(std::vector<std::string> first,
   return first;
 }
 
-void run_sequence(const BoardSetup& setup, const std::vector<Step>& steps) {
-  ScratchDir dir;
-  write_setup(dir, setup);
+// Runs the steps in `dir`, which holds what the board had before.
+void run_sequence_in(const ScratchDir& dir, const BoardSetup& setup,
+                     const std::vector<Step>& steps) {
+  write_setup(dir.path(), setup);
   for (const Step& step : steps) {
     SCOPED_TRACE("run at " + step.when);
     std::vector<std::string> args;
@@ -74,6 +75,11 @@ void run_sequence(const BoardSetup& setup, const std::vector<Step>& steps) {
     EXPECT_FALSE(dir.exists("NEWSTEMP.ASC"));
     EXPECT_FALSE(dir.exists("NEWSTEMP.ANS"));
   }
+}
+
+void run_sequence(const BoardSetup& setup, const std::vector<Step>& steps) {
+  ScratchDir dir;
+  run_sequence_in(dir, setup, steps);
 }
 
 // Keeping days 3, with clear screen, extra information and more prompt.
@@ -208,6 +214,95 @@ TEST(RoundTrip, KeepsAPauseTypedIntoAnArticleRunAfterRun) {
             {"2026-12-23 08:00:00", std::nullopt, concat(passes({kept(2, 1)}), {kCopying}), {held}},
             {"2026-12-24 08:00:00", std::nullopt, concat(passes({kept(3, 0)}), {kCopying}), {held}},
         });
+  }
+}
+
+// The host's more-prompt code as KOVRAN.CFG sets it: none (05 10), ^AP
+// (01 50) and a printable one.
+struct MorePromptCase {
+  const char* setting;  // empty: no "more prompt" line
+  std::string code;
+};
+
+const MorePromptCase kMorePromptCases[] = {
+    {"", "\x05\x10"}, {"^AP", "\x01P"}, {"@PAUSE@", "@PAUSE@"}};
+
+// Every rule about the more-prompt code follows the configured one, run
+// after run: the line written at the end is that code, the bar leaves it
+// out of the headline, a pause typed alone on a body line gets a blank and
+// stays, one among text stays as typed, and only the run's own line is
+// dropped and written anew. The page and the feed show nothing of it.
+TEST(RoundTrip, FollowsTheConfiguredMorePromptCodeInEveryRule) {
+  const std::string red = "\x1b[1;31m";
+  for (const MorePromptCase& c : kMorePromptCases) {
+    const std::string& code = c.code;
+    SCOPED_TRACE(c.setting);
+    BoardSetup setup = all_on();
+    setup.more_prompt_setting = c.setting;
+    setup.more_prompt_code = code;
+    setup.page_path = "news.html";
+    setup.feed_path = "news.atom";
+    const std::string cut(159, 'x');
+    const std::string when = "2026-12-21 10:07:00";
+    const std::string split = code.substr(0, 1) + red + code.substr(1);
+    const Article typed = article("Pause " + code + "here" + code,
+                                  {"Press " + code + " to go on.", code, red + code, split,
+                                   code + code, cut + code, "The end."},
+                                  when);
+    const Article held = article("Pause here",
+                                 {"Press " + code + " to go on.", code + " ", red + code + " ",
+                                  split + " ", code + code, cut + code, "The end."},
+                                 when);
+    ScratchDir dir;
+    run_sequence_in(
+        dir, setup,
+        {
+            {when, typed, {kPosting, kCopying}, {held}},
+            {"2026-12-22 08:00:00", std::nullopt, concat(passes({kept(1, 2)}), {kCopying}), {held}},
+            {"2026-12-23 08:00:00", std::nullopt, concat(passes({kept(2, 1)}), {kCopying}), {held}},
+        });
+    for (const char* name : {"news.html", "news.atom"}) {
+      SCOPED_TRACE(name);
+      const std::string web = dir.read(name).value_or("");
+      EXPECT_NE(web.find("Pause here"), std::string::npos);
+      EXPECT_NE(web.find("Press  to go on."), std::string::npos);
+      EXPECT_NE(web.find("The end."), std::string::npos);
+      EXPECT_EQ(web.find(code), std::string::npos);
+      EXPECT_EQ(web.find_first_of(std::string("\x01\x05\x10")), std::string::npos);
+    }
+  }
+}
+
+// A bar line that holds the code (one written by hand, or by an earlier
+// version) still opens an article: it is carried over with a blank for
+// each byte of the code. After the code changed, the old code's line at
+// the end is a body line like any other, carried over as text.
+TEST(RoundTrip, FindsAnArticleWhoseBarLineHoldsTheCode) {
+  for (const MorePromptCase& c : kMorePromptCases) {
+    SCOPED_TRACE(c.setting);
+    BoardSetup setup = all_on();
+    setup.more_prompt_setting = c.setting;
+    setup.more_prompt_code = c.code;
+    const Article news = article("Board news", {"The file areas moved."}, "2026-12-20 09:00:00");
+    ScratchDir dir;
+    const std::string old_line = "\x05\x10\r\n";
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+      const std::string block = article_block(kind, setup, news);
+      dir.write(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS",
+                header_block(kind, setup) + c.code + block + old_line);
+    }
+    write_setup(dir.path(), setup);
+    const ProgramResult result = run_kovran(dir.path(), {}, {kWhen});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    const bool old_code = c.code == "\x05\x10";
+    for (const Kind kind : {Kind::ascii, Kind::ansi}) {
+      SCOPED_TRACE(name_of(kind));
+      std::string want = header_block(kind, setup) + std::string(c.code.size(), ' ') +
+                         article_block(kind, setup, news);
+      if (!old_code) want += old_line;
+      want += more_prompt_line(kind, setup);
+      EXPECT_TRUE(same_bytes(want, dir.read(kind == Kind::ascii ? "NEWS.ASC" : "NEWS.ANS")));
+    }
   }
 }
 

@@ -17,7 +17,7 @@ LocalTime day(int year, int month, int day_of_month) {
 // An ASCII bar line as a bulletin holds it, posted on `date`.
 std::string bar_line(const std::string& date) {
   return compose_bar_line(Kind::ascii, select_bar_style(1), ColorSequences(), "Board news", date,
-                          "10:07");
+                          "10:07", kDefaultMorePromptCode);
 }
 
 // The age that the first marker of `line` gives.

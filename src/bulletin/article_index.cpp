@@ -20,8 +20,9 @@ ArticleId article_id(std::string_view line, std::size_t marker) {
 }
 
 Status scan_articles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
+                     std::string_view more_prompt_code,
                      const std::function<bool(const ArticleEntry&)>& each) {
-  ArticleScanner scanner(bulletin, kind, today);
+  ArticleScanner scanner(bulletin, kind, today, more_prompt_code);
   for (;;) {
     if (Status read = scanner.next(ArticleScanner::Lines::passed); !read.ok()) return read;
     if (scanner.event() == ArticleScanner::Event::end) return Status();
@@ -112,14 +113,15 @@ class Cursor {
 
 class ScannedArticles::Reader {
  public:
-  Reader(ReadableFile& bulletin, Kind kind, const LocalTime& today)
-      : scanner(bulletin, kind, today) {}
+  Reader(ReadableFile& bulletin, Kind kind, const LocalTime& today, std::string_view code)
+      : scanner(bulletin, kind, today, code) {}
   ArticleScanner scanner;
 };
 
 ScannedArticles::ScannedArticles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
-                                 std::string path)
-    : reader_(std::make_unique<Reader>(bulletin, kind, today)), path_(std::move(path)) {}
+                                 std::string_view more_prompt_code, std::string path)
+    : reader_(std::make_unique<Reader>(bulletin, kind, today, more_prompt_code)),
+      path_(std::move(path)) {}
 
 ScannedArticles::~ScannedArticles() = default;
 

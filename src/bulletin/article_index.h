@@ -42,6 +42,7 @@ ArticleId article_id(std::string_view line, std::size_t marker);
 // that both find the same articles, and hands `each` every article in order
 // until it returns false. Gives the read failure, if any.
 Status scan_articles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
+                     std::string_view more_prompt_code,
                      const std::function<bool(const ArticleEntry&)>& each);
 
 // Text from a bulletin for a console: each control byte shows as '?',
@@ -88,7 +89,8 @@ class ArticleSource {
 // failure is a "read" file error that names `path`.
 class ScannedArticles final : public ArticleSource {
  public:
-  ScannedArticles(ReadableFile& bulletin, Kind kind, const LocalTime& today, std::string path);
+  ScannedArticles(ReadableFile& bulletin, Kind kind, const LocalTime& today,
+                  std::string_view more_prompt_code, std::string path);
   ~ScannedArticles() override;
   Result<bool> next(ArticleEntry& entry) override;
 

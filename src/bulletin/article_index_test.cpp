@@ -28,7 +28,7 @@ const ColorSequences kColors = testing::sample_colors();
 std::optional<ArticleId> id_of(std::string line) {
   const bool line_end = line.ends_with('\n');
   if (line_end) line.pop_back();
-  replace_more_prompt_codes_with_blanks(line);
+  replace_more_prompt_codes_with_blanks(line, kDefaultMorePromptCode);
   const std::optional<DatedMarker> marker = article_start(line, line_end, Kind::ansi, kToday);
   if (!marker) return std::nullopt;
   return article_id(line, marker->at);
@@ -58,9 +58,10 @@ TEST(ArticleId, GivesStampAndHeadlineOfABarLineInEveryStyleAndBothBulletins) {
       for (const Kind kind : {Kind::ascii, Kind::ansi}) {
         SCOPED_TRACE(std::string(c.name) + ", style " + std::to_string(style) + ", " +
                      std::string(kind_name(kind)));
-        const std::string line = compose_bar_line(kind, select_bar_style(style), kColors,
-                                                  c.headline, "12/20/93", "09:15") +
-                                 "\n";
+        const std::string line =
+            compose_bar_line(kind, select_bar_style(style), kColors, c.headline, "12/20/93",
+                             "09:15", kDefaultMorePromptCode) +
+            "\n";
         const std::optional<ArticleId> id = id_of(line);
         ASSERT_TRUE(id);
         EXPECT_EQ(id->date, "12/20/93");
@@ -95,7 +96,8 @@ TEST(ArticleId, LeavesFrameGlyphsAndBlanksOutOfLinesFramedOtherwise) {
 
 std::string ascii_article(const std::string& headline, const std::string& date,
                           const std::string& time = "08:15") {
-  return compose_bar_line(Kind::ascii, select_bar_style(2), kColors, headline, date, time) +
+  return compose_bar_line(Kind::ascii, select_bar_style(2), kColors, headline, date, time,
+                          kDefaultMorePromptCode) +
          "\r\n\r\n" + headline + " body\r\n\r\n";
 }
 
@@ -105,10 +107,11 @@ std::vector<ArticleEntry> scan(const std::string& bulletin, Status* status = nul
   files.add_file("NEWS.ASC", bulletin);
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ASC").value());
   std::vector<ArticleEntry> entries;
-  Status scanned = scan_articles(*file, Kind::ascii, kToday, [&](const ArticleEntry& entry) {
-    entries.push_back(entry);
-    return stop_after == 0 || static_cast<int>(entries.size()) < stop_after;
-  });
+  Status scanned = scan_articles(
+      *file, Kind::ascii, kToday, kDefaultMorePromptCode, [&](const ArticleEntry& entry) {
+        entries.push_back(entry);
+        return stop_after == 0 || static_cast<int>(entries.size()) < stop_after;
+      });
   if (status != nullptr) {
     *status = scanned;
   } else {
@@ -167,10 +170,11 @@ TEST(ScanArticles, ReportsAReadFailure) {
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ASC").value());
   files.fail_from(files.operation_count() + 1, true);
   int met = 0;
-  const Status status = scan_articles(*file, Kind::ascii, kToday, [&](const ArticleEntry&) {
-    ++met;
-    return true;
-  });
+  const Status status =
+      scan_articles(*file, Kind::ascii, kToday, kDefaultMorePromptCode, [&](const ArticleEntry&) {
+        ++met;
+        return true;
+      });
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(met, 0);
 }
@@ -296,8 +300,8 @@ TEST(NewspaperIndex, ReadsTheBulletinsAgainToHandOnTheArticles) {
     std::unique_ptr<ReadableFile> ascii = std::move(files.open_for_reading("NEWS.ASC").value());
     std::unique_ptr<ReadableFile> ansi = std::move(files.open_for_reading(ansi_name).value());
     // The ANSI file is read as ASCII here: the lines are the same.
-    ScannedArticles ascii_articles(*ascii, Kind::ascii, kToday, "NEWS.ASC");
-    ScannedArticles ansi_articles(*ansi, Kind::ascii, kToday, ansi_name);
+    ScannedArticles ascii_articles(*ascii, Kind::ascii, kToday, kDefaultMorePromptCode, "NEWS.ASC");
+    ScannedArticles ansi_articles(*ansi, Kind::ascii, kToday, kDefaultMorePromptCode, ansi_name);
     return index.walk(&ascii_articles, &ansi_articles, [&](const NewspaperEntry& entry) {
       seen->push_back(std::to_string(entry.number) + " " + entry.id.headline + " " +
                       std::to_string(entry.ascii_number) + "/" + std::to_string(entry.ansi_number));

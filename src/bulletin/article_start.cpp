@@ -100,11 +100,11 @@ std::optional<DatedMarker> article_start(std::string_view text, bool line_end, K
   return DatedMarker{*at, *age};
 }
 
-bool reads_back_as_article_start(std::string_view line) {
+bool reads_back_as_article_start(std::string_view line, std::string_view more_prompt_code) {
   std::size_t from = 0;
   while (line.size() + 1 - from > kTextChunk) from += kTextChunk;
   std::string last(line.substr(from));
-  replace_more_prompt_codes_with_blanks(last);
+  replace_more_prompt_codes_with_blanks(last, more_prompt_code);
   // Only whether the stamp's date is a real one counts here, not its age:
   // the last day of this century takes every two-digit year as a run of
   // this century does, 02/29 included.

@@ -40,7 +40,8 @@ std::optional<DatedMarker> article_start(std::string_view text, bool line_end, K
 // Whether `line`, written into a new bulletin outside any article (a line
 // of the extra information under the header), would start an article when
 // a later run reads either bulletin back: whether the last chunk that is
-// read of it, the one with its line end, ends as a bar line ends.
-bool reads_back_as_article_start(std::string_view line);
+// read of it, the one with its line end, ends as a bar line ends once the
+// more-prompt code `more_prompt_code` in it is blanked.
+bool reads_back_as_article_start(std::string_view line, std::string_view more_prompt_code);
 
 }  // namespace kovran

@@ -34,7 +34,7 @@ TEST(ArticleStart, EveryBarLineInEveryStyleAndColourStartsAnArticle) {
                        std::string(kind_name(kind)) + ", bar colours " +
                        colors.bar_colors.substr(1));
           const std::string line = compose_bar_line(kind, select_bar_style(style), colors, headline,
-                                                    "12/18/93", "09:15");
+                                                    "12/18/93", "09:15", kDefaultMorePromptCode);
           const std::optional<DatedMarker> start = article_start(line, true, kind, kToday);
           ASSERT_TRUE(start);
           // Dated by its own stamp, whatever the headline quotes.

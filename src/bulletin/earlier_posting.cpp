@@ -6,8 +6,9 @@
 #include "bulletin/layout.h"
 
 namespace kovran {
-EarlierPosting::EarlierPosting(std::string_view block, const LocalTime& today)
-    : block_(block), today_(today) {
+EarlierPosting::EarlierPosting(std::string_view block, const LocalTime& today,
+                               std::string_view more_prompt_code)
+    : block_(block), more_prompt_code_(more_prompt_code), today_(today) {
   const std::string_view bar = std::string_view(block_).substr(0, block_.find('\n'));
   const std::optional<DatedMarker> start = article_start(bar, true, Kind::ascii, today_);
   if (!start || start->at != bar.rfind(kMarker) || bar.size() < start->at + StampLayout::kSize) {
@@ -87,7 +88,7 @@ Status EarlierPosting::scan(ArticleScanner& scanner) {
 }
 
 Status EarlierPosting::read(ReadableFile& bulletin) {
-  ArticleScanner scanner(bulletin, Kind::ascii, today_);
+  ArticleScanner scanner(bulletin, Kind::ascii, today_, more_prompt_code_);
   return scan(scanner);
 }
 
@@ -98,7 +99,7 @@ void EarlierPosting::take(std::string_view bytes) {
 void EarlierPosting::finish() {
   const std::string bytes = std::move(taken_);
   taken_.clear();
-  ArticleScanner scanner(bytes, Kind::ascii, today_);
+  ArticleScanner scanner(bytes, Kind::ascii, today_, more_prompt_code_);
   (void)scan(scanner);  // text in memory: no read fails
 }
 

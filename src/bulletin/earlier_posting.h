@@ -24,7 +24,7 @@ class EarlierPosting {
   // `block` is the new article's block as posting wrote it into the ASCII
   // bulletin, with "\n" for each line end; `today` is the run's, by which
   // the carry-over tells whether an old stamp's date is a real day.
-  EarlierPosting(std::string_view block, const LocalTime& today);
+  EarlierPosting(std::string_view block, const LocalTime& today, std::string_view more_prompt_code);
 
   // What a pass over the old ASCII bulletin meets (ArticleScanner's
   // events), in order: an article's first line, the more-prompt code
@@ -58,10 +58,11 @@ class EarlierPosting {
   std::optional<std::size_t> goes_on(std::size_t at, std::string_view text, bool line_end) const;
 
   std::string block_;
-  std::size_t bar_size_ = 0;  // the block's bar line, without its line end
-  std::size_t stamp_at_ = 0;  // where the posting stamp ("MM/DD/YY at HH:MM") stands in it
-  LocalTime today_;           // by which the carry-over tells a stamp's date real
-  std::string taken_;         // bytes given to take()
+  std::size_t bar_size_ = 0;      // the block's bar line, without its line end
+  std::size_t stamp_at_ = 0;      // where the posting stamp ("MM/DD/YY at HH:MM") stands in it
+  std::string more_prompt_code_;  // the one the bulletin was written with
+  LocalTime today_;               // by which the carry-over tells a stamp's date real
+  std::string taken_;             // bytes given to take()
   // How much of the block the article being read matches, while it does,
   // and its stamp.
   std::optional<std::size_t> matched_;

@@ -27,12 +27,12 @@ const std::string kHeader = kHeaderLine + "\r\n\r\n\r\n";
 const LocalTime kToday{2026, 12, 21, 10, 7, 0};
 
 std::string found_in(const std::string& bulletin, const std::string& block = kBlock) {
-  EarlierPosting earlier(block, kToday);
+  EarlierPosting earlier(block, kToday, kDefaultMorePromptCode);
   // In small pieces, as a reader may get them.
   for (std::size_t at = 0; at < bulletin.size(); at += 3) earlier.take(bulletin.substr(at, 3));
   earlier.finish();
   // Whole, as a large read gives it, the same.
-  EarlierPosting at_once(block, kToday);
+  EarlierPosting at_once(block, kToday, kDefaultMorePromptCode);
   at_once.take(bulletin);
   at_once.finish();
   EXPECT_EQ(at_once.found(), earlier.found());
@@ -115,7 +115,7 @@ TEST(EarlierPosting, FindsTheArticlesTheCarryOverFinds) {
 TEST(EarlierPosting, SeesWhatAReaderReads) {
   MemoryFileSystem files;
   files.add_file("NEWS.ASC", kHeader + bar_of("12/20/26 at 10:00") + "One\r\nTwo\r\n\r\n");
-  EarlierPosting earlier(kBlock, kToday);
+  EarlierPosting earlier(kBlock, kToday, kDefaultMorePromptCode);
   WatchedFile watched(std::move(files.open_for_reading("NEWS.ASC").value()), earlier);
   char buffer[7];
   for (;;) {

@@ -105,12 +105,13 @@ Decision judge_article(std::string_view kind, std::string_view line, const Dated
   return keep ? Decision::keep : Decision::drop;
 }
 
-Status carry_over(Bulletin& bulletin, std::int16_t keeping_days, const LocalTime& today,
-                  Console& console, Removal* removal, EarlierPosting* earlier) {
+Status carry_over(Bulletin& bulletin, std::string_view more_prompt_code, std::int16_t keeping_days,
+                  const LocalTime& today, Console& console, Removal* removal,
+                  EarlierPosting* earlier) {
   using Event = ArticleScanner::Event;
   using Lines = ArticleScanner::Lines;
   const std::string_view kind = kind_name(bulletin.kind);
-  ArticleScanner scanner(*bulletin.old, bulletin.kind, today);
+  ArticleScanner scanner(*bulletin.old, bulletin.kind, today, more_prompt_code);
   RemovalMatcher removing(removal, bulletin.kind, bulletin.kind);
   std::string report;
   bool copying = false;
@@ -187,9 +188,9 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
                          Removal* removal) {
   using Event = ArticleScanner::Event;
   const std::string_view kind = kind_name(bulletin.kind);
-  ArticleScanner scanner(*bulletin.rebuild_from, twin.kind, today);
+  ArticleScanner scanner(*bulletin.rebuild_from, twin.kind, today, paper.more_prompt_code);
   RemovalMatcher removing(removal, twin.kind, bulletin.kind);
-  BodyWriter writer(bulletin, paper.colors);
+  BodyWriter writer(bulletin, paper.colors, paper.more_prompt_code);
   BodyRestorer body(twin.kind, [&](std::string_view chunk) { writer.write(chunk); });
   std::string report;
   bool copying = false;
@@ -223,7 +224,8 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
         if (!copying) continue;
         ++bulletin.number_copied;
         const BarLine bar = scanner.bar_line(paper.bar);
-        write_article_bar(bulletin, bar.bar, paper.colors, bar.headline, bar.date, bar.time);
+        write_article_bar(bulletin, bar.bar, paper.colors, bar.headline, bar.date, bar.time,
+                          paper.more_prompt_code);
         body.start();
         continue;
       }
@@ -247,9 +249,9 @@ Status carry_over_old_bulletins(Newspaper& paper, std::int16_t keeping_days, con
   Status status;
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
     if (bulletin->old) {
-      status =
-          combine(std::move(status), carry_over(*bulletin, keeping_days, today, console, removal,
-                                                bulletin->kind == Kind::ascii ? earlier : nullptr));
+      status = combine(std::move(status),
+                       carry_over(*bulletin, paper.more_prompt_code, keeping_days, today, console,
+                                  removal, bulletin->kind == Kind::ascii ? earlier : nullptr));
     } else if (bulletin->rebuild_from) {
       const Bulletin& twin = bulletin == &paper.ascii ? paper.ansi : paper.ascii;
       status = combine(std::move(status), rebuild_from_twin(*bulletin, twin, paper, keeping_days,

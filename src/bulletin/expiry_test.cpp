@@ -717,10 +717,11 @@ TEST(CarryOverOldBulletins, ReplacesTheArticleInABulletinRebuiltFromItsTwin) {
   Result<std::unique_ptr<ReadableFile>> again = expiry.files.open_for_reading("NEWS.ASC");
   ASSERT_OK(again.status());
   ArticleId second;
-  ASSERT_OK(scan_articles(*again.value(), Kind::ascii, expiry.today, [&](const ArticleEntry& e) {
-    if (e.number == 2) second = e.id;
-    return true;
-  }));
+  ASSERT_OK(scan_articles(*again.value(), Kind::ascii, expiry.today, kDefaultMorePromptCode,
+                          [&](const ArticleEntry& e) {
+                            if (e.number == 2) second = e.id;
+                            return true;
+                          }));
   Removal removal;
   removal.article.number = 2;
   removal.article.id = second;

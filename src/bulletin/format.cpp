@@ -123,8 +123,9 @@ std::size_t color_sequence_length(std::string_view text, std::size_t at) {
   return color_sequence_at(text, at);
 }
 
-std::string BarLine::compose(Kind kind, const ColorSequences& colors) const {
-  return compose_bar_line(kind, bar, colors, headline, date, time);
+std::string BarLine::compose(Kind kind, const ColorSequences& colors,
+                             std::string_view more_prompt_code) const {
+  return compose_bar_line(kind, bar, colors, headline, date, time, more_prompt_code);
 }
 
 BarLine BarLine::parse(Kind kind, std::string_view line, const DatedMarker& marker,
@@ -171,16 +172,18 @@ std::string listed_headline(std::string_view line, std::size_t marker) {
   return std::string(headline);
 }
 
-bool is_more_prompt_line(Kind kind, std::string_view line) {
+bool is_more_prompt_line(Kind kind, std::string_view line, std::string_view code) {
   if (kind == Kind::ansi) line.remove_prefix(color_sequence_at(line, 0));
-  return line == kMorePromptCode;
+  return line == code;
 }
 
-ArticleScanner::ArticleScanner(ReadableFile& file, Kind kind, const LocalTime& today)
-    : reader_(file, kLineStops), kind_(kind), today_(today) {}
+ArticleScanner::ArticleScanner(ReadableFile& file, Kind kind, const LocalTime& today,
+                               std::string_view more_prompt_code)
+    : code_(more_prompt_code), reader_(file, line_stops(code_)), kind_(kind), today_(today) {}
 
-ArticleScanner::ArticleScanner(std::string_view text, Kind kind, const LocalTime& today)
-    : reader_(text, kLineStops), kind_(kind), today_(today) {}
+ArticleScanner::ArticleScanner(std::string_view text, Kind kind, const LocalTime& today,
+                               std::string_view more_prompt_code)
+    : code_(more_prompt_code), reader_(text, line_stops(code_)), kind_(kind), today_(today) {}
 
 Status ArticleScanner::next(Lines lines) {
   if (lines == Lines::passed) {
@@ -205,10 +208,10 @@ Status ArticleScanner::next(Lines lines) {
   line_start_ = chunk_.line_end;
   // Blanking changes no byte of a marker or a date, so a line without the
   // code is read as it stands.
-  has_code_ = chunk_.text.find(kMorePromptCode) != std::string_view::npos;
+  has_code_ = !code_.empty() && chunk_.text.find(code_) != std::string_view::npos;
   if (has_code_) {
     blanked_.assign(chunk_.text);
-    replace_more_prompt_codes_with_blanks(blanked_);
+    replace_more_prompt_codes_with_blanks(blanked_, code_);
     line_ = blanked_;
   } else {
     line_ = chunk_.text;
@@ -223,8 +226,9 @@ Status ArticleScanner::next(Lines lines) {
     // the bulletin's end, which is all a chunk shorter than the limit can
     // end without.
     const bool whole_line = line_start && (chunk_.line_end || chunk_.text.size() < kTextChunk);
-    event_ = has_code_ && whole_line && is_more_prompt_line(kind_, chunk_.text) ? Event::more_prompt
-                                                                                : Event::text;
+    event_ = has_code_ && whole_line && is_more_prompt_line(kind_, chunk_.text, code_)
+                 ? Event::more_prompt
+                 : Event::text;
   }
   return Status();
 }

@@ -35,8 +35,10 @@ struct BarLine {
   std::string time;      // HH:MM, as the line has it
   int age = 0;           // days, from the date; above kMaxAge when after today
 
-  // The line without its line end (compose_bar_line()).
-  std::string compose(Kind kind, const ColorSequences& colors) const;
+  // The line without its line end (compose_bar_line()), the more-prompt
+  // code `more_prompt_code` left out of the headline.
+  std::string compose(Kind kind, const ColorSequences& colors,
+                      std::string_view more_prompt_code) const;
 
   // Takes apart `line`, an article's first line in a `kind` bulletin whose
   // stamp `marker` found: in ANSI the colour sequences posting put around
@@ -54,11 +56,11 @@ struct BarLine {
 std::string listed_headline(std::string_view line, std::size_t marker);
 
 // Whether `line`, a whole line without its line end, is the more-prompt
-// line that a run writes (compose_more_prompt_line()): the code alone in
+// line that a run writes with the code `code` (compose_more_prompt_line()): the code alone in
 // the ASCII bulletin; in the ANSI bulletin the code after at most one
 // colour sequence. Only such a line is dropped when a bulletin is carried
 // over; posting writes no body line that reads so.
-bool is_more_prompt_line(Kind kind, std::string_view line);
+bool is_more_prompt_line(Kind kind, std::string_view line, std::string_view code);
 
 // Reads an old bulletin once, chunk by chunk, and hands on what it meets,
 // one event at a time. Every reader of an old bulletin goes through it:
@@ -83,9 +85,13 @@ class ArticleScanner {
     passed,  // passed over unread where the scan can tell at once; the rest as text
   };
 
-  ArticleScanner(ReadableFile& file, Kind kind, const LocalTime& today);
+  // `more_prompt_code` is the host's more-prompt code the bulletin was
+  // written with (Newspaper::more_prompt_code).
+  ArticleScanner(ReadableFile& file, Kind kind, const LocalTime& today,
+                 std::string_view more_prompt_code);
   // Scans `text` in place; it must outlive the scanner.
-  ArticleScanner(std::string_view text, Kind kind, const LocalTime& today);
+  ArticleScanner(std::string_view text, Kind kind, const LocalTime& today,
+                 std::string_view more_prompt_code);
 
   // Reads on to the next event. Gives the read failure, if any.
   Status next(Lines lines = Lines::each);
@@ -108,6 +114,7 @@ class ArticleScanner {
   BarLine bar_line(const BarStyle& fallback) const;
 
  private:
+  std::string code_;
   ChunkReader reader_;
   Kind kind_;
   LocalTime today_;

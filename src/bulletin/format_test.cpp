@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/article_index.h"
 #include "bulletin/layout.h"
 #include "platform/memory_env.h"
 #include "test.h"
@@ -50,9 +51,9 @@ TEST(BarLine, ParseAndComposeAreEachOthersInverse) {
         const BarLine bar{select_bar_style(style), headline, "12/20/26", "09:15", 1};
         const std::string what =
             std::string(kind_name(kind)) + " style " + std::to_string(style) + ": " + headline;
-        const std::string line = bar.compose(kind, colors());
+        const std::string line = bar.compose(kind, colors(), kDefaultMorePromptCode);
         expect_same(parsed(kind, line), bar, what);
-        EXPECT_EQ(parsed(kind, line).compose(kind, colors()), line) << what;
+        EXPECT_EQ(parsed(kind, line).compose(kind, colors(), kDefaultMorePromptCode), line) << what;
       }
     }
   }
@@ -76,10 +77,10 @@ TEST(BarLine, ReadsBackTheHeadlineAsTheBarShowsIt) {
   };
   for (const Case& c : cases) {
     const BarLine typed{select_bar_style(2), c.typed, "12/21/26", "10:07", 0};
-    const std::string line = typed.compose(c.kind, colors());
+    const std::string line = typed.compose(c.kind, colors(), kDefaultMorePromptCode);
     const BarLine back = parsed(c.kind, line);
     EXPECT_EQ(back.headline, c.shown) << c.shown;
-    EXPECT_EQ(back.compose(c.kind, colors()), line) << c.shown;
+    EXPECT_EQ(back.compose(c.kind, colors(), kDefaultMorePromptCode), line) << c.shown;
   }
 }
 
@@ -105,8 +106,9 @@ TEST(BarLine, TheStampHasOneLayout) {
 // code blanked), "T:" a body chunk, "M:" a more-prompt chunk, "P:" plain
 // lines, "E" the end; "/" marks a chunk without its line end.
 std::vector<std::string> events(std::string_view text, ArticleScanner::Lines lines,
-                                Kind kind = Kind::ascii) {
-  ArticleScanner scanner(text, kind, kToday);
+                                Kind kind = Kind::ascii,
+                                std::string_view code = kDefaultMorePromptCode) {
+  ArticleScanner scanner(text, kind, kToday, code);
   std::vector<std::string> seen;
   for (;;) {
     EXPECT_OK(scanner.next(lines));
@@ -133,9 +135,9 @@ std::vector<std::string> events(std::string_view text, ArticleScanner::Lines lin
 }
 
 const std::string kBar1 = compose_bar_line(Kind::ascii, select_bar_style(1), ColorSequences(),
-                                           "One", "12/20/26", "09:15");
+                                           "One", "12/20/26", "09:15", kDefaultMorePromptCode);
 const std::string kBar2 = compose_bar_line(Kind::ascii, select_bar_style(1), ColorSequences(),
-                                           "Two", "12/19/26", "09:15");
+                                           "Two", "12/19/26", "09:15", kDefaultMorePromptCode);
 
 TEST(ArticleScanner, HandsOnEachChunkAsWhatItIs) {
   const std::string long_line(kTextChunk + 3, 'L');
@@ -159,37 +161,59 @@ TEST(ArticleScanner, HandsOnEachChunkAsWhatItIs) {
                                       "T:last/", "E"}));
 }
 
+// The host's more-prompt codes the tests take: the default, one a sysop
+// types in caret notation as ^AP, and a printable one.
+const std::string kMorePromptCodes[] = {std::string(kDefaultMorePromptCode), "\x01P", "@PAUSE@"};
+
 // Only the more-prompt line that a run writes is told apart: a whole line
 // that is the code, after at most one colour sequence in the ANSI
 // bulletin. The code among text, or after a cut in a long line, is text.
 TEST(ArticleScanner, TellsApartOnlyTheMorePromptLineARunWrites) {
-  const std::string code = "\x05\x10";
-  const std::string red = "\x1b[1;31m";
-  EXPECT_TRUE(is_more_prompt_line(Kind::ascii, code));
-  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, code));
-  EXPECT_TRUE(is_more_prompt_line(Kind::ansi, red + code));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ascii, red + code));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, red + red + code));
-  EXPECT_FALSE(is_more_prompt_line(Kind::ansi, "\x1b[2J" + code));
-  for (const std::string& line : {code + " ", " " + code, code + code,
-                                  std::string("\x05\x1b[1m\x10"), "Press " + code + " on"}) {
-    EXPECT_FALSE(is_more_prompt_line(Kind::ascii, line)) << line.size();
-    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, line)) << line.size();
-  }
+  for (const std::string& code : kMorePromptCodes) {
+    SCOPED_TRACE(printable(code));
+    const std::string red = "\x1b[1;31m";
+    EXPECT_TRUE(is_more_prompt_line(Kind::ascii, code, code));
+    EXPECT_TRUE(is_more_prompt_line(Kind::ansi, code, code));
+    EXPECT_TRUE(is_more_prompt_line(Kind::ansi, red + code, code));
+    EXPECT_FALSE(is_more_prompt_line(Kind::ascii, red + code, code));
+    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, red + red + code, code));
+    EXPECT_FALSE(is_more_prompt_line(Kind::ansi, "\x1b[2J" + code, code));
+    const std::string split = code.substr(0, 1) + "\x1b[1m" + code.substr(1);
+    for (const std::string& line :
+         {code + " ", " " + code, code + code, split, "Press " + code + " on", code.substr(1)}) {
+      EXPECT_FALSE(is_more_prompt_line(Kind::ascii, line, code)) << printable(line);
+      EXPECT_FALSE(is_more_prompt_line(Kind::ansi, line, code)) << printable(line);
+    }
 
-  const std::string long_line(kTextChunk, 'L');
-  const std::string text = kBar1 + "\r\n\r\nPress " + code + " on\r\n" + code + " \r\n" +
-                           long_line + code + "\r\n" + red + code + "\r\n" + code;
-  using L = ArticleScanner::Lines;
-  for (const L lines : {L::each, L::passed}) {
-    const std::vector<std::string> seen = events(text, lines);
-    const std::vector<std::string> from_body(seen.end() - 7, seen.end());
-    EXPECT_EQ(from_body, (std::vector<std::string>{"T:Press " + code + " on", "T:" + code + " ",
-                                                   "T:" + long_line + "/", "T:" + code,
-                                                   "T:" + red + code, "M:  /", "E"}));
+    const std::string blanks(code.size(), ' ');
+    const std::string long_line(kTextChunk, 'L');
+    const std::string text = kBar1 + "\r\n\r\nPress " + code + " on\r\n" + code + " \r\n" +
+                             long_line + code + "\r\n" + red + code + "\r\n" + code + kBar2 +
+                             "\r\n" + code;
+    using L = ArticleScanner::Lines;
+    for (const L lines : {L::each, L::passed}) {
+      const std::vector<std::string> seen = events(text, lines, Kind::ascii, code);
+      const std::vector<std::string> from_body(seen.end() - 8, seen.end());
+      // The code in a line that opens an article is a blank for each byte.
+      EXPECT_EQ(from_body,
+                (std::vector<std::string>{"T:Press " + code + " on", "T:" + code + " ",
+                                          "T:" + long_line + "/", "T:" + code, "T:" + red + code,
+                                          "A2:" + blanks + kBar2, "M:" + blanks + "/", "E"}));
+    }
+    const std::vector<std::string> ansi = events(text, L::each, Kind::ansi, code);
+    EXPECT_EQ(ansi[ansi.size() - 4], "M:" + red + blanks);
   }
-  const std::vector<std::string> ansi = events(text, L::each, Kind::ansi);
-  EXPECT_EQ(ansi[ansi.size() - 3], "M:" + red + "  ");
+}
+
+// A run with another code than the bulletin was written with: the old
+// code's line is a body line like any other, and the new one is told apart.
+TEST(ArticleScanner, TakesTheOldCodesLineForTextAfterTheCodeChanged) {
+  const std::string text = kBar1 + "\r\n\r\nbody\r\n\x05\x10\r\n@PAUSE@\r\n";
+  EXPECT_EQ(
+      events(text, ArticleScanner::Lines::each, Kind::ascii, "@PAUSE@"),
+      (std::vector<std::string>{"A1:" + kBar1, "T:", "T:body", "T:\x05\x10", "M:       ", "E"}));
+  EXPECT_EQ(events(text, ArticleScanner::Lines::each),
+            (std::vector<std::string>{"A1:" + kBar1, "T:", "T:body", "M:  ", "T:@PAUSE@", "E"}));
 }
 
 TEST(ArticleScanner, StopsAtCtrlZAndReadsAFileAsItsText) {
@@ -199,7 +223,7 @@ TEST(ArticleScanner, StopsAtCtrlZAndReadsAFileAsItsText) {
   MemoryFileSystem files;
   files.add_file("NEWS.ASC", text);
   std::unique_ptr<ReadableFile> file = std::move(files.open_for_reading("NEWS.ASC").value());
-  ArticleScanner scanner(*file, Kind::ascii, kToday);
+  ArticleScanner scanner(*file, Kind::ascii, kToday, kDefaultMorePromptCode);
   std::vector<std::string> seen;
   do {
     ASSERT_OK(scanner.next());

@@ -28,10 +28,10 @@ bool is_blank(std::string_view text) {
 // The rest's first word as a screen shows it, at most kQuoted characters;
 // a rest that is the whole of the line's end holds its line end, which ends
 // the word too.
-std::string first_word(std::string_view rest) {
+std::string first_word(std::string_view rest, std::string_view more_prompt_code) {
   constexpr std::size_t kQuoted = 20;
   std::string word = without_control_sequences(rest);
-  remove_more_prompt_codes(word);
+  remove_more_prompt_codes(word, more_prompt_code);
   const std::size_t start = std::min(word.find_first_not_of(' '), word.size());
   const std::size_t end = std::min(word.find_first_of(" \n", start), word.size());
   return word.substr(0, std::min(end, kQuoted));
@@ -42,7 +42,7 @@ std::string first_word(std::string_view rest) {
 std::vector<std::string> headline_warnings(const FirstLine& first_line) {
   // Counted as the bar line shows it.
   std::string shown(first_line.headline);
-  remove_more_prompt_codes(shown);
+  remove_more_prompt_codes(shown, first_line.more_prompt_code);
   std::vector<std::string> warnings;
   if (first_line.file_empty) {
     warnings.emplace_back("Warning: the article file is empty; its bar shows no headline.\n");
@@ -58,7 +58,8 @@ std::vector<std::string> headline_warnings(const FirstLine& first_line) {
                        ".\n");
   }
   if (!first_line.rest.empty()) {
-    warnings.push_back("The rest of the first line, from \"" + first_word(first_line.rest) +
+    warnings.push_back("The rest of the first line, from \"" +
+                       first_word(first_line.rest, first_line.more_prompt_code) +
                        "\", begins the article's body.\n");
   }
   if (holds_stray_control(shown)) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bulletin/newspaper.h"
+
 namespace kovran {
 
 // What posting read of an article's first line.
@@ -15,6 +17,7 @@ struct FirstLine {
   std::size_t length = 0;     // characters of the whole line shown, colour sequences not counted
   bool file_empty = false;    // the article file holds nothing at all
   std::string_view rest;      // the start of what of the line begins the body, if any
+  std::string_view more_prompt_code = kDefaultMorePromptCode;  // the host's, left out of the bar
 };
 
 // How much of the start of the rest of a first line posting keeps for the
@@ -22,7 +25,7 @@ struct FirstLine {
 inline constexpr std::size_t kRestShown = 40;
 
 // Counted as a caller's screen shows the bar: after the more-prompt code
-// 05 10 is left out, with colour sequences counting for nothing. A first
+// is left out, with colour sequences counting for nothing. A first
 // line longer than the bar shows says how long it is, and a line after it
 // where the rest went, quoting the rest's first word; a blank one (or an empty file) that the bar
 // shows no headline. A tab or another control byte warns once; an ANSI sequence (ESC [ digits and

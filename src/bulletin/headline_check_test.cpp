@@ -104,8 +104,8 @@ TEST(HeadlineWarnings, AgreesWithTheBarLine) {
       {"\x1b[0;31m" + x44 + "\x1b[0myz", x44 + "yz"},
   };
   for (const auto& c : cases) {
-    const std::string line =
-        compose_bar_line(Kind::ascii, bar, ColorSequences{}, c.headline, "01/02/03", "04:05");
+    const std::string line = compose_bar_line(Kind::ascii, bar, ColorSequences{}, c.headline,
+                                              "01/02/03", "04:05", kDefaultMorePromptCode);
     const std::string framed =
         std::string(bar.bar_1) + c.shown.substr(0, 45) + std::string(bar.bar_2);
     EXPECT_EQ(line.substr(0, framed.size()), framed) << c.shown;

@@ -11,11 +11,16 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 }  // namespace
 
-void remove_more_prompt_codes(std::string& text) {
+std::string line_stops(std::string_view code) {
+  std::string stops(1, kMarker.front());
+  if (!code.empty() && code.front() != kMarker.front()) stops += code.front();
+  return stops;
+}
+
+void remove_more_prompt_codes(std::string& text, std::string_view code) {
+  if (code.empty()) return;
   // Removing one code can bring another together, so repeat until none is left.
-  for (std::size_t at; (at = text.find(kMorePromptCode)) != std::string::npos;) {
-    text.erase(at, kMorePromptCode.size());
-  }
+  for (std::size_t at; (at = text.find(code)) != std::string::npos;) text.erase(at, code.size());
 }
 
 std::size_t control_sequence_length(std::string_view text, std::size_t at) {
@@ -152,9 +157,12 @@ std::string SequenceStripper::finish() {
   return rest;
 }
 
-void replace_more_prompt_codes_with_blanks(std::string& line) {
-  for (std::size_t at; (at = line.find(kMorePromptCode)) != std::string::npos;) {
-    line.replace(at, kMorePromptCode.size(), kMorePromptCode.size(), ' ');
+void replace_more_prompt_codes_with_blanks(std::string& line, std::string_view code) {
+  // A code of blanks alone is its own blanking; any other loses a byte
+  // that is no blank at each turn, so the search ends.
+  if (code.find_first_not_of(' ') == std::string_view::npos) return;
+  for (std::size_t at; (at = line.find(code)) != std::string::npos;) {
+    line.replace(at, code.size(), code.size(), ' ');
   }
 }
 
@@ -176,11 +184,11 @@ namespace {
 
 // The headline without colour sequences and the more-prompt code. Taking
 // one out can bring the other together, so until neither is left.
-std::string plain_headline(std::string headline) {
+std::string plain_headline(std::string headline, std::string_view code) {
   for (;;) {
     const std::size_t before = headline.size();
     headline = without_control_sequences(headline);
-    remove_more_prompt_codes(headline);
+    remove_more_prompt_codes(headline, code);
     if (headline.size() == before) return headline;
   }
 }
@@ -216,20 +224,20 @@ std::string bar_line_of(Kind kind, const BarStyle& bar, const ColorSequences& co
 }  // namespace
 
 bool keeps_headline_colors(const BarStyle& bar, const ColorSequences& colors,
-                           std::string_view full_headline) {
+                           std::string_view full_headline, std::string_view more_prompt_code) {
   std::string headline(full_headline);
-  remove_more_prompt_codes(headline);
+  remove_more_prompt_codes(headline, more_prompt_code);
   // The stamp's length is all that matters of it here.
   return bar_line_of(Kind::ansi, bar, colors, headline, "MM/DD/YY", "HH:MM").size() < kTextChunk;
 }
 
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
                              std::string_view full_headline, std::string_view date,
-                             std::string_view time) {
+                             std::string_view time, std::string_view more_prompt_code) {
   std::string headline(full_headline);
-  remove_more_prompt_codes(headline);
-  if (kind == Kind::ascii || !keeps_headline_colors(bar, colors, headline)) {
-    headline = plain_headline(std::move(headline));
+  remove_more_prompt_codes(headline, more_prompt_code);
+  if (kind == Kind::ascii || !keeps_headline_colors(bar, colors, headline, more_prompt_code)) {
+    headline = plain_headline(std::move(headline), more_prompt_code);
   }
   return bar_line_of(kind, bar, colors, headline, date, time);
 }
@@ -250,9 +258,10 @@ std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequ
   return block;
 }
 
-std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors) {
+std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors,
+                                     std::string_view code) {
   std::string line = kind == Kind::ansi ? colors.article_colors : std::string();
-  line += kMorePromptCode;
+  line += code;
   line += "\n";
   return line;
 }

@@ -14,22 +14,20 @@
 namespace kovran {
 
 inline constexpr std::string_view kMarker = "POSTED:";
-inline constexpr std::string_view kMorePromptCode = "\x05\x10";
-// The first bytes of the marker and of the more-prompt code: a line
+// The first bytes of the marker and of the more-prompt code `code`: a line
 // without either neither starts an article nor holds the code, so a pass
 // may copy or pass over such lines unread (ChunkReader's watched bytes).
-inline constexpr char kLineStopBytes[] = {kMarker.front(), kMorePromptCode.front()};
-inline constexpr std::string_view kLineStops(kLineStopBytes, sizeof kLineStopBytes);
+std::string line_stops(std::string_view code);
 inline constexpr std::size_t kMaxHeadline = 45;  // headline characters a bar line shows
 inline constexpr std::size_t kExtraInfoChunk = 78;
 inline constexpr std::size_t kExtraInfoChunks = 4;
 inline constexpr std::size_t kHeadlineChunk = 79;
 inline constexpr std::size_t kTextChunk = 159;  // chunk of an article body or an old bulletin
 
-// Removes every more-prompt code from `text`, which gets shorter (compare
+// Removes every more-prompt code `code` from `text`, which gets shorter (compare
 // replace_more_prompt_codes_with_blanks()). The next run drops a line
 // holding the code, so it must never stand in an article's bar line.
-void remove_more_prompt_codes(std::string& text);
+void remove_more_prompt_codes(std::string& text, std::string_view code);
 
 // The length of the ANSI control sequence (ESC, "[", digits and
 // semicolons, any letter: a colour, a move, a clear screen) that starts at
@@ -79,12 +77,11 @@ class SequenceStripper {
   std::string waiting_;
 };
 
-// Writes blanks over every more-prompt code in an old bulletin's line that
-// opens an article (compare remove_more_prompt_codes()). Blanks rather
-// than nothing: the line keeps its length, so the
-// next run cuts it into the same chunks and finds the same articles, and no
-// marker is made or broken.
-void replace_more_prompt_codes_with_blanks(std::string& line);
+// Writes blanks over every more-prompt code `code` (a blank for each of its bytes) in an old
+// bulletin's line that opens an article (compare remove_more_prompt_codes()). Blanks rather than
+// nothing: the line keeps its length, so the next run cuts it into the same chunks and finds the
+// same articles, and no marker is made or broken.
+void replace_more_prompt_codes_with_blanks(std::string& line, std::string_view code);
 
 // Clear-screen code (when asked for), `header` on a line of its own, blank
 // line, the extra information chunks (when given) and a closing blank line.
@@ -96,23 +93,24 @@ std::string compose_header_block(Kind kind, bool clear_screen, std::string_view 
 // whole, in one chunk with its line end; so many sequences that the line
 // would be longer are left out.
 bool keeps_headline_colors(const BarStyle& bar, const ColorSequences& colors,
-                           std::string_view headline);
+                           std::string_view headline, std::string_view more_prompt_code);
 
 // The bar line that opens an article, without its line ends. Headlines
 // that show more than 45 characters are cut there, so that the bar is 79
 // columns on a caller's screen; a colour sequence in a headline counts for
 // nothing, and the ASCII bulletin gets the headline without it, as does
 // the ANSI bulletin where keeps_headline_colors() says no. The more-prompt
-// code is left out of headlines.
+// code `more_prompt_code` is left out of headlines.
 std::string compose_bar_line(Kind kind, const BarStyle& bar, const ColorSequences& colors,
                              std::string_view headline, std::string_view date,
-                             std::string_view time);
+                             std::string_view time, std::string_view more_prompt_code);
 
 // The framed "no news" line with its two line ends.
 std::string compose_notice_block(Kind kind, const BarStyle& bar, const ColorSequences& colors);
 
-// The host's more-prompt code on a line of its own.
-std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors);
+// The host's more-prompt code `code` on a line of its own.
+std::string compose_more_prompt_line(Kind kind, const ColorSequences& colors,
+                                     std::string_view code);
 
 // Writes the header block, with the newspaper's header line, into both new
 // bulletins.

@@ -147,8 +147,9 @@ TEST(ComposeBarLine, FramesTheHeadlineAndTheStampInTheStyle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string line = compose_bar_line(Kind::ascii, select_bar_style(c.style),
-                                              sample_colors(), c.headline, c.date, c.time);
+    const std::string line =
+        compose_bar_line(Kind::ascii, select_bar_style(c.style), sample_colors(), c.headline,
+                         c.date, c.time, kDefaultMorePromptCode);
     EXPECT_EQ(line, c.line);
     EXPECT_EQ(line.size(), c.size);
   }
@@ -156,29 +157,55 @@ TEST(ComposeBarLine, FramesTheHeadlineAndTheStampInTheStyle) {
 
 TEST(ComposeBarLine, ColoursEachPartInTheAnsiBulletin) {
   const ColorSequences colors = sample_colors();
-  const std::string line =
-      compose_bar_line(Kind::ansi, select_bar_style(1), colors, "Board news", "12/21/93", "10:07");
+  const std::string line = compose_bar_line(Kind::ansi, select_bar_style(1), colors, "Board news",
+                                            "12/21/93", "10:07", kDefaultMorePromptCode);
   EXPECT_EQ(line, colors.bar_colors + "\xC4\xC4\xB4" + colors.headline_colors + "Board news" +
                       colors.bar_colors + "\xC3" + std::string(36, '\xC4') + "\xB4" +
                       colors.datetime_colors + "POSTED: 12/21/93 at 10:07" + colors.bar_colors +
                       "\xC3\xC4\xC4");
 }
 
-// The next run drops every line holding the more-prompt code; in a bar line
-// that would lose the whole article.
+// The host's more-prompt codes the tests take: the default, ^AP and a printable one.
+const std::string kMorePromptCodes[] = {std::string(kDefaultMorePromptCode), "\x01P", "@PAUSE@"};
+
+// The next run blanks the more-prompt code in a line that opens an
+// article; the bar never shows it. Taking one out may bring another together.
 TEST(ComposeBarLine, LeavesTheMorePromptCodeOutOfTheHeadline) {
-  for (Kind kind : {Kind::ascii, Kind::ansi}) {
-    const std::string line = compose_bar_line(kind, select_bar_style(1), sample_colors(),
-                                              "News \x05\x10 to\x05\x05\x10\x10"
-                                              "day",
-                                              "12/21/93", "10:07");
-    EXPECT_EQ(line.find(kMorePromptCode), std::string::npos);
-    EXPECT_NE(line.find("News  today"), std::string::npos);
+  for (const std::string& code : kMorePromptCodes) {
+    SCOPED_TRACE(code);
+    const std::string nested = code.substr(0, 1) + code + code.substr(1);
+    for (Kind kind : {Kind::ascii, Kind::ansi}) {
+      const std::string line =
+          compose_bar_line(kind, select_bar_style(1), sample_colors(),
+                           "News " + code + " to" + nested + "day", "12/21/93", "10:07", code);
+      EXPECT_EQ(line.find(code), std::string::npos);
+      EXPECT_NE(line.find("News  today"), std::string::npos);
+    }
+    EXPECT_EQ(compose_bar_line(Kind::ascii, select_bar_style(1), sample_colors(), code, "12/21/93",
+                               "10:07", code)
+                  .size(),
+              78u);
+    // Another code than the host's is the sysop's text.
+    const std::string other = code == "@PAUSE@" ? std::string(kDefaultMorePromptCode) : "@PAUSE@";
+    EXPECT_NE(compose_bar_line(Kind::ascii, select_bar_style(1), sample_colors(), "A" + other,
+                               "12/21/93", "10:07", code)
+                  .find("A" + other),
+              std::string::npos);
   }
-  EXPECT_EQ(compose_bar_line(Kind::ascii, select_bar_style(1), sample_colors(), "\x05\x10",
-                             "12/21/93", "10:07")
-                .size(),
-            78u);
+}
+
+TEST(ReplaceMorePromptCodes, WritesABlankForEachByteOfTheCode) {
+  for (const std::string& code : kMorePromptCodes) {
+    SCOPED_TRACE(code);
+    const std::string blanks(code.size(), ' ');
+    std::string line = code + "News" + code.substr(0, 1) + code + code.substr(1) + "!";
+    replace_more_prompt_codes_with_blanks(line, code);
+    // The line keeps its length, and nothing comes together.
+    EXPECT_EQ(line, blanks + "News" + code.substr(0, 1) + blanks + code.substr(1) + "!");
+  }
+  std::string blank_code = "a  b";
+  replace_more_prompt_codes_with_blanks(blank_code, " ");
+  EXPECT_EQ(blank_code, "a  b");
 }
 
 // A later run finds an article only at a bar line that it reads whole, in
@@ -206,16 +233,17 @@ TEST(ComposeBarLine, KeepsTheAnsiBarLineWithinAChunk) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.headline.size());
-    EXPECT_EQ(keeps_headline_colors(bar, colors, c.headline), c.keeps);
-    const std::string line =
-        compose_bar_line(Kind::ansi, bar, colors, c.headline, "12/21/93", "10:07");
+    EXPECT_EQ(keeps_headline_colors(bar, colors, c.headline, kDefaultMorePromptCode), c.keeps);
+    const std::string line = compose_bar_line(Kind::ansi, bar, colors, c.headline, "12/21/93",
+                                              "10:07", kDefaultMorePromptCode);
     EXPECT_LT(line.size(), kTextChunk);
     EXPECT_EQ(line.find(with_colors_after_resets(c.headline, colors.headline_colors)) !=
                   std::string::npos,
               c.keeps);
     if (!c.keeps) {
-      EXPECT_EQ(line, compose_bar_line(Kind::ansi, bar, colors,
-                                       without_control_sequences(c.headline), "12/21/93", "10:07"));
+      EXPECT_EQ(line,
+                compose_bar_line(Kind::ansi, bar, colors, without_control_sequences(c.headline),
+                                 "12/21/93", "10:07", kDefaultMorePromptCode));
     }
   }
 }
@@ -264,8 +292,17 @@ TEST(ComposeNoticeBlock, FramesTheNoticeInBothKinds) {
 
 TEST(ComposeMorePromptLine, IsTheHostCodeOnALineOfItsOwn) {
   const ColorSequences colors = sample_colors();
-  EXPECT_EQ(compose_more_prompt_line(Kind::ascii, colors), "\x05\x10\n");
-  EXPECT_EQ(compose_more_prompt_line(Kind::ansi, colors), colors.article_colors + "\x05\x10\n");
+  for (const std::string& code : kMorePromptCodes) {
+    EXPECT_EQ(compose_more_prompt_line(Kind::ascii, colors, code), code + "\n");
+    EXPECT_EQ(compose_more_prompt_line(Kind::ansi, colors, code),
+              colors.article_colors + code + "\n");
+  }
+}
+
+TEST(LineStops, AreTheMarkersFirstByteAndTheCodes) {
+  EXPECT_EQ(line_stops(kDefaultMorePromptCode), "P\x05");
+  EXPECT_EQ(line_stops("@PAUSE@"), "P@");
+  EXPECT_EQ(line_stops("PAUSE"), "P");
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ inline std::string kovran_header() {
 
 enum class Kind { ascii, ansi };
 
+// The host's more-prompt code when KOVRAN.CFG sets none: 05 10.
+inline constexpr std::string_view kDefaultMorePromptCode = "\x05\x10";
+
 // "ASCII" or "ANSI", as the console names a bulletin.
 inline std::string_view kind_name(Kind kind) { return kind == Kind::ascii ? "ASCII" : "ANSI"; }
 
@@ -83,6 +86,8 @@ struct Newspaper {
   ColorCodes color_codes = ColorCodes::ansi;  // how a posted article asks for colours
   BarStyle bar;
   std::string header = kovran_header();  // code page 437, at most 79 characters
+  // The host's more-prompt code: 1 to 16 bytes, none of them a line end or Ctrl-Z.
+  std::string more_prompt_code{kDefaultMorePromptCode};
   WebEdition web;
 };
 

@@ -64,15 +64,15 @@ std::string BodyWriter::ansi_line() const {
 bool BodyWriter::line_reads_back_as_article_start() const {
   // Every line that posting writes is judged: most hold no marker at all.
   if (line_.find(kMarker) == std::string::npos) return false;
-  if (reads_back_as_article_start(without_control_sequences(line_))) return true;
-  return reads_back_as_article_start(ansi_line());
+  if (reads_back_as_article_start(without_control_sequences(line_), code_)) return true;
+  return reads_back_as_article_start(ansi_line(), code_);
 }
 
 bool BodyWriter::line_reads_back_as_more_prompt() const {
   // Most lines hold no code's first byte at all.
-  if (line_.find(kMorePromptCode.front()) == std::string::npos) return false;
-  return is_more_prompt_line(Kind::ascii, without_control_sequences(line_)) ||
-         is_more_prompt_line(Kind::ansi, ansi_line());
+  if (code_.empty() || line_.find(code_.front()) == std::string::npos) return false;
+  return is_more_prompt_line(Kind::ascii, without_control_sequences(line_), code_) ||
+         is_more_prompt_line(Kind::ansi, ansi_line(), code_);
 }
 
 void BodyWriter::write(std::string_view chunk) {
@@ -122,8 +122,10 @@ std::size_t headline_cut(std::string_view first_line, bool goes_on) {
 }
 
 void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSequences& colors,
-                       std::string_view headline, std::string_view date, std::string_view time) {
-  bulletin.temp->write(compose_bar_line(bulletin.kind, bar, colors, headline, date, time));
+                       std::string_view headline, std::string_view date, std::string_view time,
+                       std::string_view more_prompt_code) {
+  bulletin.temp->write(
+      compose_bar_line(bulletin.kind, bar, colors, headline, date, time, more_prompt_code));
   bulletin.temp->write("\n\n");
 }
 
@@ -142,20 +144,21 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
   std::string textline;
   Status status = article.next(kHeadlineChunk, headline);
   FirstLine first_line;
+  first_line.more_prompt_code = paper.more_prompt_code;
   first_line.file_empty = status.ok() && headline.empty();
   const bool line_ended = !headline.empty() && headline.back() == '\n';
   if (status.ok() && line_ended) headline.pop_back();
   const bool goes_on = status.ok() && !line_ended && headline.size() == kHeadlineChunk;
   // The bar drops the code; the next run would drop a body line holding it.
-  remove_more_prompt_codes(headline);
+  remove_more_prompt_codes(headline, paper.more_prompt_code);
   first_line.length = visible_length(headline);
   // What the bar cannot show goes on as the first body line.
   std::string rest = headline.substr(headline_cut(headline, goes_on));
   headline.resize(headline.size() - rest.size());
   std::string rest_start = rest.substr(0, kRestShown);
 
-  BodyWriter ascii(paper.ascii, paper.colors);
-  BodyWriter ansi(paper.ansi, paper.colors);
+  BodyWriter ascii(paper.ascii, paper.colors, paper.more_prompt_code);
+  BodyWriter ansi(paper.ansi, paper.colors, paper.more_prompt_code);
   const auto write_body = [&](std::string_view chunk) {
     ascii.write(chunk);
     ansi.write(chunk);
@@ -166,8 +169,9 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
     }
   };
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    const std::string bar_line = compose_bar_line(bulletin->kind, paper.bar, paper.colors, headline,
-                                                  stamp.current_date, stamp.current_time);
+    const std::string bar_line =
+        compose_bar_line(bulletin->kind, paper.bar, paper.colors, headline, stamp.current_date,
+                         stamp.current_time, paper.more_prompt_code);
     bulletin->temp->write(bar_line);
     bulletin->temp->write("\n\n");
     if (ascii_block != nullptr && bulletin->kind == Kind::ascii) {
@@ -200,7 +204,7 @@ Status post_article(Newspaper& paper, ReadableFile& article_file, const std::str
     first_line.headline = headline;
     first_line.rest = rest_start;
     for (const std::string& warning : headline_warnings(first_line)) console.alert(warning);
-    if (!keeps_headline_colors(paper.bar, paper.colors, headline)) {
+    if (!keeps_headline_colors(paper.bar, paper.colors, headline, paper.more_prompt_code)) {
       console.alert(
           "Warning: the headline's colour sequences would make the ANSI bar line too long for the "
           "next run to read back; the bar shows the headline without them.\n");

@@ -17,7 +17,8 @@ namespace kovran {
 // through a BodyWriter. A lost bulletin is rebuilt from its twin through
 // these same calls, so its articles read as if posted into it.
 void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSequences& colors,
-                       std::string_view headline, std::string_view date, std::string_view time);
+                       std::string_view headline, std::string_view date, std::string_view time,
+                       std::string_view more_prompt_code);
 
 // Writes an article's body into one new bulletin as that bulletin shows
 // it, chunk by chunk (of at most kTextChunk characters, as read from the
@@ -34,8 +35,8 @@ void write_article_bar(Bulletin& bulletin, const BarStyle& bar, const ColorSeque
 // closes the article; the writer may then take the next article's body.
 class BodyWriter {
  public:
-  BodyWriter(Bulletin& bulletin, const ColorSequences& colors)
-      : bulletin_(bulletin), colors_(colors) {}
+  BodyWriter(Bulletin& bulletin, const ColorSequences& colors, std::string_view more_prompt_code)
+      : bulletin_(bulletin), colors_(colors), code_(more_prompt_code) {}
   void write(std::string_view chunk);
   void finish();
   // From now on also appends what it writes to `copy`.
@@ -54,6 +55,7 @@ class BodyWriter {
 
   Bulletin& bulletin_;
   const ColorSequences& colors_;
+  std::string code_;  // the host's more-prompt code
   SequenceStripper stripper_;
   std::string waiting_;  // ANSI: the start of a sequence that the last chunk left unfinished
   std::string* copy_ = nullptr;

@@ -79,9 +79,11 @@ struct ArticleCase {
 
 // Posts the case's article: both bulletins get its bar line and body, the
 // console its warnings, and both stay publishable.
-void expect_posted(const ArticleCase& c) {
+void expect_posted(const ArticleCase& c,
+                   std::string_view more_prompt_code = kDefaultMorePromptCode) {
   SCOPED_TRACE(c.name);
   Posting posting(c.article);
+  posting.paper.more_prompt_code = more_prompt_code;
   ASSERT_OK(posting.post());
   EXPECT_EQ(posting.ascii(), ascii_bar(c.shown, c.fill) + "\r\n\r\n" + c.ascii_body + "\r\n");
   EXPECT_EQ(posting.ansi(), ansi_bar(c.shown, c.fill) + "\r\n\r\n" + c.ansi_body + "\r\n");
@@ -344,29 +346,36 @@ TEST(PostArticle, TakesPipeCodesAsTheColourSequencesTheyStandFor) {
 // A pause typed into an article stays: a line that either bulletin would
 // show as the more-prompt line a run writes gets a blank after it, or the
 // next run would drop it; a line that holds the code among other text is
-// written as it stands.
+// written as it stands. The bar leaves the code out of the headline. So
+// with whatever code the host has.
 TEST(PostArticle, GuardsABodyLineThatWouldReadAsTheMorePromptLine) {
   const std::string a = kArticleColors;
-  const std::string code = "\x05\x10";
   const std::string red = "\x1b[1;31m";
-  const ArticleCase cases[] = {
-      {"the code alone", "Head\r\n" + code + "\r\nAfter\r\n", "Head", 42, code + " \r\nAfter\r\n",
-       a + code + " \r\n" + a + "After\r\n"},
-      {"the code alone, the last line without a line end", "Head\r\n" + code, "Head", 42,
-       code + " ", a + code + " "},
-      // The ASCII bulletin shows the code alone once the colour is left out.
-      {"a colour and the code", "Head\r\n" + red + code + "\r\n", "Head", 42, code + " \r\n",
-       a + red + code + " \r\n"},
-      {"05, a colour and 10", "Head\r\n\x05" + red + "\x10\r\n", "Head", 42, code + " \r\n",
-       a + "\x05" + red + "\x10 \r\n"},
-      {"the code among text", "Head\r\nPress " + code + " on\r\n" + code + code + "\r\n", "Head",
-       42, "Press " + code + " on\r\n" + code + code + "\r\n",
-       a + "Press " + code + " on\r\n" + a + code + code + "\r\n"},
-      // Not at a line's start: a chunk of a long line is no line of its own.
-      {"the code after a whole chunk", "Head\r\n" + std::string(159, 'x') + code + "\r\n", "Head",
-       42, std::string(159, 'x') + code + "\r\n", a + std::string(159, 'x') + a + code + "\r\n"},
-  };
-  for (const ArticleCase& c : cases) expect_posted(c);
+  for (const std::string& code :
+       {std::string(kDefaultMorePromptCode), std::string("\x01P"), std::string("@PAUSE@")}) {
+    SCOPED_TRACE(code);
+    const std::string split = code.substr(0, 1) + red + code.substr(1);
+    const ArticleCase cases[] = {
+        {"the code alone", "Head\r\n" + code + "\r\nAfter\r\n", "Head", 42, code + " \r\nAfter\r\n",
+         a + code + " \r\n" + a + "After\r\n"},
+        {"the code alone, the last line without a line end", "Head\r\n" + code, "Head", 42,
+         code + " ", a + code + " "},
+        // The ASCII bulletin shows the code alone once the colour is left out.
+        {"a colour and the code", "Head\r\n" + red + code + "\r\n", "Head", 42, code + " \r\n",
+         a + red + code + " \r\n"},
+        {"the code with a colour inside", "Head\r\n" + split + "\r\n", "Head", 42, code + " \r\n",
+         a + split + " \r\n"},
+        {"the code among text", "Head\r\nPress " + code + " on\r\n" + code + code + "\r\n", "Head",
+         42, "Press " + code + " on\r\n" + code + code + "\r\n",
+         a + "Press " + code + " on\r\n" + a + code + code + "\r\n"},
+        // Not at a line's start: a chunk of a long line is no line of its own.
+        {"the code after a whole chunk", "Head\r\n" + std::string(159, 'x') + code + "\r\n", "Head",
+         42, std::string(159, 'x') + code + "\r\n", a + std::string(159, 'x') + a + code + "\r\n"},
+        {"the code in the headline", "He" + code + "ad" + code + "\r\nBody\r\n", "Head", 42,
+         "Body\r\n", a + "Body\r\n"},
+    };
+    for (const ArticleCase& c : cases) expect_posted(c, code);
+  }
 }
 
 TEST(PostArticle, BarLineWidthIs79WithHeadlineAnd78Without) {

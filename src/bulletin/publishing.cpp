@@ -206,7 +206,8 @@ Status publish_web_file(FileSystem& files, WebFile& web, const Bulletin& source,
 void place_more_prompt(Newspaper& paper, bool more_prompt_line) {
   if (!more_prompt_line) return;
   for (Bulletin* bulletin : {&paper.ascii, &paper.ansi}) {
-    bulletin->temp->write(compose_more_prompt_line(bulletin->kind, paper.colors));
+    bulletin->temp->write(
+        compose_more_prompt_line(bulletin->kind, paper.colors, paper.more_prompt_code));
   }
 }
 

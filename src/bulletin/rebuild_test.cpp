@@ -34,8 +34,8 @@ TEST(ReadBarLine, GivesWhatPostingComposedTheLineOf) {
     for (const std::string& headline : headlines) {
       for (const Kind kind : {Kind::ascii, Kind::ansi}) {
         SCOPED_TRACE(std::to_string(style) + " " + std::string(kind_name(kind)) + " " + headline);
-        const std::string line =
-            compose_bar_line(kind, bar, kColors, headline, "12/20/93", "08:15");
+        const std::string line = compose_bar_line(kind, bar, kColors, headline, "12/20/93", "08:15",
+                                                  kDefaultMorePromptCode);
         const BarLineParts parts = read_bar_line(kind, line, marker_of(line), fallback);
         // The ASCII bulletin has the headline without its typed colours, the
         // ANSI one with the headline's own after a typed reset.
@@ -44,9 +44,9 @@ TEST(ReadBarLine, GivesWhatPostingComposedTheLineOf) {
                                                             headline, kColors.headline_colors));
         EXPECT_EQ(parts.date, "12/20/93");
         EXPECT_EQ(parts.time, "08:15");
-        EXPECT_EQ(
-            compose_bar_line(kind, parts.bar, kColors, parts.headline, parts.date, parts.time),
-            line);
+        EXPECT_EQ(compose_bar_line(kind, parts.bar, kColors, parts.headline, parts.date, parts.time,
+                                   kDefaultMorePromptCode),
+                  line);
       }
     }
   }

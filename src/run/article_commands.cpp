@@ -38,11 +38,13 @@ namespace {
 
 // Adds the articles of the bulletin at `path`, of `kind`, to `index`.
 Status index_articles(ReadableFile& bulletin, const std::string& path, Kind kind,
-                      const LocalTime& today, NewspaperIndex& index) {
-  const Status read = scan_articles(bulletin, kind, today, [&](const ArticleEntry& entry) {
-    index.add(kind, entry.id);
-    return true;
-  });
+                      const LocalTime& today, std::string_view more_prompt_code,
+                      NewspaperIndex& index) {
+  const Status read =
+      scan_articles(bulletin, kind, today, more_prompt_code, [&](const ArticleEntry& entry) {
+        index.add(kind, entry.id);
+        return true;
+      });
   if (!read.ok()) return file_error("read", path, read);
   return Status();
 }
@@ -54,12 +56,13 @@ struct SecondReading {
 };
 
 Result<SecondReading> read_again(ReadableFile& bulletin, const std::string& path, Kind kind,
-                                 const LocalTime& today) {
+                                 const LocalTime& today, std::string_view more_prompt_code) {
   Result<std::unique_ptr<ReadableFile>> again = bulletin.read_again();
   if (!again.ok()) return file_error("read", path, again.status());
   SecondReading reading;
   reading.file = std::move(again.value());
-  reading.articles = std::make_unique<ScannedArticles>(*reading.file, kind, today, path);
+  reading.articles =
+      std::make_unique<ScannedArticles>(*reading.file, kind, today, more_prompt_code, path);
   return reading;
 }
 
@@ -98,8 +101,8 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
     if (!file.ok() && !file.status().is_not_found()) return fail(file.status());
     if (!file.ok()) continue;
     opened[i] = std::move(file.value());
-    const Status read =
-        index_articles(*opened[i], bulletins[i].path, bulletins[i].kind, today, index);
+    const Status read = index_articles(*opened[i], bulletins[i].path, bulletins[i].kind, today,
+                                       settings.more_prompt_code, index);
     if (!read.ok()) return fail(read);
   }
   const bool ascii = opened[0] != nullptr;
@@ -114,8 +117,8 @@ int list_articles(FileSystem& files, Clock& clock, Console& console) {
   std::optional<SecondReading> again[2];
   for (int i = 0; i < 2; ++i) {
     if (!opened[i]) continue;
-    Result<SecondReading> reading =
-        read_again(*opened[i], bulletins[i].path, bulletins[i].kind, today);
+    Result<SecondReading> reading = read_again(*opened[i], bulletins[i].path, bulletins[i].kind,
+                                               today, settings.more_prompt_code);
     if (!reading.ok()) return fail(reading.status());
     again[i] = std::move(reading.value());
   }
@@ -166,13 +169,15 @@ Result<Removal> find_article(const Newspaper& paper, int number, const std::stri
     // The file the run carries over, not what has its name by now; read
     // once to pair the articles off and once more to find the one.
     for (int reading = 0; reading < 2; ++reading) {
-      Result<SecondReading> read = read_again(*bulletin->old, path, bulletin->kind, today);
+      Result<SecondReading> read =
+          read_again(*bulletin->old, path, bulletin->kind, today, paper.more_prompt_code);
       if (!read.ok()) return read.status();
       if (reading == 1) {
         again[i] = std::move(read.value());
         break;
       }
-      if (Status status = index_articles(*read.value().file, path, bulletin->kind, today, index);
+      if (Status status = index_articles(*read.value().file, path, bulletin->kind, today,
+                                         paper.more_prompt_code, index);
           !status.ok()) {
         return status;
       }

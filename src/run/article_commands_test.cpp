@@ -25,8 +25,9 @@ const ColorSequences kColors = testing::sample_colors();
 std::string article(Kind kind, const std::string& headline, const std::string& date,
                     const std::string& time = "08:15") {
   const std::string colors = kind == Kind::ansi ? kColors.article_colors : "";
-  return compose_bar_line(kind, select_bar_style(1), kColors, headline, date, time) + "\r\n\r\n" +
-         colors + "Body of " + headline + "\r\n\r\n";
+  return compose_bar_line(kind, select_bar_style(1), kColors, headline, date, time,
+                          kDefaultMorePromptCode) +
+         "\r\n\r\n" + colors + "Body of " + headline + "\r\n\r\n";
 }
 
 std::string bulletin(Kind kind, const std::vector<std::string>& articles) {

@@ -74,6 +74,7 @@ void configure_newspaper(const Settings& settings, Newspaper& paper) {
   paper.color_codes = settings.color_codes;
   paper.bar = select_bar_style(settings.bar_style);
   paper.header = settings.header;
+  paper.more_prompt_code = settings.more_prompt_code;
   paper.web.page.pathname = settings.page_pathname;
   paper.web.feed.pathname = settings.feed_pathname;
   paper.web.board_name = settings.board_name;
@@ -87,21 +88,22 @@ namespace {
 // header, once more each run: a blank after it keeps it a line of the
 // header. A line ends where a chunk has its line end, and after the last
 // chunk shown, which the header block ends.
-void keep_lines_in_the_header(std::vector<std::string>& chunks) {
+void keep_lines_in_the_header(std::vector<std::string>& chunks, std::string_view more_prompt_code) {
   std::string line;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     std::string& chunk = chunks[i];
     const std::size_t text_end = chunk.size() - (chunk.ends_with('\n') ? 1 : 0);
     line.append(chunk, 0, text_end);
     if (text_end == chunk.size() && i + 1 < chunks.size()) continue;
-    if (reads_back_as_article_start(line)) chunk.insert(text_end, 1, ' ');
+    if (reads_back_as_article_start(line, more_prompt_code)) chunk.insert(text_end, 1, ' ');
     line.clear();
   }
 }
 
 }  // namespace
 
-Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipes) {
+Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console,
+                                  std::string_view more_prompt_code, bool pipes) {
   const std::string name(kExtraInfoName);
   Result<std::unique_ptr<ReadableFile>> file = open_resolved(files, name);
   if (is_foreign_link(file.status())) return file_error("open", name, file.status());
@@ -136,7 +138,7 @@ Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipe
     }
   }
   if (line_open) ++lines;  // the last line, without its line end
-  keep_lines_in_the_header(extra.chunks);
+  keep_lines_in_the_header(extra.chunks, more_prompt_code);
   if (lines > kExtraInfoChunks && text.value()->longer_than_held()) {
     // Only the lines read are known; the file has these and more.
     extra.warning = "Warning: " + name + " has at least " + std::to_string(lines) +

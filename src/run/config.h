@@ -67,8 +67,10 @@ struct ExtraInfo {
 // Reads XTRAINFO.TXT from the working directory, converted from UTF-8 when
 // it is, which `console`, if given, is told, and counts what the four
 // chunks leave out. Only a file, or a pipe where `pipes` allows one, is
-// read.
-Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console, bool pipes = true);
+// read. A line that would read back as an article's first line, once the
+// more-prompt code `more_prompt_code` in it is blanked, gets a blank at its end.
+Result<ExtraInfo> read_extra_info(FileSystem& files, Console* console,
+                                  std::string_view more_prompt_code, bool pipes = true);
 
 // XTRAINFO.TXT could not be opened while line 3 asks for it. The message
 // says what "not found" would; any other cause is shown as its reason.

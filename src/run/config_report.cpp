@@ -152,7 +152,8 @@ int report_configuration(FileSystem& files, Console& console) {
   if (!refused.ok()) tell_status(refused);
   if (config.settings.extra_lines) {
     // Only looking, it reads no pipe here either.
-    Result<ExtraInfo> extra = read_extra_info(files, nullptr, false);
+    Result<ExtraInfo> extra =
+        read_extra_info(files, nullptr, config.settings.more_prompt_code, false);
     if (!extra.ok()) {
       tell_status(extra.status());
     } else if (extra.value().warning) {

@@ -193,7 +193,7 @@ SettingTaken take_header(const ConfigField& field, std::string_view value, Setti
     header.resize(kLongestHeader);
   }
   // The next run would carry it over as an article, under a new header.
-  if (reads_back_as_article_start(header)) {
+  if (reads_back_as_article_start(header, settings.more_prompt_code)) {
     return refusal(
         refused(field, value,
                 "it ends as a bar line ends, so a later run would take it for an article") +

@@ -43,8 +43,8 @@ struct Settings {
   // The settings of lines 20 on; each stays at today's behaviour unless
   // given.
   ColorCodes color_codes = ColorCodes::ansi;
-  std::string more_prompt_code{kMorePromptCode};  // bytes, caret notation decoded
-  std::string header = kovran_header();           // code page 437, at most 79 characters
+  std::string more_prompt_code{kDefaultMorePromptCode};  // bytes, caret notation decoded
+  std::string header = kovran_header();                  // code page 437, at most 79 characters
 };
 
 // How a line is read, checked and shown.

@@ -485,7 +485,7 @@ TEST(ReadExtraInfo, TakesFourChunksAndSaysWhatTheyLeaveOut) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem files;
     files.add_file("XTRAINFO.TXT", c.file);
-    Result<ExtraInfo> extra = read_extra_info(files, nullptr);
+    Result<ExtraInfo> extra = read_extra_info(files, nullptr, kDefaultMorePromptCode);
     ASSERT_OK(extra);
     EXPECT_EQ(extra.value().chunks.size(), c.chunks);
     EXPECT_EQ(extra.value().warning.value_or(""), c.warning);
@@ -535,7 +535,7 @@ TEST(ReadExtraInfo, CountsLinesNoFurtherThanOneMebibyte) {
       MemoryFileSystem files;
       files.add_file("XTRAINFO.TXT", c.file);
       files.set_type("XTRAINFO.TXT", type);
-      Result<ExtraInfo> extra = read_extra_info(files, nullptr);
+      Result<ExtraInfo> extra = read_extra_info(files, nullptr, kDefaultMorePromptCode);
       ASSERT_OK(extra);
       ASSERT_EQ(extra.value().chunks.size(), 4u);
       if (c.file[0] == 'W') {

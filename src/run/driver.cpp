@@ -65,7 +65,8 @@ Status open_previous(Bulletin& bulletin) {
 }
 
 Status read_extra_info(RunState& run) {
-  Result<ExtraInfo> extra = read_extra_info(run.files, &run.console);
+  Result<ExtraInfo> extra =
+      read_extra_info(run.files, &run.console, run.newspaper.more_prompt_code);
   if (!extra.ok()) return extra.status();
   if (extra.value().warning) run.console.alert(*extra.value().warning);
   run.extra_info = std::move(extra.value().chunks);
@@ -408,7 +409,8 @@ int run_steps(RunState& run, const Options& options, Clock& clock) {
     std::string ascii_block;
     note(post_article(paper, *run.article_file, input_name(run.article_path), run.stamp,
                       run.console, &ascii_block));
-    if (!ascii_block.empty() && paper.ascii.old) earlier.emplace(ascii_block, run.stamp.today);
+    if (!ascii_block.empty() && paper.ascii.old)
+      earlier.emplace(ascii_block, run.stamp.today, paper.more_prompt_code);
   }
   if (replacing) {
     report_removal(*removal, paper, run.console);
@@ -481,6 +483,7 @@ int preview_article(const std::string& article_path, FileSystem& files, Clock& c
   paper.ansi.pathname = settings.ansi_pathname;
   paper.web.page.pathname = settings.page_pathname;
   paper.web.feed.pathname = settings.feed_pathname;
+  paper.more_prompt_code = settings.more_prompt_code;
   Status guard = check_bulletins_named(settings);
   if (guard.ok()) guard = resolve_bulletins(files, paper);
   if (guard.ok()) {
@@ -521,7 +524,7 @@ int preview_article(const std::string& article_path, FileSystem& files, Clock& c
   // The warning about an article posted before, from the old ASCII bulletin.
   Result<std::unique_ptr<ReadableFile>> old = open_bulletin(files, paper.ascii.pathname);
   if (old.ok() && !ascii_block.empty()) {
-    EarlierPosting earlier(ascii_block, run.stamp.today);
+    EarlierPosting earlier(ascii_block, run.stamp.today, paper.more_prompt_code);
     // A bulletin that cannot be read says nothing of what it holds.
     (void)earlier.read(*old.value());
     if (earlier.found()) console.alert(posted_before_warning(*earlier.found()));

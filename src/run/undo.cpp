@@ -102,19 +102,21 @@ std::optional<std::string> not_kept_by_a_run(const FileInfo& kept,
 
 // The articles `file`, a bulletin of `kind`, holds.
 Result<News> news_in(ReadableFile& file, Kind kind, const LocalTime& today,
-                     const std::string& path) {
+                     std::string_view more_prompt_code, const std::string& path) {
   News news;
-  const Status read = scan_articles(file, kind, today, [&](const ArticleEntry& entry) {
-    news.push_back(entry.id);
-    return true;
-  });
+  const Status read =
+      scan_articles(file, kind, today, more_prompt_code, [&](const ArticleEntry& entry) {
+        news.push_back(entry.id);
+        return true;
+      });
   if (!read.ok()) return file_error("read", path, read);
   return news;
 }
 
 // The kept version of `bulletin`, if it has one that can be put back.
 Result<std::optional<PutBack>> find_kept(FileSystem& files, const Bulletin& bulletin,
-                                         const LocalTime& today) {
+                                         const LocalTime& today,
+                                         std::string_view more_prompt_code) {
   // A folder on the way is missing: nothing is kept there either.
   if (!bulletin.place.folder) return std::optional<PutBack>();
   Folder& folder = *bulletin.place.folder;
@@ -144,19 +146,21 @@ Result<std::optional<PutBack>> find_kept(FileSystem& files, const Bulletin& bull
           not_kept_by_a_run(opened.value(), there.value(), holder.value(), files.user())) {
     return Status::error(file_error_text("open", old_path), *why);
   }
-  Result<News> news = news_in(*file.value(), bulletin.kind, today, old_path);
+  Result<News> news = news_in(*file.value(), bulletin.kind, today, more_prompt_code, old_path);
   if (!news.ok()) return news.status();
   return std::optional<PutBack>(PutBack{&bulletin, old_version, there.value().has_value(),
                                         opened.value(), std::move(news.value())});
 }
 
 // What the bulletin holds now; nothing when it is gone.
-Result<std::optional<News>> news_now(const Bulletin& bulletin, const LocalTime& today) {
+Result<std::optional<News>> news_now(const Bulletin& bulletin, const LocalTime& today,
+                                     std::string_view more_prompt_code) {
   if (!bulletin.place.folder) return std::optional<News>();
   Result<std::unique_ptr<ReadableFile>> file = open_bulletin_at(bulletin.place, bulletin.pathname);
   if (file.status().is_not_found()) return std::optional<News>();
   if (!file.ok()) return file.status();
-  Result<News> news = news_in(*file.value(), bulletin.kind, today, bulletin.pathname);
+  Result<News> news =
+      news_in(*file.value(), bulletin.kind, today, more_prompt_code, bulletin.pathname);
   if (!news.ok()) return news.status();
   return std::optional<News>(std::move(news.value()));
 }
@@ -168,16 +172,17 @@ bool one_run(const std::optional<News>& a, const std::optional<News>& b) {
 }
 
 // " ■ Put back the kept NEWS.ASC, newest article posted 12/20/26 at 19:05."
-Status report_put_back(const PutBack& step, const LocalTime& today, Console& console) {
+Status report_put_back(const PutBack& step, const LocalTime& today,
+                       std::string_view more_prompt_code, Console& console) {
   const std::string& name = step.bulletin->pathname;
   Result<std::unique_ptr<ReadableFile>> file = open_bulletin_at(step.bulletin->place, name);
   if (!file.ok()) return file.status();
   std::optional<ArticleId> newest;
-  const Status read =
-      scan_articles(*file.value(), step.bulletin->kind, today, [&](const ArticleEntry& entry) {
-        newest = entry.id;
-        return false;
-      });
+  const Status read = scan_articles(*file.value(), step.bulletin->kind, today, more_prompt_code,
+                                    [&](const ArticleEntry& entry) {
+                                      newest = entry.id;
+                                      return false;
+                                    });
   if (!read.ok()) return file_error("read", name, read);
   progress(console, "Put back the kept " + name);
   if (newest) {
@@ -196,7 +201,8 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
   std::optional<PutBack> kept[2];
   std::optional<News> now[2];
   for (int i = 0; i < 2; ++i) {
-    Result<std::optional<PutBack>> found = find_kept(files, *bulletins[i], today);
+    Result<std::optional<PutBack>> found =
+        find_kept(files, *bulletins[i], today, run.newspaper.more_prompt_code);
     if (!found.ok()) return found.status();
     kept[i] = std::move(found.value());
   }
@@ -205,7 +211,8 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
                          " nor " + run.newspaper.ansi.pathname + " has a .kovran-old beside it.\n");
   }
   for (int i = 0; i < 2; ++i) {
-    Result<std::optional<News>> news = news_now(*bulletins[i], today);
+    Result<std::optional<News>> news =
+        news_now(*bulletins[i], today, run.newspaper.more_prompt_code);
     if (!news.ok()) return news.status();
     now[i] = std::move(news.value());
   }
@@ -277,7 +284,8 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
       status =
           combine(std::move(status), file_error("write", steps[i].bulletin->pathname, flushed));
     }
-    status = combine(std::move(status), report_put_back(steps[i], today, run.console));
+    status = combine(std::move(status),
+                     report_put_back(steps[i], today, run.newspaper.more_prompt_code, run.console));
   }
   if (done == steps.size()) {
     for (const Bulletin* bulletin : without) {

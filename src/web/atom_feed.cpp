@@ -44,15 +44,15 @@ const std::array<std::string, 256>& body_markup() {
   return table;
 }
 
-void append_body_text(std::string& out, std::string_view text) {
+void append_body_text(std::string& out, std::string_view text, std::string_view code) {
   const std::array<std::string, 256>& markup = body_markup();
   for (std::size_t i = 0; i < text.size();) {
     if (const std::size_t sequence = control_sequence_length(text, i); sequence > 0) {
       i += sequence;  // colour sequences typed into the article
       continue;
     }
-    if (text.substr(i).starts_with(kMorePromptCode)) {
-      i += kMorePromptCode.size();  // a pause typed into the article: nothing to read
+    if (!code.empty() && text.substr(i).starts_with(code)) {
+      i += code.size();  // a pause typed into the article: nothing to read
       continue;
     }
     out += markup[static_cast<unsigned char>(text[i++])];
@@ -109,7 +109,7 @@ class FeedWriter {
     if (body_started_) out_.append(line_ends_, '\n');
     line_ends_ = 0;
     body_started_ = true;
-    append_body_text(out_, chunk.text);
+    append_body_text(out_, chunk.text, head_.more_prompt_code);
     if (chunk.line_end) line_ends_ = 1;
     drain(false);
   }
@@ -243,7 +243,7 @@ std::string file_address(std::string_view file) {
 Status write_atom_feed(ReadableFile& bulletin, const LocalTime& today, const FeedHead& head,
                        const UtcOffset& utc_offset, const TextSink& sink) {
   FeedWriter feed(head, utc_offset, sink);
-  ArticleScanner scanner(bulletin, Kind::ascii, today);
+  ArticleScanner scanner(bulletin, Kind::ascii, today, head.more_prompt_code);
   ArticleAnchors anchors;
   for (bool reading = true; reading;) {
     if (Status read = scanner.next(); !read.ok()) return read;

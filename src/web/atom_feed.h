@@ -38,6 +38,7 @@ struct FeedHead {
   std::string self;   // the feed's own address; empty when not served
   std::string page;   // the web page's address; empty when there is none
   LocalTime updated;  // when there is no article: the time of the run
+  std::string more_prompt_code{kDefaultMorePromptCode};  // the host's: the feed shows nothing of it
 };
 
 // Gives a local time's offset from UTC in minutes, east positive.

@@ -32,7 +32,8 @@ std::string ascii_bulletin(const std::vector<Article>& articles, int style = 2) 
   const BarStyle bar = select_bar_style(style);
   std::string text = "\x0C\r\n" + kHeaderLine + "\r\n\r\n\r\n";
   for (const Article& a : articles) {
-    text += compose_bar_line(Kind::ascii, bar, ColorSequences{}, a.headline, a.date, a.time);
+    text += compose_bar_line(Kind::ascii, bar, ColorSequences{}, a.headline, a.date, a.time,
+                             kDefaultMorePromptCode);
     text += "\r\n\r\n" + a.body + "\r\n";
   }
   if (articles.empty()) text += compose_notice_block(Kind::ascii, bar, ColorSequences{});

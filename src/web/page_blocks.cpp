@@ -26,8 +26,17 @@ constexpr std::size_t kBlockHandOn = std::size_t{8} << 10;
 // Gives the page the lines that `scanner` reads, opening an element for
 // each article they start. `first`, when given, gets the anchor of the
 // first article before its repeat is counted.
-Status write_lines(ArticleScanner& scanner, const LocalTime& today, WebPageWriter& page,
-                   ArticleAnchors& anchors, std::string* first = nullptr) {
+// `text` without the more-prompt code `code`, which the page shows as nothing.
+void write_without_code(WebPageWriter& page, std::string_view text, std::string_view code) {
+  for (std::size_t at; !code.empty() && (at = text.find(code)) != std::string_view::npos;) {
+    page.write(text.substr(0, at));
+    text.remove_prefix(at + code.size());
+  }
+  page.write(text);
+}
+
+Status write_lines(ArticleScanner& scanner, const LocalTime& today, std::string_view code,
+                   WebPageWriter& page, ArticleAnchors& anchors, std::string* first = nullptr) {
   using Event = ArticleScanner::Event;
   for (;;) {
     if (Status read = scanner.next(ArticleScanner::Lines::runs); !read.ok()) return read;
@@ -49,7 +58,12 @@ Status write_lines(ArticleScanner& scanner, const LocalTime& today, WebPageWrite
       case Event::more_prompt:
         break;
     }
-    page.write(chunk.text);
+    // The scanner has looked for the code already.
+    if (scanner.has_code()) {
+      write_without_code(page, chunk.text, code);
+    } else {
+      page.write(chunk.text);
+    }
     if (chunk.line_end) page.write("\r\n");
   }
 }
@@ -75,7 +89,7 @@ struct Block {
 std::size_t markup_room(std::size_t bytes) { return bytes + bytes / 2; }
 
 void make_block(Block& block, const PageState& start, const ArticleAnchors& anchors,
-                const LocalTime& today) {
+                const LocalTime& today, std::string_view code) {
   block.start = start;
   block.anchors = anchors;
   block.first.clear();
@@ -83,9 +97,9 @@ void make_block(Block& block, const PageState& start, const ArticleAnchors& anch
   block.markup.reserve(markup_room(block.text.size()));
   WebPageWriter page([&block](std::string_view made) { block.markup += made; }, start,
                      kBlockHandOn);
-  ArticleScanner scanner(block.text, Kind::ansi, today);
+  ArticleScanner scanner(block.text, Kind::ansi, today, code);
   // Text in memory: no read fails.
-  (void)write_lines(scanner, today, page, block.anchors, &block.first);
+  (void)write_lines(scanner, today, code, page, block.anchors, &block.first);
   block.end = page.state();
   if (block.last) {
     page.finish();
@@ -115,9 +129,14 @@ std::size_t block_end(std::string_view text) {
 // worker threads (see PageWork), and the page's end with the last block.
 class BlockedPage {
  public:
-  BlockedPage(ReadableFile& bulletin, const LocalTime& today, const TextSink& sink,
-              const PageWork& work)
-      : bulletin_(bulletin), today_(today), sink_(sink), work_(work), workers_(work.workers) {}
+  BlockedPage(ReadableFile& bulletin, const LocalTime& today, std::string_view code,
+              const TextSink& sink, const PageWork& work)
+      : bulletin_(bulletin),
+        today_(today),
+        code_(code),
+        sink_(sink),
+        work_(work),
+        workers_(work.workers) {}
 
   Status write() {
     for (bool ended = false; !ended;) {
@@ -135,7 +154,7 @@ class BlockedPage {
       Block& started = *block;
       const PageState guess = state_;
       started.made = workers_.run(
-          [&started, guess, this] { make_block(started, guess, ArticleAnchors(), today_); });
+          [&started, guess, this] { make_block(started, guess, ArticleAnchors(), today_, code_); });
       pending_.push_back(std::move(block));
       // The first block is made from the state the page starts in, and the
       // state it leaves is the best guess for the next ones: it is handed
@@ -151,8 +170,8 @@ class BlockedPage {
   // Writes the lines that `rest` reads, and the page's end, on this thread.
   Status write_rest(ReadableFile& rest) {
     WebPageWriter page(sink_, state_);
-    ArticleScanner scanner(rest, Kind::ansi, today_);
-    if (Status read = write_lines(scanner, today_, page, anchors_); !read.ok()) return read;
+    ArticleScanner scanner(rest, Kind::ansi, today_, code_);
+    if (Status read = write_lines(scanner, today_, code_, page, anchors_); !read.ok()) return read;
     page.finish();
     return Status();
   }
@@ -210,7 +229,7 @@ class BlockedPage {
     pending_.pop_front();
     block->made.get();
     if (block->start != state_ || (!block->first.empty() && block->first == anchors_.last())) {
-      make_block(*block, state_, anchors_, today_);
+      make_block(*block, state_, anchors_, today_, code_);
     }
     // In pieces no larger than the writer's own.
     for (std::size_t at = 0; at < block->markup.size(); at += kPageHandOn) {
@@ -223,6 +242,7 @@ class BlockedPage {
 
   ReadableFile& bulletin_;
   const LocalTime& today_;
+  std::string_view code_;  // the host's more-prompt code
   const TextSink& sink_;
   PageWork work_;
   PageState state_;         // where the page stands after the blocks handed on
@@ -252,9 +272,10 @@ PageWork default_page_work() {
   return work;
 }
 
-Status write_page_rows(ReadableFile& bulletin, const LocalTime& today, const TextSink& sink,
+Status write_page_rows(ReadableFile& bulletin, const LocalTime& today,
+                       std::string_view more_prompt_code, const TextSink& sink,
                        const PageWork& work) {
-  BlockedPage page(bulletin, today, sink, work);
+  BlockedPage page(bulletin, today, more_prompt_code, sink, work);
   return work.workers > 0 && work.block_size > 0 ? page.write() : page.write_rest(bulletin);
 }
 

@@ -44,8 +44,10 @@ PageWork default_page_work();
 // Writes the rows of the ANSI bulletin `bulletin` into `sink`, each
 // article in an element of its own, and the page's end, after a head that
 // is written already; finds the articles as the expiry pass does (`today`
-// tells a real date). Gives the read failure, if any.
-Status write_page_rows(ReadableFile& bulletin, const LocalTime& today, const TextSink& sink,
+// tells a real date), and shows nothing of the more-prompt code
+// `more_prompt_code`. Gives the read failure, if any.
+Status write_page_rows(ReadableFile& bulletin, const LocalTime& today,
+                       std::string_view more_prompt_code, const TextSink& sink,
                        const PageWork& work);
 
 }  // namespace kovran

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "bulletin/newspaper.h"
+
 namespace kovran {
 
 // A screen cell's attribute, as a PC text screen keeps it: the foreground
@@ -26,6 +28,8 @@ struct PageHead {
   std::string title;   // the board's name, UTF-8: the page's title and heading
   std::string feed;    // the feed's address, for the link to it; empty: no link
   std::string newest;  // the newest headline, UTF-8, as its heading shows it; empty: none
+  // The host's more-prompt code, of which the page shows nothing.
+  std::string more_prompt_code{kDefaultMorePromptCode};
 };
 
 // The page's head up to its visible heading: the title, the description

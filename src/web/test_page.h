@@ -24,7 +24,9 @@ struct AnsiBulletin {
 
   void article(const BarStyle& bar, std::string_view headline, std::string_view date,
                std::string_view time, std::string_view body) {
-    text += compose_bar_line(Kind::ansi, bar, kPageColors, headline, date, time) + "\r\n\r\n";
+    text += compose_bar_line(Kind::ansi, bar, kPageColors, headline, date, time,
+                             kDefaultMorePromptCode) +
+            "\r\n\r\n";
     text += std::string(kPageColors.article_colors) + std::string(body) + "\r\n\r\n";
   }
 };

@@ -32,9 +32,9 @@ class KeptReads : public ReadableFile {
 }  // namespace
 
 Result<std::string> newest_headline(ReadableFile& bulletin, const LocalTime& today,
-                                    std::string& read) {
+                                    std::string_view more_prompt_code, std::string& read) {
   KeptReads kept(bulletin, read);
-  ArticleScanner scanner(kept, Kind::ansi, today);
+  ArticleScanner scanner(kept, Kind::ansi, today, more_prompt_code);
   for (;;) {
     if (Status status = scanner.next(ArticleScanner::Lines::runs); !status.ok()) return status;
     switch (scanner.event()) {
@@ -54,7 +54,7 @@ Result<std::string> newest_headline(ReadableFile& bulletin, const LocalTime& tod
 Status write_web_page(ReadableFile& bulletin, const LocalTime& today, const PageHead& head,
                       const TextSink& sink, const PageWork& work) {
   std::string read;
-  Result<std::string> newest = newest_headline(bulletin, today, read);
+  Result<std::string> newest = newest_headline(bulletin, today, head.more_prompt_code, read);
   if (!newest.ok()) return newest.status();
   {
     PageHead named = head;
@@ -63,7 +63,7 @@ Status write_web_page(ReadableFile& bulletin, const LocalTime& today, const Page
     writer.flush();
   }
   ContinuedFile rest(read, bulletin);
-  return write_page_rows(rest, today, sink, work);
+  return write_page_rows(rest, today, head.more_prompt_code, sink, work);
 }
 
 }  // namespace kovran

@@ -23,12 +23,13 @@ inline constexpr std::size_t kHeadLookAhead = std::size_t{64} << 10;
 // as the page heads it; empty when none opens in its first
 // kHeadLookAhead bytes or so. Keeps in `read` all that it read of it.
 Result<std::string> newest_headline(ReadableFile& bulletin, const LocalTime& today,
-                                    std::string& read);
+                                    std::string_view more_prompt_code, std::string& read);
 
 // Writes the page of the ANSI bulletin `bulletin` into `sink`, under
 // `head`, whose newest headline is the bulletin's (newest_headline()),
 // finding its articles as the expiry pass does (`today` tells a real
-// date). Gives the read failure, if any.
+// date), and showing nothing of the more-prompt code the head names. Gives
+// the read failure, if any.
 Status write_web_page(ReadableFile& bulletin, const LocalTime& today, const PageHead& head,
                       const TextSink& sink, const PageWork& work = default_page_work());
 

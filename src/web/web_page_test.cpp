@@ -74,8 +74,10 @@ TEST(WebPage, DescribesItselfByTheNewestHeadline) {
   while (far_header.size() < kHeadLookAhead + 1000) far_header += extra + "\r\n";
   // Where the look-ahead ends between the bar line's stamp and its end.
   const std::size_t bar_start =
-      kHeadLookAhead -
-      (compose_bar_line(Kind::ansi, bar, kPageColors, "Crossing", "12/21/26", "10:07").size() - 5);
+      kHeadLookAhead - (compose_bar_line(Kind::ansi, bar, kPageColors, "Crossing", "12/21/26",
+                                         "10:07", kDefaultMorePromptCode)
+                            .size() -
+                        5);
   std::string crossing = header;
   while (crossing.size() + 100 < bar_start) crossing += extra + "\r\n";
   crossing += std::string(bar_start - 2 - crossing.size(), 'f') + "\r\n";

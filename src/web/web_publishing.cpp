@@ -34,7 +34,8 @@ Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource&
   const LocalTime today = web.run_time;
   Status status;
   if (web.page.made()) {
-    const PageHead head(title, feed_link(web));
+    PageHead head(title, feed_link(web));
+    head.more_prompt_code = paper.more_prompt_code;
     status = publish_web_file(
         files, web.page, paper.ansi, open,
         [&](ReadableFile& bulletin, const TextSink& sink) {
@@ -43,7 +44,7 @@ Status publish_web_edition(Newspaper& paper, FileSystem& files, const WebSource&
         console);
   }
   if (web.feed.made()) {
-    FeedHead head{title, std::string(), std::string(), today};
+    FeedHead head{title, std::string(), std::string(), today, paper.more_prompt_code};
     if (is_web_address(web.web_address)) {
       head.self = address_of(web.web_address, file_name_of(web.feed.pathname));
       if (web.page.made()) head.page = address_of(web.web_address, file_name_of(web.page.pathname));

@@ -41,7 +41,7 @@ struct WebPublishing : Publishing {
 
   static std::string bar(Kind kind, const std::string& headline, const std::string& date) {
     return compose_bar_line(kind, select_bar_style(1), testing::sample_colors(), headline, date,
-                            "10:07");
+                            "10:07", kDefaultMorePromptCode);
   }
 };
 
