@@ -12,9 +12,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/kovran.1 DESTINATION ${CMAKE_INSTALL_MAN
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-# The README shows these by their docs/ paths.
+# The README shows these and links those by their docs/ paths.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/news-ascii.png ${PROJECT_SOURCE_DIR}/docs/news-ansi.png
-  ${PROJECT_SOURCE_DIR}/docs/news-web.png
+  ${PROJECT_SOURCE_DIR}/docs/news-web.png ${PROJECT_SOURCE_DIR}/docs/news-phone.png
+  ${PROJECT_SOURCE_DIR}/docs/reference.md
+  ${PROJECT_SOURCE_DIR}/docs/design.md ${PROJECT_SOURCE_DIR}/docs/format.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES
   ${PROJECT_SOURCE_DIR}/contrib/kovran.crontab

@@ -1,16 +1,21 @@
 # The Windows release: `cpack` in a Windows build makes
 # kovran-<version>-windows-x64.zip holding kovran.exe (static, no DLL beside
-# it), the README as README.txt with the CR LF line ends of Windows text,
-# and the sample directory examples/.
-set(readme_txt ${CMAKE_BINARY_DIR}/README.txt)
-file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-string(REPLACE "\r\n" "\n" readme "${readme}")
-string(REPLACE "\n" "\r\n" readme "${readme}")
-file(WRITE ${readme_txt} "${readme}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+# it), the README as README.txt and the reference as REFERENCE.txt, with
+# the CR LF line ends of Windows text, and the sample directory examples/.
+set(text_files README.md README.txt docs/reference.md REFERENCE.txt)
+set(windows_texts)
+while(text_files)
+  list(POP_FRONT text_files source text)
+  file(READ ${PROJECT_SOURCE_DIR}/${source} content)
+  string(REPLACE "\r\n" "\n" content "${content}")
+  string(REPLACE "\n" "\r\n" content "${content}")
+  file(WRITE ${CMAKE_BINARY_DIR}/${text} "${content}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${source})
+  list(APPEND windows_texts ${CMAKE_BINARY_DIR}/${text})
+endwhile()
 
 install(TARGETS kovran RUNTIME DESTINATION .)
-install(FILES ${readme_txt} DESTINATION .)
+install(FILES ${windows_texts} DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 
 set(CPACK_PACKAGE_NAME kovran)

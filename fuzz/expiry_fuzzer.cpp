@@ -122,6 +122,23 @@ std::optional<long> article_age(std::string_view chunk, bool ansi) {
   return std::nullopt;
 }
 
+// Whether `chunk` is the more-prompt line a run writes: a whole line (it
+// starts a line and ends with its line end or the bulletin's end) that holds
+// nothing but the code, in the ANSI bulletin after at most one SGR sequence.
+bool is_more_prompt_line(std::string_view chunk, bool line_start, bool ansi) {
+  if (!line_start) return false;
+  if (ends_with(chunk, "\n")) {
+    chunk.remove_suffix(1);
+  } else if (chunk.size() >= kChunk) {
+    return false;
+  }
+  if (ansi && starts_with(chunk, "\x1b[")) {
+    const std::size_t end = chunk.find_first_not_of("0123456789;", 2);
+    if (end != std::string_view::npos && chunk[end] == 'm') chunk.remove_prefix(end + 1);
+  }
+  return chunk == kMorePrompt;
+}
+
 struct Expected {
   std::string kept;          // the chunks the new bulletin carries over
   int articles = 0;          // articles carried over
@@ -133,8 +150,12 @@ Expected expire(std::string_view previous, std::string_view kind) {
   const bool ansi = kind == "ANSI";
   Expected expected;
   bool keeping = false;
+  bool line_start = true;
   for (const std::string& chunk : chunks_of(from_dos(previous), kChunk)) {
-    // An article's first line is read, and kept, with the more-prompt code blanked.
+    const bool starts_line = line_start;
+    line_start = ends_with(chunk, "\n");
+    // An article's first line is read, and kept, with the more-prompt code
+    // blanked; of the other lines only the more-prompt line is dropped.
     std::string first_line = chunk;
     for (std::size_t at; (at = first_line.find(kMorePrompt)) != std::string::npos;) {
       first_line.replace(at, kMorePrompt.size(), kMorePrompt.size(), ' ');
@@ -161,7 +182,7 @@ Expected expire(std::string_view previous, std::string_view kind) {
     }
     if (keeping && age) {
       expected.kept += first_line;
-    } else if (keeping && chunk.find(kMorePrompt) == std::string::npos) {
+    } else if (keeping && !is_more_prompt_line(chunk, starts_line, ansi)) {
       expected.kept += chunk;
     }
   }

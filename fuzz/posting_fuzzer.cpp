@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulletin/article_start.h"
 #include "fuzz/fuzz_support.h"
@@ -33,6 +34,74 @@ std::string without_more_prompt_codes(std::string text) {
   return text;
 }
 
+// `text` with `colors` after each colour reset it holds (ESC [ m, or a
+// parameter 0 or empty, not one of the numbers of a 38 or 48 colour), and
+// the parameters after the last reset again; not where the sequence is
+// those colours, nor where the text goes on with what would be added.
+std::string with_colors_after_resets(std::string_view text, const std::string& colors) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = testing::sequence_at(text, i);
+    if (length == 0) {
+      out += text[i++];
+      continue;
+    }
+    const std::string sequence(text.substr(i, length));
+    out += sequence;
+    i += length;
+    if (sequence.back() != 'm' || sequence == colors) continue;
+    std::vector<std::string> values;
+    const std::string parameters = sequence.substr(2, length - 3) + ";";
+    for (std::size_t from = 0, end; (end = parameters.find(';', from)) != std::string::npos;
+         from = end + 1) {
+      values.push_back(parameters.substr(from, end - from));
+    }
+    std::size_t after_reset = 0;
+    bool reset = false;
+    for (std::size_t v = 0; v < values.size(); ++v) {
+      if (values[v].find_first_not_of('0') == std::string::npos) {
+        reset = true;
+        after_reset = v + 1;
+      } else if ((values[v] == "38" || values[v] == "48") && v + 1 < values.size()) {
+        if (values[v + 1] == "5") v += 2;
+        if (values[v + 1] == "2") v += 4;
+      }
+    }
+    if (!reset) continue;
+    std::string after = colors;
+    if (after_reset < values.size()) {
+      after += "\x1b[";
+      for (std::size_t v = after_reset; v < values.size(); ++v) {
+        after += (v > after_reset ? ";" : "") + values[v];
+      }
+      after += "m";
+    }
+    if (!starts_with(text.substr(i), after)) out += after;
+  }
+  return out;
+}
+
+// Where a sequence that `text` leaves unfinished at its end starts (ESC,
+// or ESC [ and digits and semicolons), or its size.
+std::size_t unfinished_sequence_start(std::string_view text) {
+  const std::size_t escape = text.rfind('\x1b');
+  if (escape == std::string_view::npos) return text.size();
+  if (escape + 1 == text.size()) return escape;
+  if (text[escape + 1] != '[') return text.size();
+  return text.find_first_not_of("0123456789;", escape + 2) == std::string_view::npos ? escape
+                                                                                     : text.size();
+}
+
+// Whether a line (without its line end) would read back as the more-prompt
+// line: the code alone, in the ANSI form after at most one colour sequence.
+bool reads_back_as_more_prompt(std::string_view line, bool ansi) {
+  if (ansi && starts_with(line, "\x1b[")) {
+    const std::size_t end = line.find_first_not_of("0123456789;", 2);
+    if (end != std::string_view::npos && line[end] == 'm') line.remove_prefix(end + 1);
+  }
+  return line == "\x05\x10";
+}
+
 // The headline is shown without the more-prompt code, which would make the
 // next run drop the bar line, and without colour sequences in the ASCII
 // bulletin; it is cut where it shows 45 characters, the sequences among
@@ -46,8 +115,10 @@ std::string bar_line(bool ansi, std::string headline, bool plain_headline = fals
   const auto colored = [&](std::string_view colors) {
     return ansi ? std::string(colors) : std::string();
   };
-  const std::string line = colored(kBarColors) + "\xCD\xCD\xB9" + colored(kHeadlineColors) + shown +
-                           colored(kBarColors) + "\xCC" +
+  // A reset typed into the headline gives back the headline's colours.
+  const std::string colored_shown = ansi ? with_colors_after_resets(shown, kHeadlineColors) : shown;
+  const std::string line = colored(kBarColors) + "\xCD\xCD\xB9" + colored(kHeadlineColors) +
+                           colored_shown + colored(kBarColors) + "\xCC" +
                            std::string(std::min<std::size_t>(46 - visible, 45), '\xCD') + "\xB9" +
                            colored(kDatetimeColors) + std::string(kStamp) + colored(kBarColors) +
                            "\xCC\xCD\xCD";
@@ -68,10 +139,13 @@ std::string articles_of(const std::string& bulletin, bool ansi) {
                      text.size() - header_block(ansi).size() - more_prompt_line(ansi).size());
 }
 
-// The console without its warning lines.
+// The console without its warning lines, and the line that tells where the
+// body takes up a first line the bar cuts.
 std::string without_warnings(std::string_view console) {
-  return without_lines(console,
-                       [](std::string_view line) { return starts_with(line, "Warning: "); });
+  return without_lines(console, [](std::string_view line) {
+    return starts_with(line, "Warning: ") ||
+           starts_with(line, "The rest of the first line, from \"");
+  });
 }
 
 }  // namespace
@@ -108,13 +182,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(ends_with(without_warnings(posted.console), reports), "the posting run reports what it did",
         expected_and_got(reports, posted.console));
 
-  // The headline is the first line up to 79 bytes; all the rest is body.
+  // The headline is the first line as the bar shows it, cut at a blank
+  // where it is longer; the rest of the first line, and all after it, is body.
   std::string_view content(before_ctrl_z);
   if (utf8 && starts_with(content, "\xEF\xBB\xBF")) content.remove_prefix(3);
   const std::string text = utf8 ? from_dos(kovran::utf8_to_cp437(content).text) : from_dos(article);
-  const std::string first = text.empty() ? std::string() : chunks_of(text, 79).front();
-  const std::string headline = ends_with(first, "\n") ? first.substr(0, first.size() - 1) : first;
-  const std::string body = text.substr(first.size());
+  const std::size_t first_end = text.find('\n');
+  const bool first_ended = first_end != std::string::npos;
+  const kovran::testing::CutFirstLine cut =
+      kovran::testing::cut_first_line(text.substr(0, first_end));
+  const std::string& headline = cut.headline;
+  const std::string after_first = first_ended ? text.substr(first_end + 1) : std::string();
+  const std::string body =
+      cut.rest.empty() ? after_first : cut.rest + (first_ended ? "\n" : "") + after_first;
 
   // Each body line in the form of each bulletin; one that either form would
   // make the next run take for a bar line gets a blank at its end in both.
@@ -125,14 +205,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line(rest.substr(0, end));
     rest.remove_prefix(end);
     const bool line_end = ends_with(line, "\n");
+    // Each chunk of 159 gets the article colours, and again after every
+    // reset; a sequence a chunk leaves unfinished goes on in the next.
     std::string ansi_line;
+    std::string waiting;
     for (const std::string& chunk : chunks_of(line, 159)) {
-      ansi_line += std::string(kArticleColors) + chunk;
+      std::string piece = waiting + chunk;
+      waiting.clear();
+      if (!ends_with(chunk, "\n")) {
+        waiting = piece.substr(unfinished_sequence_start(piece));
+        piece.resize(piece.size() - waiting.size());
+      }
+      ansi_line += std::string(kArticleColors) + with_colors_after_resets(piece, kArticleColors);
     }
+    ansi_line += waiting;
     if (line_end) ansi_line.pop_back();
     std::string ascii_line = without_sequences(line.substr(0, line.size() - (line_end ? 1 : 0)));
     if (kovran::reads_back_as_article_start(ascii_line, kovran::kDefaultMorePromptCode) ||
-        kovran::reads_back_as_article_start(ansi_line, kovran::kDefaultMorePromptCode)) {
+        kovran::reads_back_as_article_start(ansi_line, kovran::kDefaultMorePromptCode) ||
+        reads_back_as_more_prompt(ascii_line, false) ||
+        reads_back_as_more_prompt(ansi_line, true)) {
       ascii_line += ' ';
       ansi_line += ' ';
     }
