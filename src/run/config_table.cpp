@@ -6,6 +6,7 @@
 #include "bulletin/article_start.h"
 #include "bulletin/sysop_text.h"
 #include "platform/cp437.h"
+#include "style/bar_style.h"
 
 namespace kovran {
 namespace {
@@ -143,6 +144,21 @@ SettingTaken refusal(std::string problem) {
   return {.taken = false, .problems = {std::move(problem)}};
 }
 
+// Whether every byte of `code` is one that a bar line holds outside its
+// headline: the frames of every style, the stamp and the colour sequences
+// around the pieces. Such a code could stand in a bar line's frame or
+// stamp, and blanking it there would hide the article from the next run.
+bool could_stand_in_a_bar_line(std::string_view code) {
+  std::string bar_bytes = "POSTED: 0123456789/at\x1b[;m";
+  for (int style = 1; style <= kBarStyleCount; ++style) {
+    const BarStyle bar = select_bar_style(style);
+    for (const std::string_view piece : {bar.bar_1, bar.bar_2, bar.bar_3, bar.bar_4, bar.bar_5}) {
+      bar_bytes += piece;
+    }
+  }
+  return code.find_first_not_of(bar_bytes) == std::string_view::npos;
+}
+
 SettingTaken take_more_prompt(const ConfigField& field, std::string_view value,
                               Settings& settings) {
   std::string bytes;
@@ -166,6 +182,12 @@ SettingTaken take_more_prompt(const ConfigField& field, std::string_view value,
         refused(field, value,
                 "^J, ^M and ^Z end a line or the text where a run reads the bulletin back") +
         default_used(field));
+  }
+  if (could_stand_in_a_bar_line(bytes)) {
+    return refusal(refused(field, value,
+                           "it could stand in the frame or the stamp of a bar line, where a run "
+                           "blanks it") +
+                   default_used(field));
   }
   settings.*field.text = std::move(bytes);
   return {};

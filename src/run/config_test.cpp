@@ -283,6 +283,16 @@ TEST(ReadConfiguration, TakesTheSettingsOfLineTwentyOn) {
        code,
        header,
        {0, 0, 0}},
+      {"more prompt: nothing that could stand in a bar line's frame or stamp",
+       {"more prompt = 12"},
+       {warn(20,
+             "'more prompt' cannot be \"12\": it could stand in the frame or the stamp of a bar "
+             "line, where a run blanks it" +
+                 prompt_default)},
+       ColorCodes::ansi,
+       code,
+       header,
+       {0, 0, 0}},
       {"more prompt: no ^Z",
        {"more prompt = ^E^Z"},
        {warn(20,
