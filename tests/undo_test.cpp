@@ -315,6 +315,21 @@ TEST(Undo, PutsBackNoSecondNameOfAnotherFile) {
   EXPECT_NE(dir.read("NEWS.ASC"), secret);
 }
 
+// A board whose ANSI bulletin lies in the folder ansi/, both bulletins
+// holding kEarlier, with kNew in ARTICLE.TXT and a later article in
+// LATER.TXT: for a run that stops between the two bulletins.
+void write_board_split_over_two_folders(const ScratchDir& dir) {
+  BoardSetup setup;
+  setup.ansi_path = "ansi/NEWS.ANS";
+  write_setup(dir, setup);
+  ASSERT_EQ(::mkdir(dir.file("ansi").c_str(), 0755), 0);
+  dir.write("ARTICLE.TXT", kNew.file());
+  const Article later{"Later news", {"Just after."}, stamp_of(kWhen)};
+  dir.write("LATER.TXT", later.file());
+  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
+  dir.write("ansi/NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
+}
+
 // A run that replaced the ASCII bulletin but could neither replace the
 // ANSI one nor remove its kept version, whose folder it may not write in,
 // leaves what a run killed between the two replacements leaves: the ANSI
@@ -325,16 +340,8 @@ TEST(Undo, AfterARunThatStoppedBetweenTheBulletinsPutsBackOneRunsPair) {
   if (program_on_windows()) GTEST_SKIP() << "Windows programs have no such owners";
   const std::optional<TestUser> board = board_account();
   if (!board) GTEST_SKIP() << kNeedsRootForUsers;
-  BoardSetup setup;
-  setup.ansi_path = "ansi/NEWS.ANS";
   ScratchDir dir;
-  write_setup(dir, setup);
-  ASSERT_EQ(::mkdir(dir.file("ansi").c_str(), 0755), 0);
-  dir.write("ARTICLE.TXT", kNew.file());
-  const Article later{"Later news", {"Just after."}, stamp_of(kWhen)};
-  dir.write("LATER.TXT", later.file());
-  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
-  dir.write("ansi/NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
+  ASSERT_NO_FATAL_FAILURE(write_board_split_over_two_folders(dir));
   for (const char* name : {"", "ansi", "ansi/NEWS.ANS", "NEWS.ASC"}) {
     give(dir.file(name), board->uid, board->gid);
   }
@@ -381,16 +388,8 @@ TEST(Undo, AfterARunKilledBetweenTheBulletinsPutsBackOneRunsPair) {
   }
   const std::optional<std::string> strace = strace_program();
   if (!strace) GTEST_SKIP() << "no strace that may trace a run here";
-  BoardSetup setup;
-  setup.ansi_path = "ansi/NEWS.ANS";
   ScratchDir dir;
-  write_setup(dir, setup);
-  ASSERT_EQ(::mkdir(dir.file("ansi").c_str(), 0755), 0);
-  dir.write("ARTICLE.TXT", kNew.file());
-  const Article later{"Later news", {"Just after."}, stamp_of(kWhen)};
-  dir.write("LATER.TXT", later.file());
-  dir.write("NEWS.ASC", expected_bulletin(Kind::ascii, setup, {kEarlier}, false));
-  dir.write("ansi/NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
+  ASSERT_NO_FATAL_FAILURE(write_board_split_over_two_folders(dir));
   ASSERT_EQ(run_kovran(dir.path(), {"ARTICLE.TXT"}).exit_status, 0);
   const Pair posted{dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")};
   const std::optional<std::string> ansi_kept = dir.read("ansi/NEWS.ANS.kovran-old");
