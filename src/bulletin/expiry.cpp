@@ -64,42 +64,52 @@ void append_number(std::string& text, int value) {
 
 enum class Decision { keep, drop, replace };
 
+// What a pass reports of its articles. Articles of one day come in runs
+// and get the same line, so the line of the last age is kept as it was
+// composed.
+struct ArticleReports {
+  std::string line;
+  int age = 0;
+  bool composed = false;  // `line` is the one for `age`'s kept or deleted article
+};
+
 // Decides on the article that `line` opens, the `number`th of its
 // bulletin, and reports the decision under the name `kind`. While an
 // article is replaced, none expires: the run mends one article and
 // changes nothing else.
-// `report` is scratch space, kept from article to article.
 Decision judge_article(std::string_view kind, std::string_view line, const DatedMarker& marker,
                        int number, std::int16_t keeping_days, RemovalMatcher& removing,
-                       std::string& report, Console& console) {
-  report.assign(kind);
-  bool keep = false;
+                       ArticleReports& reports, Console& console) {
+  std::string& report = reports.line;
   if (removing.matches(line, marker.at, number)) {
     const bool replacing = removing.replacement() != nullptr;
+    report.assign(kind);
     report += replacing ? " Article replaced.\n" : " Article removed.\n";
+    reports.composed = false;
     progress(console, report);
     return replacing ? Decision::replace : Decision::drop;
   }
-  if (marker.age > kMaxAge) {
-    report += " Article dated after today: kept.\n";
-    keep = true;
-  } else {
-    const int keeping = keeping_days - marker.age;
-    keep = keeping >= 0;
-    if (keep) {
+  const int keeping = keeping_days - marker.age;
+  const bool keep = marker.age > kMaxAge || keeping >= 0 || removing.replacement() != nullptr;
+  if (!reports.composed || reports.age != marker.age) {
+    report.assign(kind);
+    if (marker.age > kMaxAge) {
+      report += " Article dated after today: kept.\n";
+    } else if (keeping >= 0) {
       report += " Article posted ";
       append_number(report, marker.age);
       report += " days with ";
       append_number(report, keeping);
       report += " before deletion.\n";
     } else if (removing.replacement() != nullptr) {
-      keep = true;
       report += " Article posted ";
       append_number(report, marker.age);
       report += " days, past the keeping days: left for the next run.\n";
     } else {
       report += " Article deleted.\n";
     }
+    reports.age = marker.age;
+    reports.composed = true;
   }
   progress(console, report);
   return keep ? Decision::keep : Decision::drop;
@@ -113,7 +123,7 @@ Status carry_over(Bulletin& bulletin, std::string_view more_prompt_code, std::in
   const std::string_view kind = kind_name(bulletin.kind);
   ArticleScanner scanner(*bulletin.old, bulletin.kind, today, more_prompt_code);
   RemovalMatcher removing(removal, bulletin.kind, bulletin.kind);
-  std::string report;
+  ArticleReports reports;
   bool copying = false;
   bool line_open = false;  // the last chunk written has no line end
   for (;;) {
@@ -149,7 +159,7 @@ Status carry_over(Bulletin& bulletin, std::string_view more_prompt_code, std::in
         if (earlier != nullptr) earlier->article(scanner.line(), chunk.line_end);
         const Decision decision =
             judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(), keeping_days,
-                          removing, report, console);
+                          removing, reports, console);
         copying = decision == Decision::keep;
         if (decision != Decision::drop) ++bulletin.number_copied;
         if (decision == Decision::replace) {
@@ -192,7 +202,7 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
   RemovalMatcher removing(removal, twin.kind, bulletin.kind);
   BodyWriter writer(bulletin, paper.colors, paper.more_prompt_code);
   BodyRestorer body(twin.kind, [&](std::string_view chunk) { writer.write(chunk); });
-  std::string report;
+  ArticleReports reports;
   bool copying = false;
   const auto end_kept_article = [&] {
     if (!copying) return;
@@ -215,7 +225,7 @@ Status rebuild_from_twin(Bulletin& bulletin, const Bulletin& twin, const Newspap
         end_kept_article();
         const Decision decision =
             judge_article(kind, scanner.line(), scanner.marker(), scanner.articles(), keeping_days,
-                          removing, report, console);
+                          removing, reports, console);
         copying = decision == Decision::keep;
         if (decision == Decision::replace) {
           ++bulletin.number_copied;

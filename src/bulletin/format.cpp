@@ -188,7 +188,10 @@ ArticleScanner::ArticleScanner(std::string_view text, Kind kind, const LocalTime
 Status ArticleScanner::next(Lines lines) {
   if (lines == Lines::passed) {
     if (reader_.skip_unwatched_lines()) line_start_ = true;
-  } else if (lines == Lines::runs) {
+  } else if (lines == Lines::runs && event_ != Event::plain_lines) {
+    // Right after a run, the line ahead is not plain (or not whole in the
+    // buffer): asking again would find nothing, at the cost of a scan per
+    // run.
     plain_ = reader_.plain_lines(kTextChunk);
     if (!plain_.empty()) {
       event_ = Event::plain_lines;

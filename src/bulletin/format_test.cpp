@@ -161,6 +161,39 @@ TEST(ArticleScanner, HandsOnEachChunkAsWhatItIs) {
                                       "T:last/", "E"}));
 }
 
+// Wherever the file's reads end (a line's middle, right after a run of
+// plain lines, between CR and LF), a copying pass gets back every byte and
+// the same articles as from the text whole.
+TEST(ArticleScanner, FindsTheSameWhereverAReadEnds) {
+  const std::string text = " -=- head\r\nplain\r\n" + kBar1 + "\r\n\r\nline\r\nPlain\r\n" +
+                           "more\r\nlines\r\n" + kBar2 + "\r\n\r\nlast\r\n";
+  const auto copied = [](ArticleScanner& scanner, int& articles) {
+    std::string out;
+    for (;;) {
+      EXPECT_OK(scanner.next(ArticleScanner::Lines::runs));
+      switch (scanner.event()) {
+        case ArticleScanner::Event::plain_lines:
+          out += scanner.plain();
+          continue;
+        case ArticleScanner::Event::end:
+          articles = scanner.articles();
+          return out;
+        default:
+          out += scanner.chunk().text;
+          if (scanner.chunk().line_end) out += "\r\n";
+      }
+    }
+  };
+  for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+    SCOPED_TRACE(piece);
+    testing::SlowReader file(text, piece);
+    ArticleScanner scanner(file, Kind::ascii, kToday, kDefaultMorePromptCode);
+    int articles = 0;
+    EXPECT_EQ(copied(scanner, articles), text);
+    EXPECT_EQ(articles, 2);
+  }
+}
+
 // The host's more-prompt codes the tests take: the default, one a sysop
 // types in caret notation as ^AP, and a printable one.
 const std::string kMorePromptCodes[] = {std::string(kDefaultMorePromptCode), "\x01P", "@PAUSE@"};

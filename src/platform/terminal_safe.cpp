@@ -1,10 +1,15 @@
 #include "platform/terminal_safe.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/cp437.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kovran {
 namespace {
@@ -68,6 +73,38 @@ bool printable_word(const char* at) {
 }
 
 std::size_t plain_run_end(std::string_view text, std::size_t at, bool utf8_console) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the compiler targets SSE2: the bytes
+  // plain() passes, found with signed compares (80-FF are below zero).
+  const __m128i space_less_one = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i c1_last = _mm_set1_epi8(static_cast<char>(0x9F));
+  const __m128i zero = _mm_setzero_si128();
+  // Bit i set: byte i of the sixteen at `from` does not pass.
+  const auto stops_at = [&](std::size_t from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+    __m128i passes = _mm_or_si128(
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, space_less_one), _mm_cmplt_epi8(bytes, del)),
+        _mm_cmpeq_epi8(bytes, lf));
+    if (!utf8_console) {
+      passes = _mm_or_si128(
+          passes, _mm_and_si128(_mm_cmpgt_epi8(bytes, c1_last), _mm_cmplt_epi8(bytes, zero)));
+    }
+    return static_cast<unsigned>(~_mm_movemask_epi8(passes)) & 0xFFFFU;
+  };
+  for (; text.size() - at >= 16; at += 16) {
+    if (const unsigned stops = stops_at(at); stops != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(stops));
+    }
+  }
+  if (at < text.size() && text.size() >= 16) {
+    // The last sixteen bytes, of which those before `at` are judged already.
+    const std::size_t last = text.size() - 16;
+    const unsigned stops = stops_at(last) >> (at - last);
+    return stops != 0 ? at + static_cast<std::size_t>(std::countr_zero(stops)) : text.size();
+  }
+#endif
   while (at < text.size()) {
     if (text.size() - at >= 8 && printable_word(text.data() + at)) {
       at += 8;

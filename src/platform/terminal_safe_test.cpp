@@ -77,15 +77,15 @@ TEST(TerminalSafe, AppendsToWhatIsThere) {
 }
 
 // Printable text is passed over many bytes at a time: a byte is shown as
-// it is shown alone wherever it stands among printable ones, in a word
-// looked at whole or in the bytes after the last whole word.
+// it is shown alone wherever it stands among printable ones, in a block of
+// bytes looked at whole or in the bytes after the last whole block.
 TEST(TerminalSafe, JudgesEveryByteAlikeWhereverItStands) {
   for (const bool utf8 : {false, true}) {
     for (int value = 0; value < 256; ++value) {
       const std::string byte(1, static_cast<char>(value));
       const std::string alone = terminal_safe(byte, utf8);
-      for (std::size_t at = 0; at < 19; ++at) {
-        std::string text(19, 'a');
+      for (std::size_t at = 0; at < 43; ++at) {
+        std::string text(43, 'a');
         text[at] = byte[0];
         const std::string want = text.substr(0, at) + alone + text.substr(at + 1);
         ASSERT_EQ(terminal_safe(text, utf8), want) << "byte " << value << " at " << at;
