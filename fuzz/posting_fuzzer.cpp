@@ -17,6 +17,7 @@
 namespace kovran::fuzz {
 namespace {
 
+using testing::with_colors_after_resets;
 using testing::without_sequences;
 
 const std::string kHeader =
@@ -32,53 +33,6 @@ std::string more_prompt_line(bool ansi) {
 std::string without_more_prompt_codes(std::string text) {
   for (std::size_t at; (at = text.find("\x05\x10")) != std::string::npos;) text.erase(at, 2);
   return text;
-}
-
-// `text` with `colors` after each colour reset it holds (ESC [ m, or a
-// parameter 0 or empty, not one of the numbers of a 38 or 48 colour), and
-// the parameters after the last reset again; not where the sequence is
-// those colours, nor where the text goes on with what would be added.
-std::string with_colors_after_resets(std::string_view text, const std::string& colors) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = testing::sequence_at(text, i);
-    if (length == 0) {
-      out += text[i++];
-      continue;
-    }
-    const std::string sequence(text.substr(i, length));
-    out += sequence;
-    i += length;
-    if (sequence.back() != 'm' || sequence == colors) continue;
-    std::vector<std::string> values;
-    const std::string parameters = sequence.substr(2, length - 3) + ";";
-    for (std::size_t from = 0, end; (end = parameters.find(';', from)) != std::string::npos;
-         from = end + 1) {
-      values.push_back(parameters.substr(from, end - from));
-    }
-    std::size_t after_reset = 0;
-    bool reset = false;
-    for (std::size_t v = 0; v < values.size(); ++v) {
-      if (values[v].find_first_not_of('0') == std::string::npos) {
-        reset = true;
-        after_reset = v + 1;
-      } else if ((values[v] == "38" || values[v] == "48") && v + 1 < values.size()) {
-        if (values[v + 1] == "5") v += 2;
-        if (values[v + 1] == "2") v += 4;
-      }
-    }
-    if (!reset) continue;
-    std::string after = colors;
-    if (after_reset < values.size()) {
-      after += "\x1b[";
-      for (std::size_t v = after_reset; v < values.size(); ++v) {
-        after += (v > after_reset ? ";" : "") + values[v];
-      }
-      after += "m";
-    }
-    if (!starts_with(text.substr(i), after)) out += after;
-  }
-  return out;
 }
 
 // Where a sequence that `text` leaves unfinished at its end starts (ESC,

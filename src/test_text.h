@@ -96,6 +96,23 @@ inline std::string without_sequences(std::string_view text) {
   return plain;
 }
 
+// Where the first `count` characters that `text` shows end, its colour
+// sequences counting for nothing, and how many it shows up to there.
+struct Shown {
+  std::size_t end = 0;
+  std::size_t visible = 0;
+};
+
+inline Shown first_shown(std::string_view text, std::size_t count) {
+  Shown shown;
+  while (shown.end < text.size() && shown.visible < count) {
+    const std::size_t length = sequence_at(text, shown.end);
+    shown.visible += length == 0 ? 1 : 0;
+    shown.end += length == 0 ? 1 : length;
+  }
+  return shown;
+}
+
 // What a bar line shows of a headline as posting keeps it: up to where it
 // shows 45 characters, the colour sequences among them counting for
 // nothing, or all of it where only sequences follow; and how many
@@ -106,13 +123,7 @@ struct ShownHeadline {
 };
 
 inline ShownHeadline shown_headline(const std::string& headline) {
-  std::size_t cut = 0;
-  std::size_t visible = 0;
-  while (cut < headline.size() && visible < 45) {
-    const std::size_t length = sequence_at(headline, cut);
-    visible += length == 0 ? 1 : 0;
-    cut += length == 0 ? 1 : length;
-  }
+  const auto [cut, visible] = first_shown(headline, 45);
   const bool fits = without_sequences(std::string_view(headline).substr(cut)).empty();
   return {fits ? headline : headline.substr(0, cut), visible};
 }
@@ -134,13 +145,7 @@ inline CutFirstLine cut_first_line(const std::string& line) {
   const bool goes_on = line.size() >= 79;
   std::string chunk = line.substr(0, 79);
   for (std::size_t at; (at = chunk.find("\x05\x10")) != std::string::npos;) chunk.erase(at, 2);
-  std::size_t shown = 0;
-  std::size_t visible = 0;
-  while (shown < chunk.size() && visible < 45) {
-    const std::size_t length = sequence_at(chunk, shown);
-    visible += length == 0 ? 1 : 0;
-    shown += length == 0 ? 1 : length;
-  }
+  const std::size_t shown = first_shown(chunk, 45).end;
   std::size_t cut = chunk.size();
   if (goes_on || !without_sequences(std::string_view(chunk).substr(shown)).empty()) {
     cut = shown;
@@ -165,8 +170,10 @@ inline CutFirstLine cut_first_line(const std::string& line) {
 }
 
 // `text` with `colors` after each colour reset it holds (ESC [ m, or a
-// parameter 0 or empty), and the parameters after the reset again, as the
-// ANSI bulletin has what the sysop typed into one of its elements.
+// parameter 0 or empty, not one of the numbers of a 38 or 48 colour), and
+// the parameters after the last reset again; not where the sequence is
+// those colours, nor where the text goes on with what would be added; as
+// the ANSI bulletin has what the sysop typed into one of its elements.
 inline std::string with_colors_after_resets(std::string_view text, const std::string& colors) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
@@ -179,20 +186,37 @@ inline std::string with_colors_after_resets(std::string_view text, const std::st
     out += sequence;
     i += length;
     if (sequence.back() != 'm' || sequence == colors) continue;
+    std::vector<std::string> values;
     const std::string parameters = sequence.substr(2, length - 3) + ";";
-    std::string after;
-    bool reset = false;
     for (std::size_t from = 0, end; (end = parameters.find(';', from)) != std::string::npos;
          from = end + 1) {
-      const std::string value = parameters.substr(from, end - from);
-      if (value.find_first_not_of('0') == std::string::npos) {
+      values.push_back(parameters.substr(from, end - from));
+    }
+    std::size_t after_reset = 0;
+    bool reset = false;
+    for (std::size_t v = 0; v < values.size(); ++v) {
+      if (values[v].find_first_not_of('0') == std::string::npos) {
         reset = true;
-        after.clear();
-      } else {
-        after += (after.empty() ? "" : ";") + value;
+        after_reset = v + 1;
+      } else if ((values[v] == "38" || values[v] == "48") && v + 1 < values.size()) {
+        // 5;n and 2;r;g;b give a colour: their zeros are not resets.
+        if (values[v + 1] == "5") {
+          v += 2;
+        } else if (values[v + 1] == "2") {
+          v += 4;
+        }
       }
     }
-    if (reset) out += colors + (after.empty() ? "" : "\x1b[" + after + "m");
+    if (!reset) continue;
+    std::string after = colors;
+    if (after_reset < values.size()) {
+      after += "\x1b[";
+      for (std::size_t v = after_reset; v < values.size(); ++v) {
+        after += (v > after_reset ? ";" : "") + values[v];
+      }
+      after += "m";
+    }
+    if (!text.substr(i).starts_with(after)) out += after;
   }
   return out;
 }
