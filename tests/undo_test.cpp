@@ -330,6 +330,21 @@ void write_board_split_over_two_folders(const ScratchDir& dir) {
   dir.write("ansi/NEWS.ANS", expected_bulletin(Kind::ansi, setup, {kEarlier}, false));
 }
 
+// What --undo does on that board after a run stopped between the
+// bulletins: it puts back the ASCII bulletin alone, and the pair is
+// `posted` again.
+void expect_ascii_put_back_alone(const ProgramResult& undo, const ScratchDir& dir,
+                                 const Pair& posted) {
+  EXPECT_EQ(undo.exit_status, 0);
+  EXPECT_TRUE(same_bytes(
+      undo_transcript(put_back("NEWS.ASC", ", newest article posted " + kNew.posted.date + " at " +
+                                               kNew.posted.time + ".") +
+                      progress_line("ansi/NEWS.ANS.kovran-old holds other articles than "
+                                    "NEWS.ASC.kovran-old: ansi/NEWS.ANS stays as it is.\n")),
+      undo.output));
+  EXPECT_EQ(Pair(dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")), posted);
+}
+
 // A run that replaced the ASCII bulletin but could neither replace the
 // ANSI one nor remove its kept version, whose folder it may not write in,
 // leaves what a run killed between the two replacements leaves: the ANSI
@@ -358,14 +373,7 @@ TEST(Undo, AfterARunThatStoppedBetweenTheBulletinsPutsBackOneRunsPair) {
 
   // As the board's user, whose lock files these are.
   const ProgramResult undo = run_kovran_as(*board, dir.path(), {"--undo"});
-  EXPECT_EQ(undo.exit_status, 0);
-  EXPECT_TRUE(same_bytes(
-      undo_transcript(put_back("NEWS.ASC", ", newest article posted " + kNew.posted.date + " at " +
-                                               kNew.posted.time + ".") +
-                      progress_line("ansi/NEWS.ANS.kovran-old holds other articles than "
-                                    "NEWS.ASC.kovran-old: ansi/NEWS.ANS stays as it is.\n")),
-      undo.output));
-  EXPECT_EQ(Pair(dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")), posted);
+  expect_ascii_put_back_alone(undo, dir, posted);
 }
 
 // strace, where it is installed and may trace a child here.
@@ -415,14 +423,7 @@ TEST(Undo, AfterARunKilledBetweenTheBulletinsPutsBackOneRunsPair) {
   ASSERT_EQ(dir.read("ansi/NEWS.ANS.kovran-old"), ansi_kept);
 
   const ProgramResult undo = run_kovran(dir.path(), {"--undo"});
-  EXPECT_EQ(undo.exit_status, 0);
-  EXPECT_TRUE(same_bytes(
-      undo_transcript(put_back("NEWS.ASC", ", newest article posted " + kNew.posted.date + " at " +
-                                               kNew.posted.time + ".") +
-                      progress_line("ansi/NEWS.ANS.kovran-old holds other articles than "
-                                    "NEWS.ASC.kovran-old: ansi/NEWS.ANS stays as it is.\n")),
-      undo.output));
-  EXPECT_EQ(Pair(dir.read("NEWS.ASC"), dir.read("ansi/NEWS.ANS")), posted);
+  expect_ascii_put_back_alone(undo, dir, posted);
 }
 
 }  // namespace
