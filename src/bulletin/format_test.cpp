@@ -98,6 +98,11 @@ TEST(BarLine, TheStampHasOneLayout) {
             "12/20/26 at 09:15");
   EXPECT_EQ(stamp_date("POSTED: 12/2", 0), std::nullopt);
   EXPECT_EQ(stamp_date("POSTED: 1x/20/26", 0)->month, -1);
+  // A date alone, as an article's id holds it.
+  EXPECT_EQ(date_digits("12/20/26").year, 26);
+  EXPECT_EQ(date_digits("12/20/26").day, 20);
+  EXPECT_EQ(date_digits("12/2x/2").day, -1);
+  EXPECT_EQ(date_digits("12/2x/2").year, -1);
   EXPECT_EQ(id_time("POSTED: 12/20/26 at 9:15x", 0), "");
   EXPECT_EQ(id_time("POSTED: 12/20/26", 0), "");
 }

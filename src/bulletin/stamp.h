@@ -41,16 +41,25 @@ struct StampDate {
   int day = -1;
   int year = -1;  // two digits
 };
-inline std::optional<StampDate> stamp_date(std::string_view line, std::size_t marker) {
-  if (line.size() < marker + StampLayout::kBeforeTimeAt) return std::nullopt;
+
+// The same of a date alone, laid out as the stamp's: MM/DD/YY, as an
+// article's id holds it.
+inline StampDate date_digits(std::string_view date) {
   const auto two_digits = [&](std::size_t at) {
-    const char a = line[marker + at];
-    const char b = line[marker + at + 1];
+    at -= StampLayout::kDateAt;
+    if (date.size() < at + 2) return -1;
+    const char a = date[at];
+    const char b = date[at + 1];
     if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
     return (a - '0') * 10 + (b - '0');
   };
   return StampDate{two_digits(StampLayout::kMonthAt), two_digits(StampLayout::kDayAt),
                    two_digits(StampLayout::kYearAt)};
+}
+
+inline std::optional<StampDate> stamp_date(std::string_view line, std::size_t marker) {
+  if (line.size() < marker + StampLayout::kBeforeTimeAt) return std::nullopt;
+  return date_digits(line.substr(marker + StampLayout::kDateAt, StampLayout::kDateSize));
 }
 
 // "POSTED: " + date + " at " + time.

@@ -1,5 +1,6 @@
 #include "web/article_anchors.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string_view>
@@ -9,8 +10,6 @@
 
 namespace kovran {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // What each byte is in an id: an ASCII letter in lower case or a digit,
 // or 0 for what stands between words.
@@ -48,11 +47,6 @@ void append_slug(std::string& anchor, std::string_view headline) {
 
 LocalTime posted_at(const ArticleId& id, int age, const LocalTime& today) {
   namespace chrono = std::chrono;
-  const auto digits = [&](std::size_t at) {
-    return id.date.size() > at + 1 && is_digit(id.date[at]) && is_digit(id.date[at + 1])
-               ? (id.date[at] - '0') * 10 + (id.date[at + 1] - '0')
-               : 0;
-  };
   const chrono::year_month_day now{chrono::year(today.year),
                                    chrono::month(static_cast<unsigned>(today.month)),
                                    chrono::day(static_cast<unsigned>(today.day))};
@@ -63,12 +57,12 @@ LocalTime posted_at(const ArticleId& id, int age, const LocalTime& today) {
     posted.month = static_cast<int>(static_cast<unsigned>(day.month()));
     posted.day = static_cast<int>(static_cast<unsigned>(day.day()));
   } else {
-    // Offsets in the date as the stamp lays it out.
-    constexpr std::size_t kDate = StampLayout::kDateAt;
-    posted.year = today.year - today.year % 100 + digits(StampLayout::kYearAt - kDate);
+    // Digits that are not there count as 0.
+    const StampDate date = date_digits(id.date);
+    posted.year = today.year - today.year % 100 + std::max(date.year, 0);
     if (posted.year < today.year) posted.year += 100;
-    posted.month = digits(StampLayout::kMonthAt - kDate);
-    posted.day = digits(StampLayout::kDayAt - kDate);
+    posted.month = std::max(date.month, 0);
+    posted.day = std::max(date.day, 0);
   }
   if (id.time.size() == 5) {
     posted.hour = (id.time[0] - '0') * 10 + (id.time[1] - '0');
