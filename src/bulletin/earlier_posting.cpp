@@ -92,29 +92,6 @@ Status EarlierPosting::read(ReadableFile& bulletin) {
   return scan(scanner);
 }
 
-void EarlierPosting::take(std::string_view bytes) {
-  if (!ended_ && !found_) taken_ += bytes;
-}
-
-void EarlierPosting::finish() {
-  const std::string bytes = std::move(taken_);
-  taken_.clear();
-  ArticleScanner scanner(bytes, Kind::ascii, today_, more_prompt_code_);
-  (void)scan(scanner);  // text in memory: no read fails
-}
-
-Result<std::size_t> WatchedFile::read(char* buffer, std::size_t size) {
-  Result<std::size_t> got = inner_->read(buffer, size);
-  if (got.ok()) {
-    if (got.value() == 0) {
-      earlier_.finish();
-    } else {
-      earlier_.take(std::string_view(buffer, got.value()));
-    }
-  }
-  return got;
-}
-
 std::string posted_before_warning(const std::string& stamp) {
   return "Warning: an article with the same headline and body is in the bulletin already, posted "
          "before on " +

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,12 +40,6 @@ class EarlierPosting {
   // Reads the old ASCII bulletin through on its own, as a preview does.
   Status read(ReadableFile& bulletin);
 
-  // The old ASCII bulletin's bytes, in order, as they are on the disk; they
-  // are held until finish(), which reads them as read() does.
-  void take(std::string_view bytes);
-  // The bulletin has ended.
-  void finish();
-
   // "MM/DD/YY at HH:MM" of the newest such article, once one was found.
   const std::optional<std::string>& found() const { return found_; }
 
@@ -62,7 +55,6 @@ class EarlierPosting {
   std::size_t stamp_at_ = 0;      // where the posting stamp ("MM/DD/YY at HH:MM") stands in it
   std::string more_prompt_code_;  // the one the bulletin was written with
   LocalTime today_;               // by which the carry-over tells a stamp's date real
-  std::string taken_;             // bytes given to take()
   // How much of the block the article being read matches, while it does,
   // and its stamp.
   std::optional<std::size_t> matched_;
@@ -70,21 +62,6 @@ class EarlierPosting {
   bool line_open_ = false;  // the last chunk of the article had no line end
   bool ended_ = false;      // end(), or a block that no bulletin line can match
   std::optional<std::string> found_;
-};
-
-// A reader that shows `earlier` every byte read from `inner` (take(), which
-// holds them: a run shows it the carry-over's events instead).
-class WatchedFile final : public ReadableFile {
- public:
-  WatchedFile(std::unique_ptr<ReadableFile> inner, EarlierPosting& earlier)
-      : inner_(std::move(inner)), earlier_(earlier) {}
-  Result<std::size_t> read(char* buffer, std::size_t size) override;
-  // The file itself, read again unwatched.
-  Result<std::unique_ptr<ReadableFile>> read_again() override { return inner_->read_again(); }
-
- private:
-  std::unique_ptr<ReadableFile> inner_;
-  EarlierPosting& earlier_;
 };
 
 // The warning for an article posted before on `stamp`.

@@ -29,12 +29,12 @@ const LocalTime kToday{2026, 12, 21, 10, 7, 0};
 std::string found_in(const std::string& bulletin, const std::string& block = kBlock) {
   EarlierPosting earlier(block, kToday, kDefaultMorePromptCode);
   // In small pieces, as a reader may get them.
-  for (std::size_t at = 0; at < bulletin.size(); at += 3) earlier.take(bulletin.substr(at, 3));
-  earlier.finish();
+  testing::SlowReader pieces(bulletin, 3);
+  EXPECT_OK(earlier.read(pieces));
   // Whole, as a large read gives it, the same.
   EarlierPosting at_once(block, kToday, kDefaultMorePromptCode);
-  at_once.take(bulletin);
-  at_once.finish();
+  testing::SlowReader whole(bulletin, bulletin.size() + 1);
+  EXPECT_OK(at_once.read(whole));
   EXPECT_EQ(at_once.found(), earlier.found());
   return earlier.found().value_or("<none>");
 }
@@ -112,17 +112,11 @@ TEST(EarlierPosting, FindsTheArticlesTheCarryOverFinds) {
             "<none>");
 }
 
-TEST(EarlierPosting, SeesWhatAReaderReads) {
+TEST(EarlierPosting, ReadsABulletinFileThroughOnItsOwn) {
   MemoryFileSystem files;
   files.add_file("NEWS.ASC", kHeader + bar_of("12/20/26 at 10:00") + "One\r\nTwo\r\n\r\n");
   EarlierPosting earlier(kBlock, kToday, kDefaultMorePromptCode);
-  WatchedFile watched(std::move(files.open_for_reading("NEWS.ASC").value()), earlier);
-  char buffer[7];
-  for (;;) {
-    Result<std::size_t> got = watched.read(buffer, sizeof buffer);
-    ASSERT_OK(got);
-    if (got.value() == 0) break;
-  }
+  ASSERT_OK(earlier.read(*files.open_for_reading("NEWS.ASC").value()));
   EXPECT_EQ(earlier.found(), "12/20/26 at 10:00");
   EXPECT_EQ(posted_before_warning(*earlier.found()),
             "Warning: an article with the same headline and body is in the bulletin already, "
