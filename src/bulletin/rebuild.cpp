@@ -15,13 +15,6 @@ bool is_parameter(char c) { return (c >= '0' && c <= '9') || c == ';'; }
 
 }  // namespace
 
-BarLineParts read_bar_line(Kind kind, std::string_view line, std::size_t marker,
-                           const BarStyle& fallback) {
-  BarLine parsed = BarLine::parse(kind, line, DatedMarker{marker, 0}, fallback);
-  return BarLineParts{parsed.bar, std::move(parsed.headline), std::move(parsed.date),
-                      std::move(parsed.time)};
-}
-
 void BodyRestorer::start() {
   under_bar_ = true;
   checked_for_color_ = false;

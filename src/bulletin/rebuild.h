@@ -1,6 +1,7 @@
 // Reading an article of one bulletin back as posting wrote it, so that a
 // lost twin can be given the same article in its own form: the pieces its
-// bar line was composed of, and its body as the article file gave it.
+// bar line was composed of (BarLine::parse()), and its body as the article
+// file gave it.
 #pragma once
 
 #include <cstddef>
@@ -13,22 +14,6 @@
 #include "style/bar_style.h"
 
 namespace kovran {
-
-// What a bar line was composed of.
-struct BarLineParts {
-  BarStyle bar;          // the style whose glyphs it shows
-  std::string headline;  // as the bar shows it, colour sequences typed into it kept
-  std::string date;      // MM/DD/YY, as the line has it
-  std::string time;      // HH:MM, as the line has it
-};
-
-// BarLine::parse() of `line`, the age left out: takes apart `line`, an article's first line in a
-// `kind` bulletin whose dating marker stands at `marker`: in the ANSI form, the colour sequences
-// that posting put around its pieces are left out. A line that ends in no
-// bar piece gets the style `fallback`; one whose headline is framed in no
-// way that posting frames it gets the headline that a listing shows.
-BarLineParts read_bar_line(Kind kind, std::string_view line, std::size_t marker,
-                           const BarStyle& fallback);
 
 // Turns the lines under an article's bar line, as a `kind` bulletin holds
 // them, back into the article's body as posting read it from the article

@@ -13,11 +13,14 @@ namespace {
 const ColorSequences kColors = {"\x1b[0;31;40m", "\x1b[1;33;41m", "\x1b[1;32;40m", "\x1b[0;36;40m"};
 const std::string kArticle = kColors.article_colors;
 
-std::size_t marker_of(const std::string& line) { return line.rfind(kMarker); }
+// A bar line taken apart as the rebuild takes it.
+BarLine parts_of(Kind kind, const std::string& line, const BarStyle& fallback) {
+  return BarLine::parse(kind, line, DatedMarker{line.rfind(kMarker), 0}, fallback);
+}
 
 // Every bar line that posting composes, in both forms and every style, is
 // taken apart into what composes it again.
-TEST(ReadBarLine, GivesWhatPostingComposedTheLineOf) {
+TEST(RebuildBarLine, GivesWhatPostingComposedTheLineOf) {
   const std::string headlines[] = {
       "",
       "Board news",
@@ -36,7 +39,7 @@ TEST(ReadBarLine, GivesWhatPostingComposedTheLineOf) {
         SCOPED_TRACE(std::to_string(style) + " " + std::string(kind_name(kind)) + " " + headline);
         const std::string line = compose_bar_line(kind, bar, kColors, headline, "12/20/93", "08:15",
                                                   kDefaultMorePromptCode);
-        const BarLineParts parts = read_bar_line(kind, line, marker_of(line), fallback);
+        const BarLine parts = parts_of(kind, line, fallback);
         // The ASCII bulletin has the headline without its typed colours, the
         // ANSI one with the headline's own after a typed reset.
         EXPECT_EQ(parts.headline, kind == Kind::ascii ? without_control_sequences(headline)
@@ -52,7 +55,7 @@ TEST(ReadBarLine, GivesWhatPostingComposedTheLineOf) {
   }
 }
 
-TEST(ReadBarLine, TakesTheHeadlineAListingShowsFromLinesPostingDidNotFrame) {
+TEST(RebuildBarLine, TakesTheHeadlineAListingShowsFromLinesPostingDidNotFrame) {
   const BarStyle fallback = select_bar_style(4);
   const struct {
     const char* name;
@@ -70,7 +73,7 @@ TEST(ReadBarLine, TakesTheHeadlineAListingShowsFromLinesPostingDidNotFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const BarLineParts parts = read_bar_line(c.kind, c.line, marker_of(c.line), fallback);
+    const BarLine parts = parts_of(c.kind, c.line, fallback);
     EXPECT_EQ(parts.headline, c.headline);
     EXPECT_EQ(parts.bar.bar_5, c.bar_5);
     EXPECT_EQ(parts.date.substr(2, 1), "/");
