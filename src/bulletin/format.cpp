@@ -99,18 +99,10 @@ bool is_frame_glyph(char c) {
 // any of the styles.
 std::optional<std::string_view> headline_framed_in_any_style(std::string_view before) {
   for (int style = 1; style <= kBarStyleCount; ++style) {
-    const BarStyle bar = select_bar_style(style);
-    if (before.size() < bar.bar_1.size() + bar.bar_4.size() || !before.starts_with(bar.bar_1) ||
-        !before.ends_with(bar.bar_4)) {
-      continue;
+    if (const std::optional<std::string_view> headline =
+            headline_framed_as_posted(Kind::ascii, before, select_bar_style(style))) {
+      return headline;
     }
-    std::string_view inner =
-        before.substr(bar.bar_1.size(), before.size() - bar.bar_4.size() - bar.bar_1.size());
-    const std::size_t fill_end = inner.size();
-    while (!inner.empty() && inner.back() == bar.bar_3.front()) inner.remove_suffix(1);
-    if (inner.size() == fill_end || !inner.ends_with(bar.bar_2)) continue;
-    inner.remove_suffix(bar.bar_2.size());
-    return inner;
   }
   return std::nullopt;
 }
