@@ -502,6 +502,32 @@ TEST(ReplaceOption, FinishesAReplacementThatARunLeftHalfDone) {
 
 // A number that names no article changes nothing; the line is the one
 // --remove gives for a number beyond the last article.
+// A board with a more-prompt code of its own: the mended article is
+// written as posting writes it with that code (left out of the headline, a
+// body line of the code alone guarded), so that the next run reads it
+// back as it stands and changes nothing.
+TEST(ReplaceOption, WritesTheArticleWithTheBoardsOwnMorePromptCode) {
+  BoardSetup setup = all_on();
+  setup.more_prompt_setting = "@PAUSE@";
+  setup.more_prompt_code = "@PAUSE@";
+  ScratchDir dir;
+  write_pair(dir, setup, {kMenu, kWrong}, {kMenu, kWrong});
+  const Article fixed{"Mended @PAUSE@ news", {"@PAUSE@", "Text."}, {}};
+  dir.write("FIXED.TXT", fixed.file());
+
+  const ProgramResult result = run_kovran(dir.path(), {"--replace", "2", "FIXED.TXT"});
+  ASSERT_EQ(result.exit_status, 0) << result.output;
+  const std::string ascii = dir.read("NEWS.ASC").value_or("");
+  EXPECT_EQ(ascii.find("Mended @PAUSE@"), std::string::npos);
+  EXPECT_NE(ascii.find("Mended  news"), std::string::npos);
+  EXPECT_NE(ascii.find("\r\n@PAUSE@ \r\nText.\r\n"), std::string::npos);
+  const auto replaced = std::make_pair(dir.read("NEWS.ASC"), dir.read("NEWS.ANS"));
+
+  const ProgramResult next = run_kovran(dir.path(), {});
+  ASSERT_EQ(next.exit_status, 0) << next.output;
+  EXPECT_EQ(std::make_pair(dir.read("NEWS.ASC"), dir.read("NEWS.ANS")), replaced);
+}
+
 TEST(ReplaceOption, ANumberThatNamesNoArticleChangesNothing) {
   const BoardSetup setup = all_on();
   ScratchDir dir;

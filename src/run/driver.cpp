@@ -281,10 +281,13 @@ class MemoryText final : public WritableFile {
 // stamp of the article it replaces, into `removal`, for the carry-over to
 // put where that article stands.
 Status write_replacement(RunState& run, Removal& removal) {
+  // What posting reads of the newspaper; the more-prompt code too, which
+  // it leaves out of the headline and guards body lines against.
   Newspaper blocks;
   blocks.colors = run.newspaper.colors;
   blocks.color_codes = run.newspaper.color_codes;
   blocks.bar = run.newspaper.bar;
+  blocks.more_prompt_code = run.newspaper.more_prompt_code;
   blocks.ascii.temp =
       std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(removal.ascii_block));
   blocks.ansi.temp =
