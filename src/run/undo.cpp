@@ -125,23 +125,23 @@ Result<std::optional<PutBack>> find_kept(FileSystem& files, const Bulletin& bull
   Result<std::optional<FileInfo>> kept = file_there(folder, old_version, old_path);
   if (!kept.ok()) return kept.status();
   if (!kept.value()) return std::optional<PutBack>();
+  Result<FileInfo> holder = folder.info();
+  if (!holder.ok()) return file_error("open", old_path, holder.status());
+  // Judged as opened, since the name can be given another file after the look.
+  Result<std::unique_ptr<ReadableFile>> file = folder.open_for_reading(old_version);
+  if (!file.ok()) return file_error("open", old_path, file.status());
+  Result<FileInfo> opened = file.value()->info();
+  if (!opened.ok()) return file_error("open", old_path, opened.status());
   // A kept version that another user may have put in the bulletin's
   // folder is not put in its place, where it would stay theirs to
   // rewrite: the rule by which a run keeps no such owner for a bulletin.
-  Result<FileInfo> holder = folder.info();
-  if (!holder.ok()) return file_error("open", old_path, holder.status());
-  if (!owner_safe_to_keep(*kept.value(), holder.value(), files.user())) {
+  if (!owner_safe_to_keep(opened.value(), holder.value(), files.user())) {
     return Status::error(file_error_text("open", old_path),
                          "a file of another user in a folder that others can write");
   }
   Result<std::optional<FileInfo>> there =
       file_there(folder, bulletin.place.name, bulletin.pathname);
   if (!there.ok()) return there.status();
-  // Judged as opened, since the name can be given another file after the look.
-  Result<std::unique_ptr<ReadableFile>> file = folder.open_for_reading(old_version);
-  if (!file.ok()) return file_error("open", old_path, file.status());
-  Result<FileInfo> opened = file.value()->info();
-  if (!opened.ok()) return file_error("open", old_path, opened.status());
   if (std::optional<std::string> why =
           not_kept_by_a_run(opened.value(), there.value(), holder.value(), files.user())) {
     return Status::error(file_error_text("open", old_path), *why);

@@ -222,6 +222,39 @@ TEST(Undo, PutsBackNoKeptVersionThatAnotherUserMayHavePlanted) {
   }
 }
 
+// Another user who may write in the folder puts a file of hers, the
+// bulletin's owner, in the kept version's place at any moment of the undo:
+// it is never put back, since the owner rule judges the file the undo
+// opened and swaps in, not the one it first looked at.
+TEST(Undo, PutsBackNoKeptVersionSwappedInByAnotherUserAtAnyMoment) {
+  // The same articles, so that it would pass for the kept version.
+  const std::string planted =
+      bulletin({"12/20/93 at 08:00", "12/19/93 at 09:30"}) + "Mallory was here.\r\n";
+  const auto board_with_kept = [](Board& board) {
+    board.files.add_directory("news", 01777);
+    board.files.name_user(kMallory, "mallory");
+    board.files.add_file("news/NEWS.ASC.kovran-old", kKept);
+    board.files.set_owner("news/NEWS.ASC", kMallory, kMallory);
+  };
+  Board clean;
+  board_with_kept(clean);
+  const long start = clean.files.operation_count();
+  ASSERT_EQ(clean.run({"--undo"}), kExitSuccess) << clean.console.output;
+  ASSERT_EQ(clean.files.content("news/NEWS.ASC"), kKept);
+  const long operations = clean.files.operation_count() - start;
+  for (long k = 0; k < operations; ++k) {
+    SCOPED_TRACE("before operation " + std::to_string(k));
+    Board board;
+    board_with_kept(board);
+    board.files.before_operation(board.files.operation_count() + k, [&] {
+      board.files.add_file("news/NEWS.ASC.kovran-old", planted);
+      board.files.set_owner("news/NEWS.ASC.kovran-old", kMallory, kMallory);
+    });
+    board.run({"--undo"});
+    EXPECT_NE(board.files.content("news/NEWS.ASC"), planted) << board.console.output;
+  }
+}
+
 // Whatever operation of an undo fails, once or from then on, each bulletin
 // is one of its two versions, whole, and a failure is told; when the
 // second bulletin cannot be swapped, the first is swapped back, so that
