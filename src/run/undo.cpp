@@ -172,25 +172,15 @@ bool one_run(const std::optional<News>& a, const std::optional<News>& b) {
 }
 
 // " ■ Put back the kept NEWS.ASC, newest article posted 12/20/26 at 19:05."
-Status report_put_back(const PutBack& step, const LocalTime& today,
-                       std::string_view more_prompt_code, Console& console) {
-  const std::string& name = step.bulletin->pathname;
-  Result<std::unique_ptr<ReadableFile>> file = open_bulletin_at(step.bulletin->place, name);
-  if (!file.ok()) return file.status();
-  std::optional<ArticleId> newest;
-  const Status read = scan_articles(*file.value(), step.bulletin->kind, today, more_prompt_code,
-                                    [&](const ArticleEntry& entry) {
-                                      newest = entry.id;
-                                      return false;
-                                    });
-  if (!read.ok()) return file_error("read", name, read);
-  progress(console, "Put back the kept " + name);
-  if (newest) {
-    console.write(", newest article posted " + posting_stamp(*newest) + ".\n");
+// The bulletin's name holds the kept version as it was read
+// (check_swapped_in()), so its articles are known.
+void report_put_back(const PutBack& step, Console& console) {
+  progress(console, "Put back the kept " + step.bulletin->pathname);
+  if (!step.kept_news.empty()) {
+    console.write(", newest article posted " + posting_stamp(step.kept_news.front()) + ".\n");
   } else {
     console.write(", which holds no articles.\n");
   }
-  return Status();
 }
 
 }  // namespace
@@ -284,8 +274,7 @@ Status undo_last_run(RunState& run, const LocalTime& today) {
       status =
           combine(std::move(status), file_error("write", steps[i].bulletin->pathname, flushed));
     }
-    status = combine(std::move(status),
-                     report_put_back(steps[i], today, run.newspaper.more_prompt_code, run.console));
+    report_put_back(steps[i], run.console);
   }
   if (done == steps.size()) {
     for (const Bulletin* bulletin : without) {
