@@ -3,13 +3,6 @@
 namespace kovran {
 namespace {
 
-// Why a swap is refused when a name was given another file meanwhile.
-constexpr const char* kSwappedMeanwhile = "another file was put in its place meanwhile";
-
-bool same_file(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
 // A copy of the open file `from` under the new name `temp` in `into`, with
 // the attributes that `target` gives, flushed to disk: for where a file
 // cannot get a second name.

@@ -32,6 +32,15 @@ struct ReplaceTarget {
   std::uint32_t fresh_mode = 0644;
 };
 
+// Why a swap is refused or undone when a name was given another file
+// between its judging and the swap.
+inline constexpr const char* kSwappedMeanwhile = "another file was put in its place meanwhile";
+
+// Whether `a` and `b` are one file: the same device and inode.
+inline bool same_file(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 // Whether a new version may take the owner and group of `old`, a file in
 // `folder`, when `user` runs: only when the file belongs to that user or
 // to the folder's owner, when only they may make files there, or when the

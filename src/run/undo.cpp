@@ -16,10 +16,6 @@
 namespace kovran {
 namespace {
 
-// Why a swap is undone when the kept version's name was given another file
-// between its judging and the swap.
-constexpr const char* kSwappedMeanwhile = "another file was put in its place meanwhile";
-
 // The articles of a bulletin, as both bulletins of one run hold them.
 using News = std::vector<ArticleId>;
 
@@ -31,10 +27,6 @@ struct PutBack {
   FileInfo kept;            // the kept version as it was judged, opened
   News kept_news;           // what it holds
 };
-
-bool same_file(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
 
 // Swaps the bulletin with its kept version, or moves the kept version in
 // where the bulletin is gone; done twice, it changes nothing.
