@@ -482,11 +482,7 @@ int preview_article(const std::string& article_path, FileSystem& files, Clock& c
   // a run publishing meanwhile may make it refuse once where a run would not.
   Result<std::unique_ptr<ReadableFile>> opened = open_input(files, article_path);
   Newspaper& paper = run.newspaper;
-  paper.ascii.pathname = settings.ascii_pathname;
-  paper.ansi.pathname = settings.ansi_pathname;
-  paper.web.page.pathname = settings.page_pathname;
-  paper.web.feed.pathname = settings.feed_pathname;
-  paper.more_prompt_code = settings.more_prompt_code;
+  configure_newspaper(settings, paper);
   Status guard = check_bulletins_named(settings);
   if (guard.ok()) guard = resolve_bulletins(files, paper);
   if (guard.ok()) {
@@ -511,7 +507,6 @@ int preview_article(const std::string& article_path, FileSystem& files, Clock& c
   }
   Result<std::unique_ptr<ReadableFile>> article =
       std::unique_ptr<ReadableFile>(std::make_unique<HeldText>(std::move(bytes.value())));
-  configure_newspaper(settings, paper);
   std::string ascii_text;
   std::string ansi_text;
   paper.ascii.temp = std::make_unique<DosTextWriter>(std::make_unique<MemoryText>(ascii_text));
