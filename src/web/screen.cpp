@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "web/style_sheet.h"
@@ -153,7 +154,9 @@ void WebPageWriter::finish() {
 bool WebPageWriter::plain_row(const unsigned char*& at, const unsigned char* end) {
   while (at < end && *at == 0x1B && known_rendition(at, end)) {
   }
-  const unsigned char* text_end = end_of_plain(at, std::min(end, at + kScreenColumns + 2));
+  // A row's text and its CR LF at most, and never a pointer past `end`.
+  const unsigned char* text_end =
+      end_of_plain(at, at + std::min<std::ptrdiff_t>(end - at, kScreenColumns + 2));
   if (text_end - at > kScreenColumns || end - text_end < 2 || text_end[0] != '\r' ||
       text_end[1] != '\n') {
     return false;
