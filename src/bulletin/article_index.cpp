@@ -9,7 +9,6 @@
 #include "bulletin/format.h"
 
 namespace kovran {
-namespace {}  // namespace
 
 ArticleId article_id(std::string_view line, std::size_t marker) {
   ArticleId id;
