@@ -126,7 +126,10 @@ class Folder {
   // The target text of the symbolic link `name` and who owns that link,
   // both of the one link, even where someone swaps another in under the
   // name between look() and read_link(). By default those two calls, and
-  // a second look() that must find the same link.
+  // a second look() that must find the same link: that does not tell a
+  // link renamed away, replaced and renamed back between them, so a
+  // system that can read a link through a handle of its own (Linux, with
+  // O_PATH) does so instead.
   virtual Result<LinkRead> read_owned_link(const std::string& name);
   // The folder under the name, ".." the one that holds this one; fails on a
   // link, and with not_found when nothing or a file has the name.
