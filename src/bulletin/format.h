@@ -55,6 +55,10 @@ struct BarLine {
 // blanks at both ends.
 std::string listed_headline(std::string_view line, std::size_t marker);
 
+// The length of the colour sequence (ESC, "[", digits and semicolons, "m")
+// that starts at `at` in `text`, or 0 when none does.
+std::size_t color_sequence_length(std::string_view text, std::size_t at);
+
 // Whether `line`, a whole line without its line end, is the more-prompt
 // line that a run writes with the code `code` (compose_more_prompt_line()): the code alone in
 // the ASCII bulletin; in the ANSI bulletin the code after at most one

@@ -30,10 +30,6 @@ struct StampLayout {
   static constexpr std::size_t kPostingSize = kSize - kDateAt;
 };
 
-// The length of the colour sequence (ESC, "[", digits and semicolons, "m")
-// that starts at `at` in `text`, or 0 when none does.
-std::size_t color_sequence_length(std::string_view text, std::size_t at);
-
 // The stamp's date digits as numbers, each -1 where the line holds no two
 // digits there; nothing when the line ends before the date does.
 struct StampDate {
