@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/path.h"
@@ -360,12 +364,31 @@ std::vector<std::string> check_config_lines(
 SettingsRead read_settings_lines(const ConfigLines& config, Settings& settings) {
   SettingsRead read;
   std::array<std::size_t, kSettingCount> given{};  // the first line that names each
+  // Warnings by line, so that those of a setting taken late stand at its line.
+  std::vector<std::pair<std::size_t, std::string>> warnings;
+  // The header is judged by the more-prompt code that a run blanks when it
+  // reads the header back, wherever the two lines stand: it is taken last.
+  struct Late {
+    const ConfigField* field = nullptr;
+    std::size_t row = 0;
+    std::size_t line_number = 0;
+    std::string value;
+  };
+  std::optional<Late> header;
+  const auto take = [&](const ConfigField& field, std::size_t row, std::size_t line_number,
+                        std::string_view value) {
+    const SettingTaken taken = take_setting(field, value, settings);
+    if (taken.taken) read.taken[row] = line_number;
+    for (const std::string& problem : taken.problems) {
+      warnings.emplace_back(line_number, config_warning(line_number, "", problem));
+    }
+  };
   for (std::size_t i = kFixedLines; i < config.lines.size(); ++i) {
     const std::size_t line_number = i + 1;
     const std::string& text = config.lines[i];
     const SettingLine line = split_setting_line(text);
     const auto warn = [&](const std::string& problem) {
-      read.warnings.push_back(config_warning(line_number, "", problem));
+      warnings.emplace_back(line_number, config_warning(line_number, "", problem));
     };
     switch (line.form) {
       case SettingLine::Form::ignored:
@@ -404,10 +427,16 @@ SettingsRead read_settings_lines(const ConfigLines& config, Settings& settings) 
       continue;
     }
     given[row] = line_number;
-    const SettingTaken taken = take_setting(*field, line.value, settings);
-    if (taken.taken) read.taken[row] = line_number;
-    for (const std::string& problem : taken.problems) warn(problem);
+    if (field->kind == FieldKind::header) {
+      header = Late{field, row, line_number, std::string(line.value)};
+      continue;
+    }
+    take(*field, row, line_number, line.value);
   }
+  if (header) take(*header->field, header->row, header->line_number, header->value);
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [line_number, text] : warnings) read.warnings.push_back(std::move(text));
   return read;
 }
 
