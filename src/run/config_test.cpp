@@ -108,6 +108,10 @@ TEST(ReadConfiguration, TakesTheSettingsOfLineTwentyOn) {
   for (int i = 0; i < 79; ++i) e_acute_79 += "\xC3\xA9";  // 158 bytes, 79 characters
   const std::string bar_line_end = "POSTED: 01/02/27 at 10:00\xE2\x95\xA0\xE2\x95\x90\xE2\x95\x90";
   const std::string blanked_stamp = "POSTED:~01/02/27~at~10:00\xE2\x95\xA0\xE2\x95\x90\xE2\x95\x90";
+  const std::string blanked_refused = "'header' cannot be \"Old " + blanked_stamp +
+                                      "\": it ends as a bar line ends, so a later run would "
+                                      "take it for an article" +
+                                      header_default;
   const struct {
     const char* name;
     std::vector<std::string> lines;  // line 20 first
@@ -344,20 +348,14 @@ TEST(ReadConfiguration, TakesTheSettingsOfLineTwentyOn) {
       // whichever line gives the code.
       {"header: an article once the code is blanked, the code given after it",
        {"header = Old " + blanked_stamp, "more prompt = ~"},
-       {warn(20, "'header' cannot be \"Old " + blanked_stamp +
-                     "\": it ends as a bar line ends, so a later run would take it for an "
-                     "article" +
-                     header_default)},
+       {warn(20, blanked_refused)},
        ColorCodes::ansi,
        "~",
        header,
        {0, 21, 0}},
       {"header: an article once the code is blanked, the code given before it",
        {"more prompt = ~", "header = Old " + blanked_stamp},
-       {warn(21, "'header' cannot be \"Old " + blanked_stamp +
-                     "\": it ends as a bar line ends, so a later run would take it for an "
-                     "article" +
-                     header_default)},
+       {warn(21, blanked_refused)},
        ColorCodes::ansi,
        "~",
        header,
